@@ -1,0 +1,26 @@
+// Clock seam: the system's local date and time with hundredths, and a sleep
+// that a fake clock turns into moving its time forward.
+#pragma once
+
+struct CivilTime {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+  bool operator==(const CivilTime&) const = default;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Date and time of day from one reading of the clock, local time.
+  virtual CivilTime Now() = 0;
+  // Lets about `milliseconds` pass (a fake clock just advances).
+  virtual void Sleep(int milliseconds) = 0;
+};
+
+// The host clock: clock_gettime(CLOCK_REALTIME) and localtime_r, with the
+// time-zone rules read once.
+class SystemClock final : public Clock {
+ public:
+  CivilTime Now() override;
+  void Sleep(int milliseconds) override;
+};

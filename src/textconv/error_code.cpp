@@ -1,0 +1,28 @@
+#include "textconv/error_code.h"
+
+void Raise(ErrorCode code) { throw RaisedError{code}; }
+
+std::string_view ErrorMessageText(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::kIllegalFunctionCall: return "Illegal function call";
+    case ErrorCode::kOverflow: return "Overflow";
+    case ErrorCode::kDivisionByZero: return "Division by zero";
+    case ErrorCode::kTypeMismatch: return "Type mismatch";
+    case ErrorCode::kBadFileNameOrNumber: return "Bad file name or number";
+    case ErrorCode::kFileNotFound: return "File not found";
+    case ErrorCode::kDeviceIoError: return "Device I/O error";
+    case ErrorCode::kDiskFull: return "Disk full";
+    case ErrorCode::kInputPastEndOfFile: return "Input past end of file";
+    case ErrorCode::kBadRecordNumber: return "Bad record number";
+    case ErrorCode::kBadFileName: return "Bad file name";
+    case ErrorCode::kTooManyFiles: return "Too many files";
+    case ErrorCode::kDeviceUnavailable: return "Device unavailable";
+    case ErrorCode::kPermissionDenied: return "Permission denied";
+    case ErrorCode::kDiskNotReady: return "Disk not ready";
+    case ErrorCode::kDiskMediaError: return "Disk-media error";
+    case ErrorCode::kPathFileAccessError: return "Path/File access error";
+    case ErrorCode::kPathNotFound: return "Path not found";
+    case ErrorCode::kNone: break;
+  }
+  return "Unprintable error";
+}
