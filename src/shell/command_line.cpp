@@ -1,0 +1,3 @@
+#include "shell/command_line.h"
+
+std::optional<int> AnswerCommandLine(int, char**) { return std::nullopt; }
