@@ -1,0 +1,53 @@
+// Console: the screen every routine prints on and the one kind of typed
+// answer. Output rules, LineInput editing and the item rule live here once;
+// where keys come from and where the screen goes is the ConsoleDevice's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class ConsoleDevice;
+
+class Console {
+ public:
+  explicit Console(ConsoleDevice& device);
+
+  // Blanks the screen; cursor to row 1, column 1.
+  void ClearScreen();
+  // Rows 1..screen rows, columns 1..screen width; raises 5 otherwise.
+  void MoveCursor(int row, int column);
+  // At the cursor, after the fit rule (a text that does not fit the rest of
+  // a line that is not empty starts on the next line); wraps and scrolls.
+  void PrintText(std::string_view text);
+  void PrintLine(std::string_view text = {});
+  // " 53 ", "-7 ": the console number text and one blank, as one item.
+  void PrintNumber(std::int16_t value);
+  void PrintNumber(float value);
+
+  // Prompt (and "? " with the flag), one edited line, the item rule with
+  // "Redo from start". Throws BreakRequested on Ctrl+C after "*Break*";
+  // raises 62 at the end of redirected input.
+  std::string LineInput(std::string_view prompt, bool question_mark);
+  // "" when no key waits; one character for a character key; NUL and the
+  // scan code for an extended key. Never waits.
+  std::string KeyPoll();
+  // Drops every key typed so far (nothing to drop in redirected input).
+  void DiscardTypedAhead();
+  // Shows the screen, then waits for one key and returns it as KeyPoll
+  // would. At the end of redirected input the program ends (status 0).
+  std::string WaitForKey();
+  // Draws the screen now (the program is about to wait).
+  void Present();
+
+  // Both standard streams are the console: the closing key prompt is shown.
+  bool BothStreamsAreConsole() const;
+
+  int CursorRow() const;
+  int CursorColumn() const;
+  int Rows() const;
+  int Columns() const;
+
+ private:
+  ConsoleDevice& device_;
+};
