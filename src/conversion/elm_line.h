@@ -1,0 +1,42 @@
+// The ELM line (161 fixed columns) and its file ElmDir\<number>.elm. The
+// line is built purely; writing goes through file slot 3, which replaces
+// the file whole.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "conversion/database.h"
+#include "conversion/elements.h"
+#include "textconv/date_time.h"
+#include "textconv/number_format.h"
+
+struct Program;
+
+constexpr int kElmLineLength = 161;
+
+struct ElmLine {
+  std::array<char, kElmLineLength> text{};
+  std::string_view view() const { return {text.data(), text.size()}; }
+  bool operator==(const ElmLine&) const = default;
+};
+
+// Name, number, "0", the elements through their pictures, "2000", the
+// epoch and the stamp "Astorb.data DD-mmm-YYYY hh:mm:ss" of `now`; a text
+// longer than its slot keeps its first characters. Raises 5 when `now`
+// lies outside the dates the stamp can show.
+ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
+                     DateSerial now, const CountrySettings& country);
+
+// The file name for a number: FormatNumber(number, "") + ".elm", so 433 ->
+// "433.elm" and a fractional record number 1.5 -> "1.5.elm".
+std::string ElmFileName(float number, const CountrySettings& country);
+
+// ElmDir + "\" + ElmFileName(number) created (or replaced) in slot 3, the
+// line and CR LF written, the slot closed. Raises the file layer's codes.
+void WriteElmFile(Program& program, const ElmLine& line, float number);
+
+// The message after a single conversion: an empty line first for a
+// numbered asteroid, then "File saved as " and the file name.
+void ShowSavedMessage(Program& program, float asteroid_number, float record_number);
