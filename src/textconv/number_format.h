@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,17 @@ struct CountrySettings {
 // defaults stand for the C locale or where the locale gives nothing.
 CountrySettings LoadCountrySettings();
 
+// The pure part of the loader, from the locale's texts: RADIXCHAR, THOUSEP,
+// D_FMT and T_FMT. An empty or multi-byte separator keeps its default.
+CountrySettings CountrySettingsFromLocale(std::string_view radix, std::string_view thousands,
+                                          std::string_view date_format,
+                                          std::string_view time_format);
+
+// The one or two characters between the hour and the minute conversions of
+// a strftime format: "%H:%M:%S" -> ":"; "%H.%M.%S" -> "."; "%T" -> ":";
+// "" when the format has no usable separator ("%H%M", "%X").
+std::string TimeSeparatorFromFormat(std::string_view time_format);
+
 // |value| = 0.d1d2...dN x 10^exponent, 1 to 16 digits, no trailing zeros.
 struct DigitString {
   int sign = 0;                    // -1, 0 (zero of either sign) or +1
@@ -35,7 +47,8 @@ struct DigitString {
 
 // The exact binary value rounded to 16 significant digits by the scaled
 // threshold rule (rounds up from about 0.5001828 of the 16th digit's unit).
-// 433 -> "433" E=3; 0.0484 -> "484" E=-1; 0 -> "0" E=0.
+// 433 -> "433" E=3; 0.0484 -> "484" E=-1; 0 -> "0" E=0. A value that is
+// not finite gives the zero digits with the value's sign (callers check).
 DigitString MakeDigitString(double value);
 
 // Through a picture ("##.########"), or the general form when the picture is
@@ -47,6 +60,17 @@ DigitString MakeDigitString(double value);
 //   FormatNumber(12345678.0f, "") -> "1.234568E+7"
 std::string FormatNumber(float value, std::string_view picture, const CountrySettings& country);
 std::string FormatNumber(double value, std::string_view picture, const CountrySettings& country);
+
+// The same without allocating: writes into `out`, which holds at least
+// FormatNumberBufferSize(picture) bytes, and returns the length written.
+// When it raises, what the buffer holds is of no meaning.
+constexpr std::size_t FormatNumberBufferSize(std::string_view picture) {
+  return 3 * picture.size() + 352;
+}
+std::size_t FormatNumberInto(char* out, float value, std::string_view picture,
+                             const CountrySettings& country);
+std::size_t FormatNumberInto(char* out, double value, std::string_view picture,
+                             const CountrySettings& country);
 
 // Console form: sign position (blank or "-"), digits, "." always, exponent of
 // at least two digits. 53 -> " 53"; -5 -> "-5"; 12345678.0f -> " 1.234568E+07".
