@@ -13,5 +13,5 @@ double ParseNumber(std::string_view text);
 
 // The scaling constant 10^exponent of the power-of-ten table, for the
 // exponents the table holds (1-7, 8-56 by 8, 64-320 by 64, and their
-// negatives), each the nearest extended value.
+// negatives), each the nearest extended value; NaN for any other exponent.
 Extended PowerOfTenTableEntry(int exponent);
