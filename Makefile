@@ -4,7 +4,7 @@ SAN_BUILD  ?= build-sanitize
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test sanitize bench clean
+.PHONY: all build run test sanitize bench clean install package
 
 all: build
 
@@ -30,6 +30,16 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@if [ -x bench/run-all ]; then bench/run-all $(BENCH_BUILD); else echo "no benchmark driver yet"; fi
+
+# `make install PREFIX=/opt/vantrel`; DESTDIR stages it for a packager.
+PREFIX ?= /usr/local
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# vantrel_<version>_<arch>.deb in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)
