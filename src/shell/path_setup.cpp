@@ -1,0 +1,131 @@
+// Directory set-up. Every file operation here is its own resume point: a
+// failed probe reaches the DirectoryHandler, which prints its block, sets
+// PathFault and lets the step's PathFault test send the user back to the
+// question. Names are joined as directory + "\" + name, never normalised.
+#include "shell/path_setup.h"
+
+#include <string>
+
+#include "shell/console.h"
+#include "shell/error_handling.h"
+#include "shell/files.h"
+#include "shell/start_up.h"
+#include "textconv/text_ops.h"
+
+namespace {
+
+constexpr std::string_view kDefaultDir = "c:";
+constexpr std::string_view kChangePrompt = "Change path  y/N ";
+
+std::string Joined(std::string_view dir, std::string_view name) {
+  return Concatenate(Concatenate(dir, "\\"), name);
+}
+
+// Only the single letter counts: "yes" keeps the path.
+bool WantsChange(std::string_view answer) { return UpperCase(answer) == "Y"; }
+
+// No settings file: both directories default to the root of drive C. A file
+// that ends after one value leaves ElmDir as it was; the handler deletes it.
+void ReadSettings(Program& program) {
+  Files& files = program.files;
+  std::string found;
+  ResumePoint(program, [&] { found = files.LookUpFile(kSettingsFile); });
+  if (found.empty()) {
+    program.AstorbDir = kDefaultDir;
+    program.ElmDir = kDefaultDir;
+    return;
+  }
+  ResumePoint(program, [&] { files.OpenForReading(kSettingsFile, kSetUpSlot); });
+  ResumePoint(program, [&] { program.AstorbDir = files.ReadValue(kSetUpSlot); });
+  ResumePoint(program, [&] { program.ElmDir = files.ReadValue(kSetUpSlot); });
+  ResumePoint(program, [&] { files.CloseSlot(kSetUpSlot); });
+}
+
+// Selects the directory's drive, then creates and deletes the probe file in
+// it. False when the handler reported a fault (PathFault).
+bool ProbeDirectory(Program& program, const std::string& dir, std::string_view probe_name) {
+  Files& files = program.files;
+  program.PathFault = 0;
+  ResumePoint(program, [&] { files.SelectDrive(dir); });
+  if (program.PathFault == 1) return false;
+
+  const std::string probe = Joined(dir, probe_name);
+  program.PathFault = 0;
+  ResumePoint(program, [&] { files.CreateForWriting(probe, kSetUpSlot); });
+  if (program.PathFault == 1) return false;
+
+  ResumePoint(program, [&] { files.CloseSlot(kSetUpSlot); });
+  ResumePoint(program, [&] { files.DeleteFile(probe); });
+  return true;
+}
+
+bool DatabaseIsThere(Program& program) {
+  std::string found;
+  // A lookup that fails (no such drive) is answered as a missing file.
+  ResumePoint(program, [&] { found = program.files.LookUpFile(Joined(program.AstorbDir, "astorb.dat")); });
+  return !found.empty();
+}
+
+void AskAstorbDir(Program& program) {
+  Console& console = program.console;
+  console.PrintText("Path where Astorb.Dat is ");
+  console.PrintLine(UpperCase(program.AstorbDir));
+  console.PrintLine();
+  bool ask = WantsChange(console.LineInput(kChangePrompt, false));
+  for (;; ask = true) {
+    if (ask) {
+      console.PrintLine();
+      program.AstorbDir = console.LineInput("New Path of Astorb.Date File  ", true);
+    }
+    console.PrintLine();
+    if (!ProbeDirectory(program, program.AstorbDir, "test.tmp")) continue;
+    if (!DatabaseIsThere(program)) {
+      console.PrintLine();
+      console.PrintLine("No Astorb.Dat File found ");
+      continue;
+    }
+    return;
+  }
+}
+
+void AskElmDir(Program& program) {
+  Console& console = program.console;
+  console.PrintLine();
+  console.PrintLine("Path where Elm files to go, if this is a ZIP drive it may take a few moments");
+  console.PrintLine();
+  console.PrintLine(UpperCase(program.ElmDir));
+  console.PrintLine();
+  bool ask = WantsChange(console.LineInput(kChangePrompt, false));
+  for (;; ask = true) {
+    if (ask) {
+      console.PrintLine();
+      program.ElmDir = console.LineInput("New Path for Sky and Elm Files  ", true);
+    }
+    if (ProbeDirectory(program, program.ElmDir, "test.temp")) return;
+  }
+}
+
+// Rewritten whole every time, even when nothing changed. A create that the
+// handler answers with a drive or path block leaves the slot closed, so the
+// write after it fails (52) and stops.
+void WriteSettings(Program& program) {
+  Files& files = program.files;
+  ResumePoint(program, [&] { files.CreateForWriting(kSettingsFile, kSetUpSlot); });
+  ResumePoint(program, [&] { files.WriteLine(kSetUpSlot, program.AstorbDir); });
+  ResumePoint(program, [&] { files.WriteLine(kSetUpSlot, program.ElmDir); });
+  ResumePoint(program, [&] { files.CloseSlot(kSetUpSlot); });
+}
+
+}  // namespace
+
+void PathSetup(Program& program) {
+  Console& console = program.console;
+  console.ClearScreen();
+  Banner(program);
+  MakeActive(program, ActiveHandler::kDirectory);
+  ReadSettings(program);
+  console.MoveCursor(10, 1);
+  AskAstorbDir(program);
+  AskElmDir(program);
+  WriteSettings(program);
+}

@@ -1,0 +1,18 @@
+// Directory set-up: confirm or change AstorbDir and ElmDir, prove each usable
+// with a probe file, and keep both in the two-line settings file on drive C.
+#pragma once
+
+#include <string_view>
+
+#include "shell/program.h"
+
+// The settings file: AstorbDir and ElmDir, one per line (CR LF), as typed.
+inline constexpr std::string_view kSettingsFile = "c:\\Quimbel.ini";
+// Used for the settings file and the probe files; nothing else is open then.
+inline constexpr int kSetUpSlot = 2;
+
+// Makes the DirectoryHandler active and returns only when both directories
+// have passed their probes and the settings file is written; the current
+// drive is then ElmDir's. Failed probes come back through the handler
+// ("NO SUCH DRIVE", "NO SUCH PATH") and ask again; other failures stop.
+void PathSetup(Program& program);

@@ -1,0 +1,99 @@
+// Start-up and the outer flow. Until PathSetup makes the DirectoryHandler
+// active no handler takes failures: one during the intro is fatal.
+#include "shell/start_up.h"
+
+#include <string>
+
+#include "conversion/main_menu.h"
+#include "shell/console.h"
+#include "shell/error_handling.h"
+#include "shell/files.h"
+#include "shell/path_setup.h"
+#include "shell/program_end.h"
+
+namespace {
+
+void ShowIntro(Program& program) {
+  Console& console = program.console;
+  console.ClearScreen();
+  Banner(program);
+  console.PrintLine();
+  console.PrintLine();
+  console.PrintLine("The ASTORB.DAT file is obtained from Lowell Observatory and needs to");
+  console.PrintLine("be unzipped before use. (" + std::string(kDownloadAddress) + ")");
+  console.PrintLine();
+  console.PrintLine();
+  console.PrintLine();
+  console.PrintLine(" Press any key to process the elements");
+}
+
+// Keys typed while the intro was printed do not count; any key after it
+// does, an extended one too. A second key typed quickly stays for set-up.
+void WaitForFreshKey(Program& program) {
+  program.console.DiscardTypedAhead();
+  program.console.WaitForKey();
+}
+
+void ShowDatabaseNotFound(Program& program) {
+  Console& console = program.console;
+  console.ClearScreen();
+  console.PrintLine();
+  console.PrintLine();
+  console.PrintLine();
+  console.PrintLine("Asteroid Database  ASTORB.DAT not Found");
+  console.PrintLine();
+}
+
+// Files closed (buffers written out), status 0, no key prompt.
+[[noreturn]] void NormalEnd(Program& program) {
+  ResumePoint(program, [&] { program.files.CloseAll(); });
+  throw ProgramEnd{0};
+}
+
+}  // namespace
+
+void Banner(Program& program) {
+  Console& console = program.console;
+  console.PrintLine(kTitleLine);
+  console.PrintLine();
+  console.PrintLine(kCreditLine);
+  console.PrintLine();
+}
+
+void StartUp(Program& program) {
+  ShowIntro(program);
+  WaitForFreshKey(program);
+  PathSetup(program);
+
+  // The current drive is now ElmDir's: a relative AstorbDir resolves
+  // against it here and may not be found although set-up found it.
+  std::string found;
+  ResumePoint(program, [&] {
+    found = program.files.LookUpFile(program.AstorbDir + "\\" + "astorb.dat");
+  });
+  if (found.empty()) {
+    ShowDatabaseNotFound(program);
+  } else {
+    MainMenu(program);
+  }
+  NormalEnd(program);
+}
+
+void RunProgram(Program& program) {
+  try {
+    StartUp(program);
+  } catch (const BreakRequested&) {
+    // "*Break*" is already on the screen, right after the typed line.
+    try {
+      program.files.CloseAll();
+    } catch (const RaisedError& failure) {
+      StopReport(program, ErrorMessageText(failure.code), /*is_stop=*/false);
+    }
+    ClosingKeyPrompt(program);
+    throw ProgramEnd{0};
+  } catch (const RaisedError& failure) {
+    // Outside every resume point (a console failure, the end of redirected
+    // answers at a question): nothing can go on after it.
+    StopReport(program, ErrorMessageText(failure.code), /*is_stop=*/false);
+  }
+}

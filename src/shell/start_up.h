@@ -1,0 +1,28 @@
+// The program's outer flow: the banner, the intro screen and its key wait,
+// directory set-up, the database check, the main menu and the ways out.
+#pragma once
+
+#include <string_view>
+
+#include "shell/program.h"
+
+// The banner's two lines and the publisher's download page, kept here only.
+inline constexpr std::string_view kTitleLine = "Vantrel Version 3d";
+inline constexpr std::string_view kCreditLine =
+    "Asteroid elements for planetarium programs - Vantrel project, December 2026";
+inline constexpr std::string_view kDownloadAddress = "https://asteroid.lowell.edu/astorb";
+
+// Title, empty line, credit, empty line, each a printed line, at the cursor
+// (no clearing, no cursor move).
+void Banner(Program& program);
+
+// Intro, key wait, PathSetup, ASTORB.DAT check, then MainMenu or the
+// "not Found" screen. Never returns: every end throws ProgramEnd (a normal
+// end closes all files and throws ProgramEnd{0}).
+[[noreturn]] void StartUp(Program& program);
+
+// StartUp with the outer ways out: Ctrl+C at a prompt (BreakRequested) closes
+// every file, shows the closing key prompt and ends with status 0; a failure
+// that escaped every resume point is fatal (stop report, 255). Ends by
+// throwing ProgramEnd, which only main() catches.
+[[noreturn]] void RunProgram(Program& program);
