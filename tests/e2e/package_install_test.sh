@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix gives bin/vantrel, which answers
+# --version and --help, and a manual page that lints clean and renders.
+# Usage: package_install_test.sh <path-to-vantrel> <build-dir>
+set -euo pipefail
+program=$(realpath "$1")
+build=$(realpath "$2")
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if "$program" --version 2>&1 </dev/null | grep -q 'is not built yet'; then
+  echo "SKIP: the program's entry does not answer options yet"
+  exit 0
+fi
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix="$tmp/prefix with blank"
+
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
+  { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
+
+installed=$(cd "$prefix" && find . -type f | sort)
+expected=$'./bin/vantrel\n./share/man/man1/vantrel.1'
+[[ $installed == "$expected" ]] || fail "installed files: $installed"
+[[ -x "$prefix/bin/vantrel" ]] || fail "bin/vantrel is not executable"
+
+out=$("$prefix/bin/vantrel" --version </dev/null)
+[[ $out == "vantrel 3d ($version)" ]] || fail "--version printed: $out"
+
+help=$("$prefix/bin/vantrel" --help </dev/null)
+[[ $help == "Usage: vantrel [--help | --version]"* ]] || fail "--help printed: $help"
+
+page="$prefix/share/man/man1/vantrel.1"
+if command -v groff >/dev/null; then
+  lint=$(groff -ww -z -man "$page" 2>&1)
+  [[ -z $lint ]] || fail "groff warnings: $lint"
+  text=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
+else
+  echo "note: groff missing, page not linted"
+  text=""
+fi
+if command -v man >/dev/null; then
+  text=$(MANWIDTH=80 MAN_KEEP_FORMATTING= man -l "$page" 2>/dev/null | col -b)
+fi
+if [[ -n $text ]]; then
+  for part in 'vantrel - convert ASTORB.DAT asteroid orbits into ELM files' \
+              'VANTREL_DRIVE_A to VANTREL_DRIVE_Z' 'EXIT STATUS' 'Quimbel.ini' \
+              'https://asteroid.lowell.edu/astorb'; do
+    grep -qF -- "$part" <<<"$text" || fail "the rendered page lacks: $part"
+  done
+fi
+echo "PASS"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# --help and --version on the built program: text on standard output, status
+# 0, nothing else touched; an unwritable standard output is an error; any
+# other arguments start the program as if there were none.
+# Usage: package_options_test.sh <path-to-vantrel> <build-dir>
+set -euo pipefail
+program=$(realpath "$1")
+build=$(realpath "$2")
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if "$program" --version 2>&1 </dev/null | grep -q 'is not built yet'; then
+  echo "SKIP: the program's entry does not answer options yet"
+  exit 0
+fi
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/home" "$tmp/c"
+# A fresh drive C and home: the options must not read or write either.
+run() { (cd "$tmp" && env -i PATH="$PATH" HOME="$tmp/home" VANTREL_DRIVE_C="$tmp/c" \
+          LC_ALL=C "$program" "$@"); }
+
+status=0
+run --version </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
+[[ $status == 0 ]] || fail "--version exit status $status"
+[[ $(cat "$tmp/out") == "vantrel 3d ($version)" ]] || fail "--version: $(cat "$tmp/out")"
+[[ ! -s "$tmp/err" ]] || fail "--version wrote to stderr: $(cat "$tmp/err")"
+# Exactly one line with an LF, as Linux tools print it (no CR, no screen codes).
+cmp -s "$tmp/out" <(printf 'vantrel 3d (%s)\n' "$version") || fail "--version bytes differ"
+
+status=0
+run --help </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
+[[ $status == 0 ]] || fail "--help exit status $status"
+head -n1 "$tmp/out" | grep -qx 'Usage: vantrel \[--help | --version\]' || fail "--help: $(head -n1 "$tmp/out")"
+grep -q 'VANTREL_DRIVE_A ... VANTREL_DRIVE_Z' "$tmp/out" || fail "--help lacks the drive variables"
+grep -q 'man vantrel' "$tmp/out" || fail "--help lacks the manual page"
+! grep -q $'\r\|\e' "$tmp/out" || fail "--help holds CR or escape codes"
+
+written=$(find "$tmp/home" "$tmp/c" -mindepth 1)
+[[ -z $written ]] || fail "the options wrote files: $written"
+
+if [[ -w /dev/full ]]; then
+  for option in --version --help; do
+    status=0
+    run "$option" </dev/null >/dev/full 2>"$tmp/err" || status=$?
+    [[ $status == 1 ]] || fail "$option to a full disk: exit status $status"
+    grep -q '^vantrel: write error' "$tmp/err" || fail "$option to a full disk: $(cat "$tmp/err")"
+  done
+else
+  echo "note: no /dev/full, write errors not checked"
+fi
+
+# Anything else starts the interactive program: at the end of redirected
+# input it ends at the introduction's key wait, just as with no arguments.
+status=0
+run </dev/null >"$tmp/plain" 2>&1 || status=$?
+if grep -q 'is not built yet' "$tmp/plain"; then
+  echo "SKIP: the options answer, but the interactive program is not built yet"
+  exit 0
+fi
+[[ $status == 0 ]] || fail "no arguments, stdin at EOF: exit status $status"
+for args in "-h" "--HELP" "--version extra" "--help --version" "astorb.dat"; do
+  status=0
+  # shellcheck disable=SC2086 # split on purpose: one row, several arguments
+  run $args </dev/null >"$tmp/other" 2>&1 || status=$?
+  [[ $status == 0 ]] || fail "arguments '$args': exit status $status"
+  cmp -s "$tmp/plain" "$tmp/other" || fail "arguments '$args' changed the output"
+done
+grep -q 'Press any key to process the elements' "$tmp/plain" || fail "no introduction: $(cat "$tmp/plain")"
+echo "PASS"
