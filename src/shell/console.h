@@ -7,11 +7,20 @@
 #include <string>
 #include <string_view>
 
+// Same directory on purpose: test helpers compile this header without the
+// source root on their include path.
+#include "screen.h"
+
 class ConsoleDevice;
+struct LineEdit;
 
 class Console {
  public:
   explicit Console(ConsoleDevice& device);
+  // Shows the last screen (it stays visible after the program).
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // Blanks the screen; cursor to row 1, column 1.
   void ClearScreen();
@@ -48,6 +57,25 @@ class Console {
   int Rows() const;
   int Columns() const;
 
+  // The screen model as the program has written it so far.
+  const Screen& GetScreen() const { return screen_; }
+
  private:
+  void Prepare();
+  void Changed();
+  void Write(std::string_view text);
+  void WriteLineBreak();
+  void FitItem(int length);
+  std::string EditLine();
+  std::string ReadLineOfBytes();
+  void EchoLine(const LineEdit& edit);
+  void CursorAfterLine(int length);
+
   ConsoleDevice& device_;
+  Screen screen_;
+  // Where the echo of the line being edited starts, and how many cells it
+  // covered when last drawn (so a shorter line blanks the rest).
+  int echo_row_ = 1;
+  int echo_column_ = 1;
+  int echo_cells_ = 0;
 };

@@ -1,0 +1,58 @@
+// Signal flags and the handlers that set them.
+#include "shell/signals.h"
+
+#include <signal.h>
+
+#include <atomic>
+
+#include "shell/program_end.h"
+
+namespace {
+
+std::atomic<int> pending_termination{0};
+std::atomic<bool> pending_resize{false};
+std::atomic<void (*)()> restore_hook{nullptr};
+
+static_assert(std::atomic<int>::is_always_lock_free, "signal flags must be lock-free");
+static_assert(std::atomic<void (*)()>::is_always_lock_free, "signal flags must be lock-free");
+
+extern "C" void OnTermination(int signal_number) {
+  int expected = 0;
+  pending_termination.compare_exchange_strong(expected, signal_number);
+  if (auto hook = restore_hook.load()) hook();
+}
+
+extern "C" void OnResize(int) { pending_resize.store(true); }
+
+void Install(int signal_number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read must wake up
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  Install(SIGTERM, OnTermination);
+  Install(SIGHUP, OnTermination);
+  Install(SIGINT, OnTermination);
+  Install(SIGWINCH, OnResize);
+}
+
+void CheckTerminationSignal() {
+  const int signal_number = pending_termination.load(std::memory_order_relaxed);
+  if (signal_number != 0) throw ProgramEnd{128 + signal_number};
+}
+
+int PendingTerminationSignal() { return pending_termination.load(); }
+
+bool TakeResizeSignal() {
+  if (!pending_resize.load(std::memory_order_relaxed)) return false;
+  return pending_resize.exchange(false);
+}
+
+void SetTerminationRestoreHook(void (*hook)()) { restore_hook.store(hook); }
+
+void SimulateTerminationSignal(int signal_number) { pending_termination.store(signal_number); }

@@ -1,0 +1,27 @@
+// Termination and resize signals: the handlers only note the signal; the
+// program acts on it at its next console operation, never inside a file.
+#pragma once
+
+// SIGTERM, SIGHUP and SIGINT end the run (SIGINT only reaches a program
+// whose input is not a terminal in raw mode); SIGWINCH marks a resize. No
+// SA_RESTART, so a blocking read returns early with EINTR.
+void InstallSignalHandlers();
+
+// Throws ProgramEnd{128 + signal} when a termination signal has arrived.
+// One atomic load when none has.
+void CheckTerminationSignal();
+
+// The pending termination signal, 0 when none.
+int PendingTerminationSignal();
+
+// True once after each SIGWINCH.
+bool TakeResizeSignal();
+
+// Called from the signal handler when a termination signal arrives (before
+// the program gets to act on it): must be async-signal-safe. The terminal
+// puts its modes back with it, so a program killed right after still
+// leaves a usable terminal. nullptr removes it.
+void SetTerminationRestoreHook(void (*hook)());
+
+// For tests: behaves as if `signal_number` had just arrived (0 clears).
+void SimulateTerminationSignal(int signal_number);
