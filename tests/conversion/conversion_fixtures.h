@@ -1,0 +1,102 @@
+// Fixtures shared by the conversion tests: a temporary directory, small
+// databases written byte for byte, and the real published records of
+// tests/data/astorb-real-lines.txt.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace conversion_fixtures {
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/vantrel-conversion-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = made ? made : "/tmp";
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The real records, '#' notes skipped, line ends removed.
+inline const std::vector<std::string>& RealLines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> found;
+    const char* dir = std::getenv("VANTREL_TEST_DATA");
+    // ctest passes the data folder; run by hand, it lies beside this file.
+    const std::string data =
+        dir ? std::string(dir)
+            : (std::filesystem::path(__FILE__).parent_path().parent_path() / "data").string();
+    const std::string path = data + "/astorb-real-lines.txt";
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '#') continue;
+      found.push_back(line);
+    }
+    return found;
+  }();
+  return lines;
+}
+
+// The first real record of `length` characters whose text holds `key` (the
+// name with its column, e.g. "20461 Dioretsa"), or "" with a failure.
+inline std::string RealLine(const std::string& key, std::size_t length,
+                            const std::string& also = "") {
+  for (const std::string& line : RealLines()) {
+    if (line.size() == length && line.find(key) != std::string::npos &&
+        line.find(also) != std::string::npos) {
+      return line;
+    }
+  }
+  ADD_FAILURE() << "no real record " << key << " of length " << length;
+  return std::string(length, ' ');
+}
+
+// The same record in the specified 266-character layout: the current
+// layout only added a sixth number column in front (for numbers below
+// 100000 and angles and axes that do not abut, the rest matches).
+inline std::string SpecifiedFromCurrent(const std::string& current) {
+  return current.substr(1);
+}
+
+// Records joined with a line end: a database file.
+inline std::string Database(const std::vector<std::string>& records,
+                            const std::string& line_end = "\n") {
+  std::string bytes;
+  for (const std::string& record : records) bytes += record + line_end;
+  return bytes;
+}
+
+}  // namespace conversion_fixtures

@@ -1,0 +1,143 @@
+#include "conversion/elm_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "conversion/conversion_fixtures.h"
+#include "textconv/error_code.h"
+
+namespace {
+
+using conversion_fixtures::RealLine;
+using conversion_fixtures::SpecifiedFromCurrent;
+
+template <std::size_t N>
+FieldText<N> Text(const std::string& text) {
+  FieldText<N> field;
+  field.chars.fill(' ');
+  std::memcpy(field.chars.data(), text.data(), std::min(text.size(), N));
+  return field;
+}
+
+AsteroidRecord Ceres() {
+  AsteroidRecord record;
+  record.AsteroidNumber = 1;
+  record.AsteroidName = Text<18>("Ceres");
+  record.Eccentricity = 0.0780123;
+  return record;
+}
+
+// The worked example's elements (their digits are checked with the
+// computation itself).
+ElementSet CeresElements() {
+  ElementSet set;
+  set.PerihelionJD = 0x1.2b0e86304aeeep+21;
+  set.PerihelionDistance = 0x1.469adc3948c36p+1;
+  set.InclinationRadians = 0x1.7a4bf34235b5cp-3;
+  set.ArgPerihelionRadians = 0x1.4a4a87c595641p+0;
+  set.AscendingNodeRadians = 0x1.67a0bb3c69243p+0;
+  set.MagnitudeField = 0x1.2cd5c2p+10f;
+  set.EpochJD = 2451214.5;
+  return set;
+}
+
+// 1999-02-05 14:03:09 as a date serial.
+constexpr DateSerial kStampTime = 36196.58552083333;
+
+TEST(BuildElmLine, FillsEverySlotByTheSlotRule) {
+  CountrySettings comma;
+  comma.decimal_separator = ',';
+  struct Row {
+    const char* name;
+    AsteroidRecord record;
+    ElementSet elements;
+    CountrySettings country;
+    std::string expected;
+  } rows[] = {
+      {"worked example", Ceres(), CeresElements(), {},
+       //         1         2         3         4         5         6
+       // 1234567890123456789012345678901234567890123456789012345678901234567890
+       std::string("Ceres     1         0 2449872.77358    2.55160096  0.0780123 ") +
+           "0.18471518 1.29019974 1.40479632 1203.3    2000   2451214.5     " +
+           "Astorb.data 05-Feb-1999 14:03:09    "},
+      {"unnumbered, 18-character name, distance of 12 AU, epoch 2451544.5",
+       [] {
+         AsteroidRecord r = Ceres();
+         r.AsteroidNumber = 0;
+         r.AsteroidName = Text<18>("Abcdefghijklmnopqr");
+         return r;
+       }(),
+       [] {
+         ElementSet e = CeresElements();
+         e.PerihelionDistance = 12.34567891;
+         e.EpochJD = 2451544.5;
+         return e;
+       }(),
+       {},
+       std::string("Abcdefghij          0 2449872.77358    12.3456789  0.0780123 ") +
+           "0.18471518 1.29019974 1.40479632 1203.3    2000   2451544.5     " +
+           "Astorb.data 05-Feb-1999 14:03:09    "},
+      {"decimal comma", Ceres(), CeresElements(), comma,
+       std::string("Ceres     1         0 2449872,77358    2,55160096  0,0780123 ") +
+           "0,18471518 1,29019974 1,40479632 1203,3    2000   2451214,5     " +
+           "Astorb.data 05-Feb-1999 14:03:09    "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ElmLine line = BuildElmLine(row.record, row.elements, kStampTime, row.country);
+    EXPECT_EQ(std::string(line.view()), row.expected);
+  }
+}
+
+TEST(BuildElmLine, BothLayoutsOfARecordGiveTheSameLine) {
+  for (const char* key : {"    1 Ceres", "   433 Eros", "       1927 LA"}) {
+    SCOPED_TRACE(key);
+    const std::string current = RealLine(key, 267);
+    RecordBuffer a, b;
+    a.layout = RecordLayout::kCurrent;
+    std::memcpy(a.bytes.data(), current.data(), 267);
+    const std::string specified = SpecifiedFromCurrent(current);
+    std::memcpy(b.bytes.data(), specified.data(), 266);
+    const AsteroidRecord ra = ParseRecord(a), rb = ParseRecord(b);
+    EXPECT_EQ(BuildElmLine(ra, ComputeElements(ra), kStampTime, {}),
+              BuildElmLine(rb, ComputeElements(rb), kStampTime, {}));
+  }
+}
+
+TEST(BuildElmLine, RealDioretsaKeepsItsWidenedInclination) {
+  const std::string current = RealLine(" 20461 Dioretsa", 267);
+  RecordBuffer buffer;
+  buffer.layout = RecordLayout::kCurrent;
+  std::memcpy(buffer.bytes.data(), current.data(), 267);
+  const AsteroidRecord record = ParseRecord(buffer);
+  const ElmLine line = BuildElmLine(record, ComputeElements(record), kStampTime, {});
+  // 160.418505 degrees = 2.79983109 radians; read one column too far right
+  // it would be 60.418505 degrees, 1.05449... radians.
+  EXPECT_EQ(std::string(line.view().substr(0, 21)), "Dioretsa       20461");
+  EXPECT_EQ(std::string(line.view().substr(61, 10)), "2.79983109");
+}
+
+TEST(BuildElmLine, StampOutsideTheCalendarRaises5) {
+  try {
+    BuildElmLine(Ceres(), CeresElements(), 2958466.0 + 365 * 1000, {});
+    ADD_FAILURE() << "no failure";
+  } catch (const RaisedError& failure) {
+    EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
+  }
+}
+
+TEST(ElmFileName, NumberInGeneralFormThenElm) {
+  struct Row {
+    float number;
+    const char* expected;
+  } rows[] = {{1, "1.elm"}, {433, "433.elm"}, {20461, "20461.elm"}, {1.5f, "1.5.elm"},
+              {1234567, "1234567.elm"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.expected);
+    EXPECT_EQ(ElmFileName(row.number, {}), row.expected);
+  }
+}
+
+}  // namespace
