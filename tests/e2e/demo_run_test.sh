@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*" >&2; [[ -n ${screen-} ]] && printf '%s\n' "--- screen:" "$screen" >&2; exit 1; }
 
 command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-if "$program" </dev/null 2>&1 | grep -q 'is not built yet'; then
+if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
   echo "SKIP: the interactive program is not built yet"
   exit 0
 fi

@@ -8,7 +8,7 @@ build=$(realpath "$2")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if "$program" --version 2>&1 </dev/null | grep -q 'is not built yet'; then
+if [[ $("$program" --version 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
   echo "SKIP: the program's entry does not answer options yet"
   exit 0
 fi
