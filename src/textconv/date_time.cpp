@@ -211,7 +211,10 @@ DateSerial DateSerialOf(const CivilTime& time) {
   // Evaluated in extended and rounded once to a double; hundredths dropped.
   const Extended fraction =
       ((static_cast<Extended>(time.second) / 60 + time.minute) / 60 + time.hour) / 24;
-  return static_cast<double>(static_cast<Extended>(days) + fraction);
+  // Before day 0 the magnitude's fraction is the time of day, as the
+  // formatter reads it: 29 December 1899, 06:00 is -1.25, not -0.75.
+  const Extended whole = static_cast<Extended>(days);
+  return static_cast<double>(days < 0 ? whole - fraction : whole + fraction);
 }
 
 DateSerial CurrentDateTime(Clock& clock) { return DateSerialOf(clock.Now()); }

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "textconv/error_code.h"
 
@@ -93,6 +97,189 @@ TEST(MakeDigitString, WorkedExamples) {
     EXPECT_EQ(Digits(d), row.digits);
     EXPECT_EQ(d.exponent, row.exponent);
   }
+}
+
+// --- Exact oracle for the digit string ------------------------------------
+
+// The exact decimal expansion of a finite nonzero double: all its digits and
+// the exponent E with |value| = 0.digits x 10^E. Big integer in base 10^9:
+// m * 2^e for e >= 0, m * 5^-e (and the point moved by e) otherwise.
+struct ExactDecimal {
+  std::string digits;
+  int exponent;
+};
+
+ExactDecimal ExactExpansion(double value) {
+  int binary_exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &binary_exponent);
+  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  binary_exponent -= 53;
+  std::vector<std::uint64_t> limbs;  // little end first, each < 10^9
+  constexpr std::uint64_t kBase = 1'000'000'000;
+  while (mantissa != 0) {
+    limbs.push_back(mantissa % kBase);
+    mantissa /= kBase;
+  }
+  auto multiply = [&](std::uint64_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint64_t& limb : limbs) {
+      const std::uint64_t product = limb * factor + carry;
+      limb = product % kBase;
+      carry = product / kBase;
+    }
+    while (carry != 0) {
+      limbs.push_back(carry % kBase);
+      carry /= kBase;
+    }
+  };
+  int remaining = binary_exponent >= 0 ? binary_exponent : -binary_exponent;
+  const std::uint64_t big_step = binary_exponent >= 0 ? (1u << 29) : 1220703125;  // 2^29, 5^13
+  const int step_size = binary_exponent >= 0 ? 29 : 13;
+  const std::uint64_t unit = binary_exponent >= 0 ? 2 : 5;
+  for (; remaining >= step_size; remaining -= step_size) multiply(big_step);
+  for (; remaining > 0; --remaining) multiply(unit);
+  std::string text = std::to_string(limbs.back());
+  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+    char part[10];
+    std::snprintf(part, sizeof part, "%09llu", static_cast<unsigned long long>(limbs[i]));
+    text += part;
+  }
+  const int length = static_cast<int>(text.size());
+  const int decimal_exponent = binary_exponent >= 0 ? length : length + binary_exponent;
+  while (text.size() > 1 && text.back() == '0') text.pop_back();
+  return {text, decimal_exponent};
+}
+
+// The point from which the part beyond the 16th digit rounds up, in units
+// of the 16th digit, and the band around it where either result is right.
+constexpr double kThreshold = 0.5001828;
+constexpr double kTolerance = 0.003;
+
+struct OracleDigits {
+  std::string down, up;  // the 16-digit cut and the cut plus one unit
+  int down_exponent, up_exponent;
+  double remainder;       // the part beyond the 16th digit, in units
+};
+
+std::string StripZeros(std::string s) {
+  while (s.size() > 1 && s.back() == '0') s.pop_back();
+  return s;
+}
+
+OracleDigits OracleFor(double value) {
+  const ExactDecimal exact = ExactExpansion(value);
+  std::string head = exact.digits.substr(0, 16);
+  head.resize(16, '0');
+  const std::string tail = exact.digits.size() > 16 ? exact.digits.substr(16, 15) : "0";
+  OracleDigits o;
+  o.remainder = std::strtod(("0." + tail).c_str(), nullptr);
+  o.down = StripZeros(head);
+  o.down_exponent = exact.exponent;
+  std::string up = head;
+  int i = 15;
+  while (i >= 0 && up[static_cast<std::size_t>(i)] == '9') up[static_cast<std::size_t>(i--)] = '0';
+  if (i < 0) {
+    o.up = "1";
+    o.up_exponent = exact.exponent + 1;
+  } else {
+    ++up[static_cast<std::size_t>(i)];
+    o.up = StripZeros(up);
+    o.up_exponent = exact.exponent;
+  }
+  return o;
+}
+
+// Checks one value against the oracle; false (after reporting) on a miss.
+bool CheckAgainstOracle(double value, std::uint64_t seed) {
+  const OracleDigits o = OracleFor(value);
+  const DigitString d = MakeDigitString(value);
+  const std::string got = Digits(d);
+  const bool is_down = got == o.down && d.exponent == o.down_exponent;
+  const bool is_up = got == o.up && d.exponent == o.up_exponent;
+  const bool sign_ok = d.sign == (value < 0 ? -1 : 1);
+  const bool near = std::fabs(o.remainder - kThreshold) <= kTolerance;
+  const bool ok = sign_ok && (near ? (is_down || is_up)
+                                   : (o.remainder >= kThreshold ? is_up : is_down));
+  if (!ok) {
+    char hex[40];
+    std::snprintf(hex, sizeof hex, "%a", value);
+    ADD_FAILURE() << "seed " << seed << " value " << hex << ": got " << got << " E=" << d.exponent
+                  << ", expected " << (o.remainder >= kThreshold ? o.up : o.down)
+                  << " (remainder " << o.remainder << " units)";
+  }
+  return ok;
+}
+
+TEST(MakeDigitString, OracleCheckOfTheOracle) {
+  // The oracle itself, on values whose expansions are known.
+  struct Row {
+    double value;
+    const char* digits;
+    int exponent;
+  } rows[] = {
+      {1503.3399658203125, "15033399658203125", 4},
+      {0x1p-3, "125", 0},
+      {0x1p+70, "1180591620717411303424", 22},
+      {0.1, "1000000000000000055511151231257827021181583404541015625", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.digits);
+    const ExactDecimal e = ExactExpansion(row.value);
+    EXPECT_EQ(e.digits, row.digits);
+    EXPECT_EQ(e.exponent, row.exponent);
+  }
+}
+
+TEST(MakeDigitString, AgreesWithTheExactExpansion) {
+  constexpr std::uint64_t kSeed = 20260401;
+  std::mt19937_64 random(kSeed);
+  int failures = 0;
+  auto check = [&](double value) {
+    if (value != 0 && std::isfinite(value) && !CheckAgainstOracle(value, kSeed)) ++failures;
+  };
+  // Every bit pattern is equally likely: all exponents, subnormals included.
+  for (int i = 0; i < 30000 && failures < 20; ++i) {
+    double value;
+    const std::uint64_t bits = random();
+    std::memcpy(&value, &bits, sizeof value);
+    check(value);
+  }
+  for (int i = 0; i < 30000 && failures < 20; ++i) {
+    float single;
+    const auto bits = static_cast<std::uint32_t>(random());
+    std::memcpy(&single, &bits, sizeof single);
+    check(static_cast<double>(single));
+  }
+  // Around every power of ten, a few steps either side.
+  for (int k = -323; k <= 308 && failures < 20; ++k) {
+    const double power = std::strtod(("1e" + std::to_string(k)).c_str(), nullptr);
+    double below = power, above = power;
+    for (int step = 0; step < 3; ++step) {
+      check(below);
+      check(above);
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, HUGE_VAL);
+    }
+    const float single = std::strtof(("1e" + std::to_string(k)).c_str(), nullptr);
+    check(static_cast<double>(single));
+    check(static_cast<double>(std::nextafter(single, 0.0f)));
+  }
+  // Aimed at the threshold: the double nearest to d1...d16 plus a part just
+  // around 0.5001828 of a unit, and its neighbours.
+  std::uniform_int_distribution<std::uint64_t> sixteen(1'000'000'000'000'000ULL,
+                                                       9'999'999'999'999'999ULL);
+  std::uniform_int_distribution<int> exponent(-300, 300);
+  std::uniform_int_distribution<int> offset(-2000, 2000);
+  for (int i = 0; i < 20000 && failures < 20; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu.%07de%d", static_cast<unsigned long long>(sixteen(random)),
+                  5001828 + offset(random) * 10, exponent(random));
+    const double value = std::strtod(text, nullptr);
+    check(value);
+    check(std::nextafter(value, 0.0));
+    check(std::nextafter(value, HUGE_VAL));
+  }
+  EXPECT_EQ(failures, 0) << "seed " << kSeed;
 }
 
 TEST(FormatNumber, WholeNumberPicture) {
