@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/errno_map.h"
+#include "shell/files.h"
+#include "shell/program.h"
 #include "textconv/arithmetic.h"
 #include "textconv/error_code.h"
 #include "textconv/number_parse.h"
@@ -90,20 +93,8 @@ ErrorCode OpenFailureCode(int error, const std::string& path) {
       }
       return ErrorCode::kFileNotFound;
     }
-    case ENOTDIR:
-      return ErrorCode::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return ErrorCode::kPathFileAccessError;
-    case EMFILE:
-    case ENFILE:
-      return ErrorCode::kTooManyFiles;
-    case ENAMETOOLONG:
-    case EILSEQ:
-      return ErrorCode::kBadFileName;
     default:
-      return ErrorCode::kDeviceIoError;
+      return ErrorCodeForErrno(error, ErrnoContext::kFile);
   }
 }
 
@@ -214,6 +205,11 @@ std::unique_ptr<Database> OpenDatabaseAt(const std::string& host_path) {
   int slot_length = 0;
   const RecordLayout layout = DetectLayout({start.data(), got}, slot_length);
   return std::make_unique<Database>(fd, layout, slot_length);
+}
+
+std::unique_ptr<Database> OpenDatabase(Program& program) {
+  // Joined as it stands: a trailing backslash in AstorbDir is kept.
+  return OpenDatabaseAt(program.files.HostPath(program.AstorbDir + "\\" + "astorb.dat"));
 }
 
 float ParseAsteroidNumber(const RecordBuffer& buffer) {

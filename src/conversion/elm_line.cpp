@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shell/console.h"
+#include "shell/files.h"
 #include "shell/program.h"
 
 namespace {
@@ -75,4 +76,12 @@ void ShowSavedMessage(Program& program, float asteroid_number, float record_numb
   console.PrintText("File saved as ");
   console.PrintLine(
       ElmFileName(asteroid_number != 0 ? asteroid_number : record_number, program.country));
+}
+
+void WriteElmFile(Program& program, const ElmLine& line, float number) {
+  constexpr int kElmSlot = 3;
+  const std::string name = program.ElmDir + "\\" + ElmFileName(number, program.country);
+  program.files.CreateForWriting(name, kElmSlot);
+  program.files.WriteLine(kElmSlot, line.view());
+  program.files.CloseSlot(kElmSlot);
 }

@@ -1,10 +1,163 @@
 #include "conversion/main_menu.h"
 
-#include "shell/console.h"
-#include "shell/program_end.h"
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
 
-// Placeholder until the menu exists: say so plainly and end.
+#include "conversion/block_mode.h"
+#include "conversion/database.h"
+#include "conversion/elements.h"
+#include "conversion/elm_line.h"
+#include "shell/console.h"
+#include "shell/error_handling.h"
+#include "shell/files.h"
+#include "shell/start_up.h"
+#include "shell/timing.h"
+#include "textconv/arithmetic.h"
+#include "textconv/date_time.h"
+#include "textconv/number_parse.h"
+#include "textconv/text_ops.h"
+
+namespace {
+
+constexpr int kNameWidth = 18;
+constexpr int kProgressRow = 20;
+constexpr int kProgressColumn = 10;
+// Wider than the longest progress line ("searching for selection" and a
+// five-digit count: 30 characters), so it wipes it whole.
+constexpr int kWipeWidth = 47;
+constexpr float kMessagePause = 2;
+
+// The answer's first 18 characters over 18 blanks.
+using Selection = std::array<char, kNameWidth>;
+
+Selection MakeSelection(std::string_view answer) {
+  Selection selection;
+  selection.fill(' ');
+  for (std::size_t i = 0; i < selection.size() && i < answer.size(); ++i) {
+    selection[i] = answer[i];
+  }
+  return selection;
+}
+
+// A name holds a character above code 64 (letters, the signs after them,
+// everything from 128 up); anything else is a record number.
+bool IsName(const Selection& selection) {
+  for (char c : selection) {
+    if (static_cast<unsigned char>(c) > 64) return true;
+  }
+  return false;
+}
+
+// Upper-cased comparison over all 18 characters, trailing blanks included;
+// char by char, so a scan allocates nothing per record.
+bool SameName(const Selection& upper_selection, std::string_view name) {
+  for (int i = 0; i < kNameWidth; ++i) {
+    if (upper_selection[i] != UpperCaseChar(name[i])) return false;
+  }
+  return true;
+}
+
+void WipeProgress(Console& console) {
+  console.MoveCursor(kProgressRow, kProgressColumn);
+  console.PrintLine(BlankText(kWipeWidth));
+}
+
+// Scans from record 1 for the first record whose name, or whose record
+// number, the answer gives; converts it or says it is not there.
+void Search(Program& program, std::string_view answer) {
+  Console& console = program.console;
+  const Selection selection = MakeSelection(answer);
+  const bool is_name = IsName(selection);
+  Selection upper = selection;
+  for (char& c : upper) c = UpperCaseChar(c);
+  std::optional<double> typed_number;  // read at the first number test
+
+  std::unique_ptr<Database> database = OpenDatabase(program);
+  RecordBuffer buffer;
+  float record_counter = 0;
+  bool found = false;
+  while (!database->AtDatabaseEnd()) {
+    database->ReadRecord(RoundToInteger(Extended{record_counter} + 1, 32), buffer);
+    record_counter = StoreSingle(Extended{record_counter} + 1);
+
+    console.MoveCursor(kProgressRow, kProgressColumn);
+    console.PrintText("searching for selection");
+    console.PrintNumber(record_counter);
+    console.PrintLine();
+
+    if (SameName(upper, ParseAsteroidName(buffer).view())) {
+      found = true;
+      break;
+    }
+    if (!is_name) {
+      if (!typed_number) typed_number = ParseNumber({selection.data(), selection.size()});
+      if (record_counter == *typed_number) {
+        found = true;
+        break;
+      }
+    }
+  }
+
+  if (found) {
+    const AsteroidRecord record = ParseRecord(buffer);
+    const ElementSet elements = ComputeElements(record);
+    const ElmLine line =
+        BuildElmLine(record, elements, CurrentDateTime(program.clock), program.country);
+    WriteElmFile(program, line,
+                 record.AsteroidNumber != 0 ? record.AsteroidNumber : record_counter);
+    ShowSavedMessage(program, record.AsteroidNumber, record_counter);
+    database.reset();
+    program.files.CloseAll();
+    WipeProgress(console);
+  } else {
+    database.reset();
+    program.files.CloseAll();
+    WipeProgress(console);
+    console.PrintText("Asteroid...  ");
+    console.PrintText(answer);
+    console.PrintLine(" ... Not found in database");
+  }
+  TimedPause(console, program.clock, kMessagePause);
+}
+
+// One round of the menu: false when the menu ends ("*" or after block mode).
+bool MenuRound(Program& program) {
+  Console& console = program.console;
+  console.ClearScreen();
+  Banner(program);
+  for (int i = 0; i < 4; ++i) console.PrintLine();
+  console.PrintLine("Produce a Single ELM File...(S)");
+  console.PrintLine();
+  console.PrintLine("Produce a Block of Elm Files...(B)");
+  console.PrintLine();
+
+  if (UpperCase(console.LineInput("", true)) != "S") {
+    BlockMode(program);
+    return false;
+  }
+
+  console.PrintLine();
+  console.PrintLine("Input the Name or Number(where appropriate) of the Asteroid   (* to END)");
+  console.PrintLine();
+  const std::string answer = console.LineInput("", true);
+  if (answer.empty()) return true;
+  if (answer == "*") return false;
+  Search(program, answer);
+  return true;
+}
+
+}  // namespace
+
 void MainMenu(Program& program) {
-  program.console.PrintLine("The main menu is not built yet.");
-  throw ProgramEnd{1};
+  MakeActive(program, ActiveHandler::kConversion);
+  try {
+    while (MenuRound(program)) {
+    }
+  } catch (const RaisedError& failure) {
+    // The ConversionHandler never resumes a search or a block: it ends
+    // the program (normally for 53, by the stop report otherwise).
+    HandleFailure(program, failure.code);
+  }
 }
