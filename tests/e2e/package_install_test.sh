@@ -35,6 +35,21 @@ help=$("$prefix/bin/vantrel" --help </dev/null)
 [[ $help == "Usage: vantrel [--help | --version]"* ]] || fail "--help printed: $help"
 
 page="$prefix/share/man/man1/vantrel.1"
+grep -q "^\.TH VANTREL 1 .* \"vantrel $version\"" "$page" || fail "the page's title line does not name version $version"
+
+# The Makefile's install target, with PREFIX and with DESTDIR staging. The
+# tree is already built: -o build keeps make from building it again.
+root=$(cd "$(dirname "$0")/../.." && pwd)
+if command -v make >/dev/null; then
+  make -s -C "$root" -o build install BUILD="$build" PREFIX="$tmp/make prefix" >"$tmp/make.log" 2>&1 ||
+    { cat "$tmp/make.log" >&2; fail "make install PREFIX=... failed"; }
+  [[ -x "$tmp/make prefix/bin/vantrel" && -f "$tmp/make prefix/share/man/man1/vantrel.1" ]] ||
+    fail "make install PREFIX=... did not install both files"
+  make -s -C "$root" -o build install BUILD="$build" PREFIX=/usr DESTDIR="$tmp/stage" >"$tmp/make.log" 2>&1 ||
+    { cat "$tmp/make.log" >&2; fail "make install DESTDIR=... failed"; }
+  staged=$(cd "$tmp/stage" && find . -type f | sort)
+  [[ $staged == $'./usr/bin/vantrel\n./usr/share/man/man1/vantrel.1' ]] || fail "staged files: $staged"
+fi
 if command -v groff >/dev/null; then
   lint=$(groff -ww -z -man "$page" 2>&1)
   [[ -z $lint ]] || fail "groff warnings: $lint"
