@@ -690,16 +690,22 @@ Extended PowerOfTen(int k) { return kPowersOfTen[k - kMinPowerOfTen]; }
 constexpr unsigned kThresholdBias = 922;
 constexpr std::uint64_t kTenToThe16 = 10'000'000'000'000'000ULL;
 
-// log10(2), to estimate the decimal exponent from the binary one.
-constexpr double kLog10Of2 = 0.30102999566398119521;
+// floor(e * log10(2)) for |e| <= 1100 without floating point:
+// 78913 / 2^18 is log10(2) to within 1.3e-7, too little to move the floor
+// across an integer in that range.
+int FloorLog10Of2Power(int e) { return (e * 78913) >> 18; }
 
 // The first 16 digits of round(y * 2^64) + bias, for 0.1 <= y < 1, as one
 // integer; 10^16 when the bias carries into the units (y just below 1).
 std::uint64_t SixteenDigitsOf(Extended y) {
   // y * 2^64 is exact in extended; from 2^63 on it is already whole, below
   // that the one to three bits beyond 2^-64 round to nearest.
-  const Extended scaled = std::ldexp(y, 64);
-  const auto fraction = static_cast<std::uint64_t>(std::nearbyint(scaled));
+  const Extended scaled = y * 0x1p64L;
+  // llrint (round to nearest even) is one x87 store; nearbyint would save
+  // and restore the whole floating-point environment per call.
+  const std::uint64_t fraction = scaled >= 0x1p63L
+                                     ? static_cast<std::uint64_t>(scaled)
+                                     : static_cast<std::uint64_t>(std::llrint(scaled));
   const unsigned __int128 biased = static_cast<unsigned __int128>(fraction) + kThresholdBias;
   if ((biased >> 64) != 0) return kTenToThe16;
   // biased < 2^64 and 10^16 < 2^54, so the product fits 128 bits.
@@ -1016,7 +1022,7 @@ DigitString MakeDigitString(double value) {
 
   // E with 10^(E-1) <= x < 10^E, estimated from the binary exponent (at
   // most one too low), then one multiplication by an extended power of ten.
-  int exponent = static_cast<int>(std::floor(std::ilogb(value) * kLog10Of2)) + 1;
+  int exponent = FloorLog10Of2Power(std::ilogb(value)) + 1;
   Extended y = x * PowerOfTen(-exponent);
   if (y >= 1) {
     ++exponent;
