@@ -39,6 +39,9 @@ void InstallSignalHandlers() {
   Install(SIGHUP, OnTermination);
   Install(SIGINT, OnTermination);
   Install(SIGWINCH, OnResize);
+  // A closed output pipe shows as EPIPE on the write, not as a death that
+  // would leave a terminal in raw mode.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 void CheckTerminationSignal() {

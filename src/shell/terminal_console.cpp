@@ -1,0 +1,239 @@
+// Terminal keys and drawing: raw mode, bulk reads, Esc timeout, frames.
+#include "shell/terminal_console.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "shell/key_decoder.h"
+#include "shell/signals.h"
+
+namespace {
+
+// What the signal hook needs to put the terminal back, set before the hook
+// can run. Plain data: the hook runs in a signal handler.
+int restore_termios_fd = -1;
+termios restore_termios{};
+int restore_screen_fd = -1;
+
+// Save the cursor, drop the scroll region (which homes the cursor), bring
+// the cursor back; then the default cursor shape, cursor visible.
+constexpr std::string_view kResetModes = "\x1b" "7\x1b[r\x1b" "8\x1b[0 q\x1b[?25h";
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal is gone: nothing left to show it
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Async-signal-safe: tcsetattr and write only.
+void RestoreTerminalFromSignal() {
+  if (restore_termios_fd >= 0) tcsetattr(restore_termios_fd, TCSANOW, &restore_termios);
+  if (restore_screen_fd >= 0) {
+    [[maybe_unused]] ssize_t n = ::write(restore_screen_fd, kResetModes.data(), kResetModes.size());
+  }
+}
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+void AppendCursorTo(std::string& out, int row, int column) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'H';
+}
+
+void AppendRow(std::string& out, const Screen& screen, int row) {
+  const std::string text = screen.RowText(row);
+  const size_t end = text.find_last_not_of(' ') + 1;  // npos + 1 == 0
+  AppendCursorTo(out, row, 1);
+  for (size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+  }
+  if (end < text.size()) out += "\x1b[K";  // erase to the end of the row
+}
+
+}  // namespace
+
+std::int64_t MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+ScreenSize TerminalSize(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    return {size.ws_row, size.ws_col};
+  }
+  return {25, 80};
+}
+
+RawMode::RawMode(int fd) : fd_(fd) {
+  if (tcgetattr(fd_, &original_) != 0) return;
+  termios raw = original_;
+  // Input: no SIGINT on a break condition; CR stays CR (Enter is 13 and
+  // Ctrl+J is 10, two different keys); no parity check; all 8 bits; no
+  // XON/XOFF, so Ctrl+S and Ctrl+Q are keys and never freeze the output.
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  // Output as sent: frames position the cursor themselves and hold no LF.
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  // No echo (the program echoes the line itself); a byte at a time; no
+  // Ctrl+V literal-next; no signals from keys, so Ctrl+C arrives as byte 3
+  // (the break key), Ctrl+\ as 28 and Ctrl+Z as 26.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  // read() returns as soon as one byte is there; waits go through poll().
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  restore_termios = original_;
+  restore_termios_fd = fd_;
+  SetTerminationRestoreHook(RestoreTerminalFromSignal);
+  // TCSANOW, not TCSAFLUSH: keys typed before the start stay typed ahead.
+  active_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+}
+
+RawMode::~RawMode() {
+  if (!active_) return;
+  tcsetattr(fd_, TCSADRAIN, &original_);
+  restore_termios_fd = -1;
+}
+
+TerminalKeys::TerminalKeys(int fd) : fd_(fd), raw_mode_(fd) {}
+
+// Reads what the terminal has, waiting up to `timeout_milliseconds` (-1:
+// without limit) for the first byte. False on a timeout, a signal or the end.
+bool TerminalKeys::ReadAvailable(int timeout_milliseconds) {
+  pollfd waiting{fd_, POLLIN, 0};
+  const int ready = poll(&waiting, 1, timeout_milliseconds);
+  last_read_us_ = MonotonicMicroseconds();
+  if (ready <= 0) return false;
+  char bytes[4096];
+  const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+  if (n > 0) {
+    buffer_.append(bytes, static_cast<size_t>(n));
+    return true;
+  }
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;  // hung up
+  return false;
+}
+
+KeyRead TerminalKeys::TakeDecoded(bool esc_timed_out) {
+  const Decoded decoded = esc_timed_out ? TimedOutEsc() : DecodeKey(buffer_);
+  buffer_.erase(0, static_cast<size_t>(decoded.length));
+  partial_since_us_ = 0;
+  return {KeyStatus::kKey, decoded.key};
+}
+
+KeyRead TerminalKeys::NextKey(bool wait) {
+  for (;;) {
+    const Decoded decoded = DecodeKey(buffer_);
+    if (decoded.status == DecodeStatus::kFound) return TakeDecoded(false);
+    const std::int64_t now = MonotonicMicroseconds();
+    if (decoded.status == DecodeStatus::kPartial) {
+      if (partial_since_us_ == 0) partial_since_us_ = now;
+      const std::int64_t waited_ms = (now - partial_since_us_) / 1000;
+      if (waited_ms >= kEscTimeoutMilliseconds || ended_) return TakeDecoded(true);
+      if (!ReadAvailable(wait ? static_cast<int>(kEscTimeoutMilliseconds - waited_ms) : 0)) {
+        if (!wait) return {KeyStatus::kNone, {}};
+        if (PendingTerminationSignal() != 0) return {KeyStatus::kNone, {}};
+      }
+      continue;
+    }
+    if (ended_) return {KeyStatus::kEnd, {}};
+    if (!wait) {
+      // A polling loop would otherwise make a system call per record.
+      if (now - last_read_us_ < kKeyReadIntervalMicroseconds) return {KeyStatus::kNone, {}};
+      if (!ReadAvailable(0)) return {ended_ ? KeyStatus::kEnd : KeyStatus::kNone, {}};
+      continue;
+    }
+    // Woken by a signal: let the caller look at it (resize, termination).
+    if (!ReadAvailable(-1)) return {ended_ ? KeyStatus::kEnd : KeyStatus::kNone, {}};
+  }
+}
+
+void TerminalKeys::Discard() {
+  tcflush(fd_, TCIFLUSH);
+  while (ReadAvailable(0)) {
+  }
+  buffer_.clear();
+  partial_since_us_ = 0;
+}
+
+std::string BuildFrame(const Screen* before, const Screen& after) {
+  const bool same_size = before && before->Rows() == after.Rows() &&
+                         before->Columns() == after.Columns();
+  std::string out;
+  bool changed = !same_size;
+  if (!same_size && after.Rows() > 1) {
+    // Scroll region: the bottom row stays outside the text area.
+    out += "\x1b[1;";
+    AppendNumber(out, after.TextBottom());
+    out += 'r';
+  }
+  for (int row = 1; row <= after.Rows(); ++row) {
+    if (same_size && before->RowText(row) == after.RowText(row)) continue;
+    AppendRow(out, after, row);
+    changed = true;
+  }
+  if (!changed && before->CursorRow() == after.CursorRow() &&
+      before->CursorColumn() == after.CursorColumn()) {
+    return "";
+  }
+  std::string frame = "\x1b[?25l";  // no cursor flicker across the rows drawn
+  frame += out;
+  AppendCursorTo(frame, after.CursorRow(), after.CursorColumn());
+  frame += "\x1b[?25h";
+  return frame;
+}
+
+TerminalScreen::TerminalScreen(int fd) : fd_(fd), size_(TerminalSize(fd)), shown_(1, 1) {
+  restore_screen_fd = fd_;
+  SetTerminationRestoreHook(RestoreTerminalFromSignal);
+}
+
+TerminalScreen::~TerminalScreen() {
+  std::string out(kResetModes);
+  // The shell's prompt starts on a row of its own below the last screen.
+  if (have_frame_ && shown_.CursorColumn() != 1) out += "\r\n";
+  Send(out);
+  restore_screen_fd = -1;
+}
+
+ScreenSize TerminalScreen::Size() {
+  if (TakeResizeSignal()) {
+    size_ = TerminalSize(fd_);
+    have_frame_ = false;  // the terminal may have moved or cut what it showed
+  }
+  return size_;
+}
+
+void TerminalScreen::Show(const Screen& screen, bool waiting) {
+  const std::int64_t now = MonotonicMicroseconds();
+  if (!waiting && have_frame_ && now - last_frame_us_ < kFrameIntervalMilliseconds * 1000) return;
+  const std::string frame = BuildFrame(have_frame_ ? &shown_ : nullptr, screen);
+  if (!frame.empty()) Send(frame);
+  shown_ = screen;
+  have_frame_ = true;
+  last_frame_us_ = now;
+}
+
+void TerminalScreen::Beep() { Send("\a"); }
+
+void TerminalScreen::SetInsertCursor(bool insert) {
+  if (insert == insert_cursor_) return;
+  insert_cursor_ = insert;
+  // Insert mode shows a bar, as Linux editors do; overwrite mode the
+  // terminal's own cursor.
+  Send(insert ? "\x1b[6 q" : "\x1b[0 q");
+}
+
+void TerminalScreen::Send(std::string_view bytes) { WriteAll(fd_, bytes); }

@@ -1,0 +1,97 @@
+// The real terminal: keys from a terminal in raw mode (escape sequences
+// decoded, a lone Esc settled by timeout) and the screen model drawn with
+// ECMA-48 sequences, a frame at a time, only what changed.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shell/console_device.h"
+#include "shell/screen.h"
+
+// Waits this long after an Esc for the rest of a sequence; a terminal sends
+// a sequence's bytes together, a person cannot type a second key that fast.
+constexpr int kEscTimeoutMilliseconds = 30;
+// Between two frames that nobody waits for: fast enough for a person to
+// follow a progress line, slow enough that the terminal never holds up work.
+constexpr int kFrameIntervalMilliseconds = 30;
+// A non-waiting key read looks at the terminal at most this often.
+constexpr int kKeyReadIntervalMicroseconds = 1000;
+
+// Raw mode for as long as it lives; the original modes come back in the
+// destructor and, through the signal hook, when SIGTERM or SIGHUP arrives.
+class RawMode {
+ public:
+  explicit RawMode(int fd);
+  ~RawMode();
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  int fd_;
+  bool active_ = false;
+  termios original_{};
+};
+
+// Keys from a terminal: bytes read in bulk into a buffer, one key taken
+// from it per call.
+class TerminalKeys {
+ public:
+  explicit TerminalKeys(int fd);
+  KeyRead NextKey(bool wait);
+  void Discard();
+
+ private:
+  bool ReadAvailable(int timeout_milliseconds);
+  KeyRead TakeDecoded(bool esc_timed_out);
+
+  int fd_;
+  RawMode raw_mode_;
+  std::string buffer_;
+  std::int64_t last_read_us_ = 0;
+  std::int64_t partial_since_us_ = 0;
+  bool ended_ = false;
+};
+
+// ECMA-48 bytes that turn `before` into `after` on a terminal showing
+// `before` (everything when `before` is null, as for the first frame or
+// after a resize). Rows are compared whole; the cursor ends at the model's
+// cursor. Control bytes in cells are drawn as '?' so that typed or read
+// text can never move the terminal's cursor or change its modes.
+std::string BuildFrame(const Screen* before, const Screen& after);
+
+// The screen on a terminal.
+class TerminalScreen {
+ public:
+  explicit TerminalScreen(int fd);
+  // Scroll region, cursor shape and cursor back to the terminal's defaults;
+  // the last frame stays on the screen.
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  ScreenSize Size();
+  void Show(const Screen& screen, bool waiting);
+  void Beep();
+  void SetInsertCursor(bool insert);
+
+ private:
+  void Send(std::string_view bytes);
+
+  int fd_;
+  ScreenSize size_;
+  bool have_frame_ = false;
+  Screen shown_;
+  std::int64_t last_frame_us_ = 0;
+  bool insert_cursor_ = false;
+};
+
+// The terminal's size from TIOCGWINSZ; 25 x 80 when it gives none.
+ScreenSize TerminalSize(int fd);
+
+// Microseconds of the monotonic clock: frame and key-read pacing only.
+std::int64_t MonotonicMicroseconds();
