@@ -27,7 +27,8 @@ std::int32_t RoundToInteger(Extended x, int width);
 double StoreDouble(Extended x);
 float StoreSingle(Extended x);
 
-// a / b in extended precision; raises 11 when b is zero.
+// a / b in extended precision; raises 11 when b is zero, 6 when the
+// quotient overflows the extended range or is invalid (inf / inf).
 Extended Divide(Extended a, Extended b);
 
 // x to the power y in extended precision by t = y * log2|x| and

@@ -17,7 +17,7 @@ std::string LeadingPart(std::string_view s, int n);
 // of u; t keeps its length. "xxxxx",4,10,"abc" -> "xxxab". Raises 5 when
 // p < 1, p > |t| or n < 0.
 void OverwriteInPlace(std::string& t, int p, int n, std::string_view u);
-// n blanks. Raises 5 when n < 0.
+// n blanks. Raises 5 when n < 0 or n > 32767 (no text is longer).
 std::string BlankText(int n);
 // a + b. Raises 5 when the result would exceed 32767 characters.
 std::string Concatenate(std::string_view a, std::string_view b);
