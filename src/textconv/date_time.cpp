@@ -137,7 +137,9 @@ std::size_t FormatDateTimeInto(char* out, DateSerial serial, std::string_view pi
     const char c = picture[i];
     if (!IsTokenLetter(c)) {
       if (c == ':') {
-        for (const char s : country.time_separator) *o++ = s;
+        // One or two characters; the buffer's bound counts on no more.
+        const std::string_view separator = country.time_separator;
+        for (const char s : separator.substr(0, 2)) *o++ = s;
       } else {
         *o++ = c;
       }

@@ -63,6 +63,9 @@ TEST(FormatDateTime, TimeSeparatorFromTheCountry) {
   CountrySettings two;
   two.time_separator = "h ";
   EXPECT_EQ(FormatDateTime(36196.58552083333, "hh:mm", two), "14h 03");
+  CountrySettings long_one;
+  long_one.time_separator = "abc";
+  EXPECT_EQ(FormatDateTime(36196.58552083333, "hh:mm", long_one), "14ab03");
 }
 
 TEST(FormatDateTime, TokensInEitherCase) {
