@@ -690,9 +690,9 @@ Extended PowerOfTen(int k) { return kPowersOfTen[k - kMinPowerOfTen]; }
 constexpr unsigned kThresholdBias = 922;
 constexpr std::uint64_t kTenToThe16 = 10'000'000'000'000'000ULL;
 
-// floor(e * log10(2)) for |e| <= 1100 without floating point:
-// 78913 / 2^18 is log10(2) to within 1.3e-7, too little to move the floor
-// across an integer in that range.
+// floor(e * log10(2)) without floating point: 78913 / 2^18 is log10(2)
+// to within 8e-7, which gives the same floor for every |e| <= 1100 (more
+// than the binary exponents of doubles, subnormals included).
 int FloorLog10Of2Power(int e) { return (e * 78913) >> 18; }
 
 // The first 16 digits of round(y * 2^64) + bias, for 0.1 <= y < 1, as one
@@ -994,7 +994,8 @@ bool IsNeutralLocale(const char* name) {
 // letter); returns the index after it and its letter.
 std::size_t SkipConversion(std::string_view format, std::size_t i, char& letter) {
   ++i;  // '%'
-  while (i < format.size() && std::strchr("_-0^#", format[i]) != nullptr) ++i;
+  constexpr std::string_view kFlags = "_-0^#";
+  while (i < format.size() && kFlags.find(format[i]) != std::string_view::npos) ++i;
   while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
   if (i < format.size() && (format[i] == 'E' || format[i] == 'O')) ++i;
   letter = i < format.size() ? format[i] : '\0';
