@@ -115,7 +115,7 @@ TEST(BuildElmLine, RealDioretsaKeepsItsWidenedInclination) {
   const ElmLine line = BuildElmLine(record, ComputeElements(record), kStampTime, {});
   // 160.418505 degrees = 2.79983109 radians; read one column too far right
   // it would be 60.418505 degrees, 1.05449... radians.
-  EXPECT_EQ(std::string(line.view().substr(0, 21)), "Dioretsa       20461");
+  EXPECT_EQ(std::string(line.view().substr(0, 21)), "Dioretsa  20461     0");
   EXPECT_EQ(std::string(line.view().substr(61, 10)), "2.79983109");
 }
 

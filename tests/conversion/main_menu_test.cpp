@@ -1,0 +1,183 @@
+// The main menu and single-asteroid mode on the scripted console: the menu
+// screen, the answers that lead where, the search by name and by record
+// number, the saved and not-found messages and the failures of a search.
+#include "conversion/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_harness.h"
+
+namespace {
+
+using namespace conversion_fixtures;
+
+const std::string kMenu =
+    "Vantrel Version 3d\r\n\r\n"
+    "Asteroid elements for planetarium programs - Vantrel project, December 2026\r\n\r\n"
+    "\r\n\r\n\r\n\r\n"
+    "Produce a Single ELM File...(S)\r\n\r\n"
+    "Produce a Block of Elm Files...(B)\r\n\r\n";
+const std::string kAsteroidQuestion =
+    "\r\nInput the Name or Number(where appropriate) of the Asteroid   (* to END)\r\n\r\n";
+
+std::string Progress(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) {
+    text += "searching for selection " + std::to_string(i) + " \r\n";
+  }
+  return text;
+}
+
+const std::string kWipe = std::string(47, ' ') + "\r\n";
+
+TEST(MainMenu, ShowsTheMenuAndLeadsEachAnswerWhereItBelongs) {
+  struct Row {
+    const char* name;
+    const char* keys;
+    std::string transcript;
+  } rows[] = {
+      {"* at the asteroid question ends the menu", "s\r*\r",
+       kMenu + "? s\r\n" + kAsteroidQuestion + "? *\r\n"},
+      {"an empty asteroid answer shows the menu again, the database untouched",
+       "S\r\rs\r*\r",
+       kMenu + "? S\r\n" + kAsteroidQuestion + "? \r\n" + kMenu + "? s\r\n" +
+           kAsteroidQuestion + "? *\r\n"},
+      {"an empty menu answer is block mode", "\r*\r",
+       kMenu + "? \r\n"},
+      {"any other answer is block mode", "x\r*\r", kMenu + "? x\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConversionRun fixture;  // no database at all: opening it would fail
+    const RunResult run = fixture.Start(MainMenu, row.keys);
+    EXPECT_FALSE(run.status);
+    EXPECT_FALSE(run.script_ended);
+    EXPECT_EQ(run.transcript.substr(0, row.transcript.size()), row.transcript);
+    if (std::string(row.name).find("block") != std::string::npos) {
+      EXPECT_NE(run.transcript.find("A Block of ELM Data Files"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.transcript, row.transcript);
+    }
+    EXPECT_TRUE(fixture.ElmFiles().empty());
+  }
+}
+
+// Each search ends with its message on the screen for two seconds; the
+// row-20 progress line is wiped before the pause.
+TEST(MainMenu, SearchesByNameAndByRecordNumber) {
+  struct Row {
+    const char* answer;
+    int last_count;          // the last progress count
+    std::string message;     // printed after the progress lines
+    std::string file;        // the file written, "" for none
+    std::vector<std::string> screen_rows_20_to_22;
+  } rows[] = {
+      {"ceres", 1, "\r\nFile saved as 1.elm\r\n", "1.elm",
+       {"", "", "File saved as 1.elm"}},
+      {"vesta", 2, "\r\nFile saved as 4.elm\r\n", "4.elm",
+       {"", "", "File saved as 4.elm"}},
+      // The typed number is a record number, not the asteroid's number.
+      {"4", 4, "\r\nFile saved as 153.elm\r\n", "153.elm",
+       {"", "", "File saved as 153.elm"}},
+      {"4.0", 4, "\r\nFile saved as 153.elm\r\n", "153.elm",
+       {"", "", "File saved as 153.elm"}},
+      // Unnumbered: named after its record, no empty line before.
+      {"1927 la", 3, "File saved as 3.elm\r\n", "3.elm", {"", "File saved as 3.elm", ""}},
+      // A longer name takes part with its first 18 characters.
+      {"ABCDEFGHIJKLMNOPQRSTUVW", 4, "\r\nFile saved as 153.elm\r\n", "153.elm",
+       {"", "", "File saved as 153.elm"}},
+      // Cere is not Ceres; 4a is a name. The zero-filled read after the
+      // last record is examined too: 6 counts for 5 records.
+      {"Cere", 6, kWipe + "Asteroid...  Cere ... Not found in database\r\n", "",
+       {"", "Asteroid...  Cere ... Not found in database", ""}},
+      {"4a", 6, kWipe + "Asteroid...  4a ... Not found in database\r\n", "",
+       {"", "Asteroid...  4a ... Not found in database", ""}},
+      {"ZYXWVUTSRQPONMLKJIHGFEDCBA-Not", 6,
+       kWipe + "Asteroid...  ZYXWVUTSRQPONMLKJIHGFEDCBA-Not ... Not found in database\r\n",
+       "",
+       {"", "Asteroid...  ZYXWVUTSRQPONMLKJIHGFEDCBA-Not ... Not found in database", ""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer);
+    ConversionRun fixture;
+    fixture.PutDatabase(Database(FiveRecords()));
+    const RunResult run = fixture.Start(MainMenu, "s\r" + std::string(row.answer) + "\rs\r*\r");
+    ASSERT_FALSE(run.status);
+    const std::string expected = kMenu + "? s\r\n" + kAsteroidQuestion + "? " + row.answer +
+                                 "\r\n" + Progress(1, row.last_count) + row.message;
+    EXPECT_EQ(run.transcript.substr(0, expected.size()), expected);
+    // Found: the screen as the line is stamped, then as the pause begins.
+    ASSERT_EQ(run.shots.size(), row.file.empty() ? 1u : 2u);
+    if (!row.file.empty()) {
+      EXPECT_EQ(run.shots[0][19],
+                "         searching for selection " + std::to_string(row.last_count));
+    }
+    const std::vector<std::string>& shown = run.shots.back();
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + 19, shown.begin() + 22),
+              row.screen_rows_20_to_22);
+    EXPECT_EQ(run.paused_milliseconds >= 2000 && run.paused_milliseconds < 2100, true)
+        << run.paused_milliseconds;
+    if (row.file.empty()) {
+      EXPECT_TRUE(fixture.ElmFiles().empty());
+    } else {
+      EXPECT_EQ(fixture.ElmFiles(), std::vector<std::string>{row.file});
+      EXPECT_EQ(fixture.ElmFile(row.file).size(), 163u);
+    }
+  }
+}
+
+TEST(MainMenu, WritesTheWorkedExampleByteForByteAndReplacesIt) {
+  ConversionRun fixture;
+  fixture.PutDatabase(Database(FiveRecords()));
+  WriteBytes(fixture.Elm() + "/1.elm", "an older file, longer than the new one would be......"
+                                       "..............................................."
+                                       "..............................................."
+                                       "...............................................");
+  const RunResult run = fixture.Start(MainMenu, "s\rCeres\rs\r*\r");
+  EXPECT_FALSE(run.status);
+  EXPECT_EQ(fixture.ElmFile("1.elm"), WorkedCeresFile());
+  EXPECT_EQ(fixture.ElmFiles(), std::vector<std::string>{"1.elm"});
+}
+
+TEST(MainMenu, FailuresGoToTheConversionHandler) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> records;
+    std::string keys;
+    bool database;
+    int status;
+    std::string tail;  // the end of the transcript
+  } rows[] = {
+      {"record N + 1 is all zeros: division by zero", FiveRecords(), "s\r6\r", true, 0,
+       "searching for selection 6 \r\n" + std::string(64, '_') +
+           "\r\nError  11 \r\nSorry not come across this one before\r\n" +
+           std::string(64, '_') + "\r\n\r\n\r\nSTOP in line 0 of module BRONKIV  at address "},
+      {"a zero semimajor axis", {WorkedCeresLine(), ZeroAxisLine()}, "s\reros\r", true, 0,
+       "searching for selection 2 \r\n" + std::string(64, '_') + "\r\nError  11 \r\n"},
+      {"the database vanished: a normal end", {}, "s\rceres\r", false, 0,
+       "? ceres\r\n\r\n\r\n" + std::string(63, '_') +
+           "\r\nProgramme Error\r\n\r\nAsteroid element file ASTORB.DAT\r\n" +
+           std::string(64, '_') + "\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConversionRun fixture;
+    if (row.database) {
+      fixture.PutDatabase(Database(row.records));
+    } else {
+      std::filesystem::create_directories(fixture.C() + "/data");
+    }
+    const RunResult run = fixture.Start(MainMenu, row.keys);
+    ASSERT_TRUE(run.status);
+    EXPECT_EQ(*run.status, row.status);
+    const std::size_t at = run.transcript.rfind(row.tail.substr(0, 20));
+    ASSERT_NE(at, std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.substr(at, row.tail.size()), row.tail);
+    EXPECT_TRUE(fixture.ElmFiles().empty());
+  }
+}
+
+}  // namespace
