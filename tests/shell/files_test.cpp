@@ -1,0 +1,755 @@
+#include "shell/files.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/faulty_file_system.h"
+#include "support/temp_drive.h"
+#include "textconv/error_code.h"
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+namespace {
+
+// The number `op` raised; 0 when it raised nothing.
+int CodeOf(const std::function<void()>& op) {
+  try {
+    op();
+    return 0;
+  } catch (const RaisedError& failure) {
+    return ErrorNumber(failure.code);
+  }
+}
+
+// Drives C and D with directories, E set but empty, F whose directory is
+// missing (an unplugged medium), G unset.
+class FilesTest : public testing::Test {
+ protected:
+  FilesTest()
+      : drives_({{"VANTREL_DRIVE_C", "c"},
+                 {"VANTREL_DRIVE_D", "d"},
+                 {"VANTREL_DRIVE_E", ""},
+                 {"VANTREL_DRIVE_F", "f"}}) {
+    dir().RemoveTree("f");
+  }
+
+  ScopedTempDir& dir() { return drives_.Dir(); }
+  std::string Host(std::string_view relative) { return dir().HostPath(relative); }
+  Files MakeFiles(FileSystem& fs) { return Files(fs, drives_.Drives()); }
+
+  TempDrive drives_;
+  HostFileSystem host_;
+};
+
+}  // namespace
+
+TEST_F(FilesTest, HostPathResolvesDrivesSeparatorsAndCase) {
+  dir().WriteFile("c/Quimbel.ini", "c:\r\nc:\r\n");
+  dir().WriteFile("c/Data/ASTORB.DAT", "x");
+  dir().MakeDirectory("d/elm");
+  Files files(host_, drives_.Drives());
+  struct Row {
+    std::string name;
+    std::string expected;  // inside the temporary directory
+  } rows[] = {
+      {"c:\\Quimbel.ini", "c/Quimbel.ini"},
+      {"C:\\QUIMBEL.INI", "c/Quimbel.ini"},
+      {"c:quimbel.ini", "c/Quimbel.ini"},
+      {"\\Quimbel.ini", "c/Quimbel.ini"},
+      {"quimbel.ini", "c/Quimbel.ini"},
+      {"c:\\data\\astorb.dat", "c/Data/ASTORB.DAT"},
+      {"c:/DATA/Astorb.Dat", "c/Data/ASTORB.DAT"},
+      {"c:\\\\data\\\\astorb.dat", "c/Data/ASTORB.DAT"},
+      {"c:\\..\\..\\Quimbel.ini", "c/Quimbel.ini"},
+      {"c:\\data\\..\\data\\.\\astorb.dat", "c/Data/ASTORB.DAT"},
+      {"c:\\data\\..\\..\\..\\data\\astorb.dat", "c/Data/ASTORB.DAT"},
+      {"d:\\elm\\3.elm", "d/elm/3.elm"},
+      {"D:\\ELM\\New.Elm", "d/elm/New.Elm"},
+      {"c:\\nodir\\x.txt", "c/nodir/x.txt"},
+      {"c:\\data", "c/Data"},
+      {"c:", "c"},
+      {"c:\\data\\", "c/Data"},
+      {Host("c") + "/data\\astorb.dat", "c/Data/ASTORB.DAT"},
+      {Host("c") + "/../c/Quimbel.ini", "c/Quimbel.ini"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(files.HostPath(row.name), Host(row.expected));
+  }
+}
+
+TEST_F(FilesTest, NamesThatNameNoUsableDriveRaise) {
+  Files files(host_, drives_.Drives());
+  struct Row {
+    std::string name;
+    int code;
+  } rows[] = {
+      {"e:\\x", 68},
+      {"g:x", 68},
+      {"f:\\x", 71},
+      {"f:", 71},
+      {std::string("c:\\a\0b", 6), 64},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(CodeOf([&] { files.HostPath(row.name); }), row.code);
+    EXPECT_EQ(CodeOf([&] { files.LookUpFile(row.name); }), row.code);
+    EXPECT_EQ(CodeOf([&] { files.OpenForReading(row.name, 1); }), row.code);
+    EXPECT_EQ(CodeOf([&] { files.CreateForWriting(row.name + "\\y", 3); }), row.code);
+    EXPECT_EQ(CodeOf([&] { files.DeleteFile(row.name); }), row.code);
+  }
+}
+
+TEST_F(FilesTest, ExactCaseWinsAmongCaseVariants) {
+  dir().WriteFile("c/ASTORB.DAT", "upper");
+  dir().WriteFile("c/Astorb.dat", "mixed");
+  Files files(host_, drives_.Drives());
+  struct Row {
+    const char* name;
+    const char* expected;
+  } rows[] = {
+      {"c:\\Astorb.dat", "Astorb.dat"},
+      {"c:\\ASTORB.DAT", "ASTORB.DAT"},
+      {"c:\\astorb.dat", "ASTORB.DAT"},  // no exact match: first in byte order
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(files.LookUpFile(row.name), row.expected);
+    EXPECT_EQ(files.HostPath(row.name), Host("c/") + row.expected);
+  }
+}
+
+TEST(MatchesWildcard, Table) {
+  struct Row {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } rows[] = {
+      {"*.elm", "3.elm", true},
+      {"*.ELM", "3.elm", true},
+      {"*.elm", "3.elm.tmp", false},
+      {"?.elm", "3.elm", true},
+      {"?.elm", "12.elm", false},
+      {"??.elm", "1.elm", false},
+      {"*", "anything", true},
+      {"*", "", true},
+      {"*.*", "Quimbel.ini", true},
+      {"*.*", "Quimbel", true},
+      {"Q*.*", "Quimbel", true},
+      {"q*.i?i", "Quimbel.ini", true},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYbZ", false},
+      {"test.tmp", "TEST.TMP", true},
+      {"test.tmp", "test.tm", false},
+      {"astorb.dat", "astorb.dat.gz", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.pattern << " / " << row.name);
+    EXPECT_EQ(MatchesWildcard(row.pattern, row.name), row.matches);
+  }
+}
+
+TEST_F(FilesTest, LookUpFileGivesTheFirstRegularFileThatMatches) {
+  dir().WriteFile("c/dir/b.elm", "");
+  dir().WriteFile("c/dir/A.ELM", "");
+  dir().WriteFile("c/dir/c.txt", "");
+  dir().WriteFile("c/dir/.hidden.elm", "");
+  dir().MakeDirectory("c/dir/z.elm");
+  dir().WriteFile("c/Quimbel.ini", "");
+  Files files(host_, drives_.Drives());
+  struct Row {
+    const char* name;
+    const char* expected;
+  } rows[] = {
+      {"c:\\dir\\*.elm", "A.ELM"},
+      {"c:\\dir\\*", "A.ELM"},
+      {"c:\\dir\\?.TXT", "c.txt"},
+      {"c:\\dir\\B.ELM", "b.elm"},
+      {"c:\\DIR\\b.elm", "b.elm"},
+      {"c:\\dir\\.h*", ".hidden.elm"},
+      {"c:\\dir\\z.elm", ""},  // a directory is not a normal file
+      {"c:\\dir\\z*", ""},
+      {"c:\\dir\\*.dat", ""},
+      {"c:\\dir", ""},
+      {"c:\\nodir\\*.elm", ""},
+      {"c:\\nodir\\x", ""},
+      {"c:\\Quimbel.ini", "Quimbel.ini"},
+      {"c:\\quimbel.ini", "Quimbel.ini"},
+      {"c:\\Quimbel.ini\\x", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(files.LookUpFile(row.name), row.expected);
+  }
+}
+
+TEST_F(FilesTest, SelectDrive) {
+  struct Row {
+    const char* text;
+    char drive;  // current drive afterwards (it starts at C)
+    int code;
+  } rows[] = {
+      {"c:\\data", 'C', 0},
+      {"", 'C', 0},
+      {"d", 'D', 0},
+      {"d:\\elm", 'D', 0},
+      {"data\\orbits", 'D', 0},  // only the first letter counts
+      {"/home/me/astro", 'C', 0},
+      {"f:\\unplugged", 'F', 0},  // the medium is looked at on first use
+      {"\\data", 'C', 5},
+      {".\\data", 'C', 5},
+      {"1:", 'C', 5},
+      {"e:", 'C', 68},
+      {"g:\\x", 'C', 68},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Files files(host_, drives_.Drives());
+    EXPECT_EQ(CodeOf([&] { files.SelectDrive(row.text); }), row.code);
+    EXPECT_EQ(files.CurrentDrive(), row.drive);
+  }
+}
+
+TEST_F(FilesTest, NamesWithoutADriveFollowTheCurrentDrive) {
+  dir().WriteFile("d/elm/1.elm", "one");
+  Files files(host_, drives_.Drives());
+  files.SelectDrive("d:\\elm");
+  EXPECT_EQ(files.LookUpFile("\\elm\\1.elm"), "1.elm");
+  EXPECT_EQ(files.LookUpFile("elm\\1.elm"), "1.elm");
+  EXPECT_EQ(files.LookUpFile("c:\\elm\\1.elm"), "");
+  files.SelectDrive("f:");
+  EXPECT_EQ(CodeOf([&] { files.LookUpFile("x"); }), 71);
+}
+
+TEST_F(FilesTest, ReadValueFollowsTheValueRule) {
+  struct Row {
+    const char* what;
+    std::string content;
+    std::vector<std::string> values;  // then 62
+  } rows[] = {
+      {"two values on one line", "c:\\data,d:\\out\r\n", {"c:\\data", "d:\\out"}},
+      {"the settings file", "c:\\data\r\nd:\\elm\r\n", {"c:\\data", "d:\\elm"}},
+      {"only one line", "c:\\data\r\n", {"c:\\data"}},
+      {"no line end at the end", "c:", {"c:"}},
+      {"quoted comma", "\"a,b\"\r\nnext\r\n", {"a,b", "next"}},
+      {"CR only", "one\rtwo\rthree", {"one", "two", "three"}},
+      {"LF only", "one\ntwo\n", {"one", "two"}},
+      {"blanks around", "  lead  ,  x  \r\n", {"lead", "x"}},
+      {"tab inside kept", "a\tb\r\n", {"a\tb"}},
+      {"leading tabs and empty lines", "\t\n\r\n\rvalue", {"value"}},
+      {"quoted across lines", "\"across\r\nlines\" , tail", {"across\r\nlines", "tail"}},
+      {"quoted keeps blanks", "\"  x  \"", {"  x  "}},
+      {"unterminated quote", "\"unterminated", {"unterminated"}},
+      {"empty value between commas", "a,,b", {"a", "", "b"}},
+      {"text after a closing quote", "\"q\"rest,x", {"q", "rest", "x"}},
+      {"comma then line end", "a,\r\nb", {"a", "b"}},
+      {"binary bytes", std::string("\x01\x00\xff\x1a,z", 6), {std::string("\x01\x00\xff\x1a", 4), "z"}},
+      {"empty file", "", {}},
+      {"only blanks and line ends", "   \r\n  \r\n", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    dir().WriteFile("c/values.txt", row.content);
+    Files files(host_, drives_.Drives());
+    files.OpenForReading("c:\\values.txt", 2);
+    std::vector<std::string> values;
+    int code = 0;
+    while (code == 0 && values.size() < 10) {
+      code = CodeOf([&] { values.push_back(files.ReadValue(2)); });
+    }
+    EXPECT_THAT(values, ElementsAreArray(row.values));
+    EXPECT_EQ(code, 62);
+    EXPECT_EQ(CodeOf([&] { files.ReadValue(2); }), 62);
+  }
+}
+
+TEST_F(FilesTest, ReadValueCopesWithALongLine) {
+  std::string line(100000, 'x');
+  dir().WriteFile("c/long.txt", line + ",y\r\n");
+  Files files(host_, drives_.Drives());
+  files.OpenForReading("c:\\long.txt", 1);
+  EXPECT_EQ(files.ReadValue(1), line);
+  EXPECT_EQ(files.ReadValue(1), "y");
+}
+
+TEST_F(FilesTest, ReadValueNeedsASlotOpenForReading) {
+  dir().WriteFile("c/values.txt", "a\r\n");
+  Files files(host_, drives_.Drives());
+  EXPECT_EQ(CodeOf([&] { files.ReadValue(2); }), 52);
+  files.OpenForReading("c:\\values.txt", 2);
+  EXPECT_EQ(CodeOf([&] { files.ReadValue(0); }), 52);
+  EXPECT_EQ(CodeOf([&] { files.ReadValue(16); }), 52);
+  files.CloseSlot(2);
+  EXPECT_EQ(CodeOf([&] { files.ReadValue(2); }), 52);
+  files.CreateForWriting("c:\\out.txt", 3);
+  EXPECT_EQ(CodeOf([&] { files.ReadValue(3); }), 52);
+}
+
+TEST_F(FilesTest, OpenForReadingFailures) {
+  dir().WriteFile("c/Quimbel.ini", "x");
+  dir().MakeDirectory("c/sub");
+  Files files(host_, drives_.Drives());
+  struct Row {
+    const char* name;
+    int slot;
+    int code;
+  } rows[] = {
+      {"c:\\QUIMBEL.INI", 2, 0},
+      {"c:\\missing.ini", 2, 53},
+      {"c:\\nodir\\x.ini", 2, 76},
+      {"c:\\Quimbel.ini\\x", 2, 76},
+      {"c:\\sub", 2, 75},
+      {"c:\\sub\\", 2, 75},
+      {"c:\\Quimbel.ini", 0, 52},
+      {"c:\\Quimbel.ini", 16, 52},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(CodeOf([&] { files.OpenForReading(row.name, row.slot); }), row.code);
+    // A file that failed to open is not open.
+    if (row.slot == 2) {
+      EXPECT_EQ(CodeOf([&] { files.ReadValue(2); }), row.code == 0 ? 0 : 52);
+    }
+    files.CloseAll();
+  }
+}
+
+TEST_F(FilesTest, WritingReplacesWholeFiles) {
+  struct Row {
+    const char* what;
+    std::map<std::string, std::string> before;  // in c/elm
+    const char* name;
+    std::vector<std::string> lines;
+    std::map<std::string, std::string> after;  // all of c/elm
+  } rows[] = {
+      {"new file in the case written", {}, "c:\\elm\\New.Elm", {"line1", "line2"},
+       {{"New.Elm", "line1\r\nline2\r\n"}}},
+      {"no lines", {}, "c:\\elm\\empty", {}, {{"empty", ""}}},
+      {"longer than before", {{"3.elm", "old\r\n"}}, "c:\\elm\\3.elm", {"new longer"},
+       {{"3.elm", "new longer\r\n"}}},
+      {"shorter than before", {{"3.elm", "old old old\r\n"}}, "c:\\elm\\3.elm", {"new"},
+       {{"3.elm", "new\r\n"}}},
+      {"same size, in place", {{"3.elm", "old\r\n"}}, "c:\\elm\\3.elm", {"new"},
+       {{"3.elm", "new\r\n"}}},
+      {"existing file in another case", {{"3.ELM", "old\r\n"}}, "c:\\elm\\3.elm", {"newer"},
+       {{"3.ELM", "newer\r\n"}}},
+      {"a probe left by an earlier run is emptied", {{"test.tmp", "leftover"}},
+       "c:\\elm\\test.tmp", {}, {{"test.tmp", ""}}},
+      {"directory in another case", {{"x", "1"}}, "c:\\ELM\\y", {"2"},
+       {{"x", "1"}, {"y", "2\r\n"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    dir().RemoveTree("c/elm");
+    dir().MakeDirectory("c/elm");
+    for (const auto& [name, content] : row.before) dir().WriteFile("c/elm/" + name, content);
+    Files files(host_, drives_.Drives());
+    files.CreateForWriting(row.name, 3);
+    for (const std::string& line : row.lines) files.WriteLine(3, line);
+    files.CloseSlot(3);
+    std::map<std::string, std::string> after;
+    for (const std::string& name : dir().List("c/elm")) after[name] = dir().ReadFile("c/elm/" + name);
+    EXPECT_EQ(after, row.after);
+  }
+}
+
+TEST_F(FilesTest, ProbeFileIsCreatedClosedAndDeleted) {
+  dir().MakeDirectory("c/data");
+  dir().WriteFile("c/data/test.tmp", "left by an earlier run");
+  dir().WriteFile("c/data/astorb.dat", "x");
+  Files files(host_, drives_.Drives());
+  files.SelectDrive("c:\\data");
+  files.CreateForWriting("c:\\data\\test.tmp", 2);
+  files.CloseSlot(2);
+  EXPECT_EQ(dir().ReadFile("c/data/test.tmp"), "");
+  files.DeleteFile("c:\\data\\test.tmp");
+  EXPECT_THAT(dir().List("c/data"), ElementsAre("astorb.dat"));
+
+  files.CreateForWriting("c:\\data\\test.temp", 2);
+  files.CloseSlot(2);
+  files.DeleteFile("c:\\data\\test.temp");
+  EXPECT_THAT(dir().List("c/data"), ElementsAre("astorb.dat"));
+}
+
+TEST_F(FilesTest, CreateForWritingFailsAtOnce) {
+  dir().MakeDirectory("c/sub");
+  dir().WriteFile("c/Quimbel.ini", "x");
+  Files files(host_, drives_.Drives());
+  struct Row {
+    const char* name;
+    int slot;
+    int code;
+  } rows[] = {
+      {"c:\\nodir\\test.tmp", 2, 76},
+      {"c:\\nodir\\deeper\\test.tmp", 2, 76},
+      {"c:\\Quimbel.ini\\test.tmp", 2, 76},
+      {"c:\\sub", 2, 75},
+      {"c:\\SUB", 2, 75},
+      {"c:\\", 2, 75},
+      {"e:\\test.tmp", 2, 68},
+      {"g:\\test.tmp", 2, 68},
+      {"f:\\test.tmp", 2, 71},
+      {"c:\\x", 0, 52},
+      {"c:\\x", 16, 52},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(CodeOf([&] { files.CreateForWriting(row.name, row.slot); }), row.code);
+    if (row.slot == 2) {
+      EXPECT_EQ(CodeOf([&] { files.WriteLine(2, "x"); }), 52);
+    }
+  }
+  std::string long_name = "c:\\" + std::string(300, 'n');
+  EXPECT_EQ(CodeOf([&] { files.CreateForWriting(long_name, 2); }), 64);
+  EXPECT_THAT(dir().List("c"), ElementsAre("Quimbel.ini", "sub"));
+}
+
+TEST_F(FilesTest, SlotsThatAreNotOpen) {
+  Files files(host_, drives_.Drives());
+  EXPECT_EQ(CodeOf([&] { files.WriteLine(3, "x"); }), 52);
+  EXPECT_EQ(CodeOf([&] { files.CloseSlot(3); }), 0);
+  EXPECT_EQ(CodeOf([&] { files.CloseSlot(99); }), 0);
+  EXPECT_EQ(CodeOf([&] { files.CloseAll(); }), 0);
+  dir().WriteFile("c/in.txt", "a");
+  files.OpenForReading("c:\\in.txt", 1);
+  EXPECT_EQ(CodeOf([&] { files.WriteLine(1, "x"); }), 52);
+}
+
+TEST_F(FilesTest, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
+  struct Row {
+    const char* what;
+    std::optional<std::string> before;  // c/elm/3.elm
+    std::vector<std::string> lines;
+    std::function<void(FaultyFileSystem&)> fault;
+    int code;
+    std::string after;  // "<missing>" when there is no file
+  } rows[] = {
+      {"new file, disk full", std::nullopt, {"line"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kWrite, 1, ENOSPC); }, 61, "<missing>"},
+      {"new file, short write then disk full", std::nullopt, {"line"},
+       [](FaultyFileSystem& fs) { fs.ShortWriteNth(FsCall::kWrite, 1, 2, ENOSPC); }, 61,
+       "<missing>"},
+      {"new file, close reports an I/O error", std::nullopt, {"line"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kClose, 1, EIO); }, 57, "<missing>"},
+      {"new file, quota", std::nullopt, {"line"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kWrite, 1, EDQUOT); }, 61, "<missing>"},
+      {"longer file, disk full", "old\r\n", {"new longer"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kWrite, 1, ENOSPC); }, 61, "old\r\n"},
+      {"longer file, short write", "old\r\n", {"new longer"},
+       [](FaultyFileSystem& fs) { fs.ShortWriteNth(FsCall::kWrite, 1, 3, ENOSPC); }, 61,
+       "old\r\n"},
+      {"longer file, rename fails", "old\r\n", {"new longer"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kRename, 1, EIO); }, 57, "old\r\n"},
+      {"longer file, no room for the temporary", "old\r\n", {"new longer"},
+       [](FaultyFileSystem& fs) {
+         fs.FailNth(FsCall::kOpen, 1, ENOSPC);
+         fs.FailNth(FsCall::kFreeSpace, 1, EIO);
+       },
+       61, "old\r\n"},
+      {"same size, disk full", "old\r\n", {"new"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kPwrite, 1, ENOSPC); }, 61, "old\r\n"},
+      {"same size, I/O error", "old\r\n", {"new"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kPwrite, 1, EIO); }, 57, "old\r\n"},
+      {"same size, short write finished another way", "old\r\n", {"new"},
+       [](FaultyFileSystem& fs) { fs.ShortWriteNth(FsCall::kPwrite, 1, 2, ENOSPC); }, 0,
+       "new\r\n"},
+      {"emptied, truncate fails", "old\r\n", {},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kFtruncate, 1, EIO); }, 57, "old\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    dir().RemoveTree("c/elm");
+    dir().MakeDirectory("c/elm");
+    if (row.before) dir().WriteFile("c/elm/3.elm", *row.before);
+    FaultyFileSystem fs(host_);
+    Files files(fs, drives_.Drives());
+    files.CreateForWriting("c:\\elm\\3.elm", 3);
+    for (const std::string& line : row.lines) files.WriteLine(3, line);
+    row.fault(fs);
+    EXPECT_EQ(CodeOf([&] { files.CloseSlot(3); }), row.code);
+    EXPECT_EQ(dir().ReadFile("c/elm/3.elm"), row.after);
+    std::vector<std::string> expected_names;
+    if (row.after != "<missing>") expected_names.push_back("3.elm");
+    EXPECT_THAT(dir().List("c/elm"), ElementsAreArray(expected_names));
+    // The slot is closed after a failed close.
+    EXPECT_EQ(CodeOf([&] { files.WriteLine(3, "x"); }), 52);
+  }
+}
+
+TEST_F(FilesTest, CreateFailuresReportedByTheSystem) {
+  dir().MakeDirectory("c/elm");
+  struct Row {
+    const char* what;
+    std::function<void(FaultyFileSystem&)> fault;
+    int code;
+  } rows[] = {
+      {"access refused", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, EACCES); }, 75},
+      {"read-only file system", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, EROFS); }, 70},
+      {"too many open files", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, EMFILE); }, 67},
+      {"directory full while the disk has room",
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, ENOSPC); }, 67},
+      {"disk full",
+       [](FaultyFileSystem& fs) {
+         fs.FailNth(FsCall::kOpen, 2, ENOSPC);
+         fs.FailNth(FsCall::kFreeSpace, 1, EIO);
+       },
+       61},
+      {"I/O error", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, EIO); }, 57},
+      {"listing refused", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kListDirectory, 1, EACCES); }, 75},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FaultyFileSystem fs(host_);
+    Files files(fs, drives_.Drives());
+    row.fault(fs);  // open 1 looks for the file, open 2 creates it
+    EXPECT_EQ(CodeOf([&] { files.CreateForWriting("c:\\elm\\1.elm", 3); }), row.code);
+    EXPECT_EQ(CodeOf([&] { files.WriteLine(3, "x"); }), 52);
+    EXPECT_THAT(dir().List("c/elm"), ElementsAre());
+  }
+}
+
+TEST_F(FilesTest, UncommittedSlotsAreDiscardedOnDestruction) {
+  dir().WriteFile("c/elm/old.elm", "old\r\n");
+  {
+    Files files(host_, drives_.Drives());
+    files.CreateForWriting("c:\\elm\\new.elm", 3);
+    files.WriteLine(3, "never committed");
+    files.CreateForWriting("c:\\elm\\old.elm", 2);
+    files.WriteLine(2, "never committed");
+  }
+  EXPECT_THAT(dir().List("c/elm"), ElementsAre("old.elm"));
+  EXPECT_EQ(dir().ReadFile("c/elm/old.elm"), "old\r\n");
+}
+
+TEST_F(FilesTest, CloseAllCommitsEverySlotAndRaisesTheFirstFailure) {
+  dir().MakeDirectory("c/elm");
+  FaultyFileSystem fs(host_);
+  Files files(fs, drives_.Drives());
+  files.CreateForWriting("c:\\elm\\a.elm", 2);
+  files.WriteLine(2, "a");
+  files.CreateForWriting("c:\\elm\\b.elm", 3);
+  files.WriteLine(3, "b");
+  fs.FailNth(FsCall::kWrite, 1, ENOSPC);  // slot 2 goes first
+  EXPECT_EQ(CodeOf([&] { files.CloseAll(); }), 61);
+  EXPECT_THAT(dir().List("c/elm"), ElementsAre("b.elm"));
+  EXPECT_EQ(dir().ReadFile("c/elm/b.elm"), "b\r\n");
+  EXPECT_EQ(CodeOf([&] { files.CloseAll(); }), 0);
+}
+
+TEST_F(FilesTest, ManyFilesCostOneCallEachAndOneListing) {
+  dir().MakeDirectory("c/elm");
+  FaultyFileSystem fs(host_);
+  Files files(fs, drives_.Drives());
+  auto write = [&](int number) {
+    files.CreateForWriting("c:\\elm\\" + std::to_string(number) + ".elm", 3);
+    files.WriteLine(3, "0123456789");
+    files.CloseSlot(3);
+  };
+  write(0);  // learns the directory
+  struct Counts {
+    int open, write, pwrite, close, fstat, stat, list;
+    bool operator==(const Counts&) const = default;
+  };
+  auto counts = [&] {
+    return Counts{fs.Calls(FsCall::kOpen),  fs.Calls(FsCall::kWrite),
+                  fs.Calls(FsCall::kPwrite), fs.Calls(FsCall::kClose),
+                  fs.Calls(FsCall::kFstat), fs.Calls(FsCall::kStat),
+                  fs.Calls(FsCall::kListDirectory)};
+  };
+  Counts start = counts();
+  for (int i = 1; i <= 100; ++i) write(i);
+  Counts fresh = counts();
+  EXPECT_EQ(fresh.open - start.open, 100);
+  EXPECT_EQ(fresh.write - start.write, 100);
+  EXPECT_EQ(fresh.close - start.close, 100);
+  EXPECT_EQ(fresh.stat - start.stat, 0);
+  EXPECT_EQ(fresh.list, 1);
+
+  // The monthly update: the same files again, rewritten in place.
+  Files again(fs, drives_.Drives());
+  for (int i = 1; i <= 100; ++i) {
+    again.CreateForWriting("c:\\elm\\" + std::to_string(i) + ".elm", 3);
+    again.WriteLine(3, "9876543210");
+    again.CloseSlot(3);
+  }
+  Counts rewritten = counts();
+  EXPECT_EQ(rewritten.open - fresh.open, 100);
+  EXPECT_EQ(rewritten.fstat - fresh.fstat, 100);
+  EXPECT_EQ(rewritten.pwrite - fresh.pwrite, 100);
+  EXPECT_EQ(rewritten.close - fresh.close, 100);
+  EXPECT_EQ(rewritten.write - fresh.write, 0);
+  EXPECT_EQ(rewritten.list - fresh.list, 0);
+  EXPECT_EQ(dir().ReadFile("c/elm/57.elm"), "9876543210\r\n");
+  EXPECT_EQ(dir().List("c/elm").size(), 101u);
+}
+
+TEST_F(FilesTest, TheListingStaysRightAsFilesComeAndGo) {
+  dir().MakeDirectory("c/elm");
+  Files files(host_, drives_.Drives());
+  auto write = [&](const char* name, const char* line) {
+    files.CreateForWriting(name, 3);
+    files.WriteLine(3, line);
+    files.CloseSlot(3);
+  };
+  write("c:\\elm\\5.elm", "first");
+  write("c:\\elm\\5.ELM", "second");  // the same file
+  EXPECT_THAT(dir().List("c/elm"), ElementsAre("5.elm"));
+  EXPECT_EQ(dir().ReadFile("c/elm/5.elm"), "second\r\n");
+  files.DeleteFile("c:\\elm\\5.elm");
+  write("c:\\elm\\5.ELM", "third");  // created anew, in the case written
+  EXPECT_THAT(dir().List("c/elm"), ElementsAre("5.ELM"));
+  files.DeleteFile("c:\\elm\\*.elm");
+  write("c:\\elm\\5.Elm", "fourth");
+  EXPECT_THAT(dir().List("c/elm"), ElementsAre("5.Elm"));
+  // A file removed behind the program's back is simply created again.
+  dir().RemoveTree("c/elm/5.Elm");
+  write("c:\\elm\\5.elm", "fifth");
+  EXPECT_THAT(dir().List("c/elm"), ElementsAre("5.elm"));
+  EXPECT_EQ(dir().ReadFile("c/elm/5.elm"), "fifth\r\n");
+}
+
+TEST_F(FilesTest, DeleteFile) {
+  struct Row {
+    const char* name;
+    int code;
+    std::vector<std::string> left;  // in c/dir
+  } rows[] = {
+      {"c:\\dir\\*.elm", 0, {".hidden.elm", "c.txt", "z.elm"}},
+      {"c:\\dir\\C.TXT", 0, {".hidden.elm", "A.ELM", "b.elm", "z.elm"}},
+      {"c:\\DIR\\?.*", 0, {".hidden.elm", "z.elm"}},
+      {"c:\\dir\\*.xyz", 53, {".hidden.elm", "A.ELM", "b.elm", "c.txt", "z.elm"}},
+      {"c:\\dir\\none", 53, {".hidden.elm", "A.ELM", "b.elm", "c.txt", "z.elm"}},
+      {"c:\\nodir\\x", 76, {".hidden.elm", "A.ELM", "b.elm", "c.txt", "z.elm"}},
+      {"c:\\nodir\\*.elm", 76, {".hidden.elm", "A.ELM", "b.elm", "c.txt", "z.elm"}},
+      {"c:\\dir\\z.elm", 75, {".hidden.elm", "A.ELM", "b.elm", "c.txt", "z.elm"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dir().RemoveTree("c/dir");
+    dir().WriteFile("c/dir/b.elm", "");
+    dir().WriteFile("c/dir/A.ELM", "");
+    dir().WriteFile("c/dir/c.txt", "");
+    dir().WriteFile("c/dir/.hidden.elm", "");
+    dir().MakeDirectory("c/dir/z.elm");
+    Files files(host_, drives_.Drives());
+    EXPECT_EQ(CodeOf([&] { files.DeleteFile(row.name); }), row.code);
+    EXPECT_THAT(dir().List("c/dir"), ElementsAreArray(row.left));
+  }
+}
+
+TEST_F(FilesTest, DeleteFileRefused) {
+  dir().WriteFile("c/Quimbel.ini", "x");
+  FaultyFileSystem fs(host_);
+  Files files(fs, drives_.Drives());
+  fs.FailNth(FsCall::kUnlink, 1, EACCES);
+  EXPECT_EQ(CodeOf([&] { files.DeleteFile("c:\\Quimbel.ini"); }), 75);
+  EXPECT_TRUE(dir().Exists("c/Quimbel.ini"));
+  fs.FailNth(FsCall::kUnlink, 1, EPERM);
+  EXPECT_EQ(CodeOf([&] { files.DeleteFile("c:\\*.ini"); }), 75);
+  EXPECT_TRUE(dir().Exists("c/Quimbel.ini"));
+}
+
+namespace {
+
+// Runs `op` in a child process (to drop root, or to mount privately) and
+// gives back the code it raised, 0 for none; -1 when the child could not
+// set itself up.
+int CodeInChild(const std::function<bool()>& setup, const std::function<void()>& op) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!setup()) ::_exit(255);
+    ::_exit(CodeOf(op));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  return WEXITSTATUS(status);
+}
+
+bool MountReadOnly(const std::string& path) {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+}  // namespace
+
+TEST_F(FilesTest, ReadOnlyDiskRaises70) {
+  dir().WriteFile("d/elm/1.elm", "old\r\n");
+  std::string root = drives_.Root('D');
+  if (CodeInChild([&] { return MountReadOnly(root); }, [] {}) != 0) {
+    GTEST_SKIP() << "cannot make a private read-only mount here (needs root and mount namespaces)";
+  }
+  struct Row {
+    const char* name;
+    int code;
+  } rows[] = {
+      {"d:\\elm\\1.elm", 70},
+      {"d:\\elm\\2.elm", 70},
+      {"d:\\elm\\test.temp", 70},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(CodeInChild([&] { return MountReadOnly(root); },
+                          [&] {
+                            Files files(host_, drives_.Drives());
+                            files.CreateForWriting(row.name, 3);
+                            files.WriteLine(3, "new");
+                            files.CloseSlot(3);
+                          }),
+              row.code);
+  }
+  EXPECT_EQ(dir().ReadFile("d/elm/1.elm"), "old\r\n");
+  EXPECT_THAT(dir().List("d/elm"), ElementsAre("1.elm"));
+}
+
+TEST_F(FilesTest, RefusedAccessRaises75) {
+  dir().WriteFile("c/locked/readonly.elm", "old\r\n");
+  dir().MakeDirectory("c/open");
+  ::chmod(Host("c/locked/readonly.elm").c_str(), 0444);
+  ::chmod(Host("c/locked").c_str(), 0555);
+  ::chmod(Host("c").c_str(), 0755);
+  ::chmod(Host("").c_str(), 0755);
+  // Root passes every permission check: the child drops to an ordinary user.
+  auto as_nobody = [] { return ::getuid() != 0 || ::setresuid(65534, 65534, 65534) == 0; };
+  if (CodeInChild(as_nobody, [] {}) != 0) GTEST_SKIP() << "cannot run as an ordinary user here";
+  struct Row {
+    const char* what;
+    std::function<void(Files&)> op;
+    int code;
+  } rows[] = {
+      {"create over a read-only file",
+       [](Files& files) { files.CreateForWriting("c:\\locked\\readonly.elm", 3); }, 75},
+      {"create in a read-only directory",
+       [](Files& files) { files.CreateForWriting("c:\\locked\\new.elm", 3); }, 75},
+      {"delete in a read-only directory",
+       [](Files& files) { files.DeleteFile("c:\\locked\\readonly.elm"); }, 75},
+      {"read a readable file", [](Files& files) { files.OpenForReading("c:\\locked\\readonly.elm", 1); }, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(CodeInChild(as_nobody,
+                          [&] {
+                            Files files(host_, drives_.Drives());
+                            row.op(files);
+                          }),
+              row.code);
+  }
+  EXPECT_EQ(dir().ReadFile("c/locked/readonly.elm"), "old\r\n");
+}
