@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "textconv/date_time.h"
 #include "textconv/number_format.h"
 
 namespace {
@@ -57,6 +58,17 @@ void BM_MakeDigitString(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MakeDigitString(values[i++ & 4095]));
 }
 
+void BM_FormatStamp(benchmark::State& state) {
+  const std::vector<double> values = Values(36526, 65380);
+  char buffer[FormatNumberBufferSize("DD-mmm-YYYY hh:mm:ss")];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        FormatDateTimeInto(buffer, values[i++ & 4095], "DD-mmm-YYYY hh:mm:ss", kCountry));
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_Snprintf17g(benchmark::State& state, double low, double high) {
   const std::vector<double> values = Values(low, high);
   std::size_t i = 0;
@@ -79,6 +91,7 @@ BENCHMARK_CAPTURE(BM_FormatSingle, general_single, "", 1, 700000);
 BENCHMARK_CAPTURE(BM_FormatDouble, general_double, "", 0, 1e6);
 BENCHMARK(BM_FormatIntoBuffer);
 BENCHMARK(BM_MakeDigitString);
+BENCHMARK(BM_FormatStamp);
 BENCHMARK_CAPTURE(BM_Snprintf17g, julian_dates, 2400000, 2500000);
 BENCHMARK_CAPTURE(BM_Snprintf17g, radians, 0, 6.283185307179586);
 BENCHMARK_CAPTURE(BM_Snprintf17g, eccentricities, 0, 1);
