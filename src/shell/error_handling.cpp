@@ -103,19 +103,40 @@ Verdict ConversionHandler(Program& program, ErrorCode code) {
   }
 }
 
-// The report's "hhhh:hhhh": the segment names the module, the offset is a
-// hash of the message, so a given message always shows the same address.
-std::string CodeLocation(std::string_view message) {
-  std::uint16_t offset = 0x2F5B;
-  for (unsigned char c : message) offset = static_cast<std::uint16_t>(offset * 31 + c);
-  char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", 0x1A07u, static_cast<unsigned>(offset));
-  return text;
+// The report's "hhhh:hhhh": one segment for the module, and an offset that
+// names the failure, 1000 plus the code in hexadecimal (53 -> 1A07:1035),
+// 1000 itself for the stop. Stable, so a report can be looked up.
+constexpr unsigned kModuleSegment = 0x1A07;
+constexpr unsigned kStopOffset = 0x1000;
+
+void PrintLocationLine(Console& console, std::string_view message, unsigned offset) {
+  char location[10];
+  std::snprintf(location, sizeof location, "%04X:%04X", kModuleSegment, offset & 0xFFFFu);
+  console.PrintLine(std::string(message) + " in line 0 of module BRONKIV  at address " +
+                    location);
 }
 
-void PrintLocationLine(Console& console, std::string_view message) {
-  console.PrintLine(std::string(message) + " in line 0 of module BRONKIV  at address " +
-                    CodeLocation(message));
+unsigned OffsetOf(ErrorCode code) { return kStopOffset + static_cast<unsigned>(ErrorNumber(code)); }
+
+[[noreturn]] void Report(Program& program, std::string_view message, bool is_stop,
+                         unsigned offset) {
+  Console& console = program.console;
+  if (is_stop) console.PrintLine();
+  console.PrintLine();
+  PrintLocationLine(console, message, offset);
+  int status = is_stop ? 0 : 255;
+  try {
+    program.files.CloseAll();
+  } catch (const RaisedError& failure) {
+    // Buffered text could not be written out: say so as a fatal failure of
+    // its own, once (CloseAll has closed every slot regardless, and each
+    // file keeps its previous content).
+    console.PrintLine();
+    PrintLocationLine(console, ErrorMessageText(failure.code), OffsetOf(failure.code));
+    status = 255;
+  }
+  ClosingKeyPrompt(program);
+  throw ProgramEnd{status};
 }
 
 }  // namespace
@@ -127,17 +148,17 @@ void MakeActive(Program& program, ActiveHandler handler) {
 
 void HandleFailure(Program& program, ErrorCode code) {
   if (program.handler == ActiveHandler::kNone || program.handler_running) {
-    StopReport(program, ErrorMessageText(code), /*is_stop=*/false);
+    FatalFailure(program, code);
   }
   program.handler_running = true;
-  Verdict verdict;
+  Verdict verdict = Verdict::kStop;
   try {
     verdict = program.handler == ActiveHandler::kDirectory ? DirectoryHandler(program, code)
                                                            : ConversionHandler(program, code);
   } catch (const RaisedError& inner) {
     // A handler's own action failed (the settings file it deletes is gone,
     // the slot it closes cannot be written out): nothing can take this one.
-    StopReport(program, ErrorMessageText(inner.code), /*is_stop=*/false);
+    FatalFailure(program, inner.code);
   }
   switch (verdict) {
     case Verdict::kContinue:
@@ -146,33 +167,23 @@ void HandleFailure(Program& program, ErrorCode code) {
     case Verdict::kStop:
       StopReport(program, "STOP", /*is_stop=*/true);
     case Verdict::kNormalEnd:
-      break;
+      // Files closed, status 0, neither report nor key prompt. The handler
+      // is still running, so a failure to close is fatal.
+      try {
+        program.files.CloseAll();
+      } catch (const RaisedError& inner) {
+        FatalFailure(program, inner.code);
+      }
+      throw ProgramEnd{0};
   }
-  try {
-    program.files.CloseAll();
-  } catch (const RaisedError& inner) {
-    StopReport(program, ErrorMessageText(inner.code), /*is_stop=*/false);
-  }
-  throw ProgramEnd{0};
 }
 
 void StopReport(Program& program, std::string_view message, bool is_stop) {
-  Console& console = program.console;
-  if (is_stop) console.PrintLine();
-  console.PrintLine();
-  PrintLocationLine(console, message);
-  int status = is_stop ? 0 : 255;
-  try {
-    program.files.CloseAll();
-  } catch (const RaisedError& failure) {
-    // Buffered text could not be written out: say so as a fatal failure of
-    // its own, once. The files layer has kept each file's previous content.
-    console.PrintLine();
-    PrintLocationLine(console, ErrorMessageText(failure.code));
-    status = 255;
-  }
-  ClosingKeyPrompt(program);
-  throw ProgramEnd{status};
+  Report(program, message, is_stop, is_stop ? kStopOffset : kStopOffset + 0xFF);
+}
+
+void FatalFailure(Program& program, ErrorCode code) {
+  Report(program, ErrorMessageText(code), /*is_stop=*/false, OffsetOf(code));
 }
 
 void ClosingKeyPrompt(Program& program) {

@@ -32,6 +32,10 @@ void ResumePoint(Program& program, Step&& step) {
 // with 0 (stop) or 255 (fatal).
 [[noreturn]] void StopReport(Program& program, std::string_view message, bool is_stop);
 
+// The stop report of a failure nothing can take: the code's message, its
+// location "1A07:1000" plus the code in hexadecimal, status 255.
+[[noreturn]] void FatalFailure(Program& program, ErrorCode code);
+
 // "Press any key to return to system" and its key wait, unless a standard
 // stream is redirected.
 void ClosingKeyPrompt(Program& program);

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "conversion/main_menu.h"
 #include "shell/console.h"
 #include "shell/error_handling.h"
 #include "shell/files.h"
@@ -60,7 +59,7 @@ void Banner(Program& program) {
   console.PrintLine();
 }
 
-void StartUp(Program& program) {
+void StartUp(Program& program, MainMenuRoutine main_menu) {
   ShowIntro(program);
   WaitForFreshKey(program);
   PathSetup(program);
@@ -74,26 +73,26 @@ void StartUp(Program& program) {
   if (found.empty()) {
     ShowDatabaseNotFound(program);
   } else {
-    MainMenu(program);
+    main_menu(program);
   }
   NormalEnd(program);
 }
 
-void RunProgram(Program& program) {
+void RunProgram(Program& program, MainMenuRoutine main_menu) {
   try {
-    StartUp(program);
+    StartUp(program, main_menu);
   } catch (const BreakRequested&) {
     // "*Break*" is already on the screen, right after the typed line.
     try {
       program.files.CloseAll();
     } catch (const RaisedError& failure) {
-      StopReport(program, ErrorMessageText(failure.code), /*is_stop=*/false);
+      FatalFailure(program, failure.code);
     }
     ClosingKeyPrompt(program);
     throw ProgramEnd{0};
   } catch (const RaisedError& failure) {
     // Outside every resume point (a console failure, the end of redirected
     // answers at a question): nothing can go on after it.
-    StopReport(program, ErrorMessageText(failure.code), /*is_stop=*/false);
+    FatalFailure(program, failure.code);
   }
 }

@@ -1,0 +1,291 @@
+// Directory set-up on the scripted console over temporary drives: the
+// settings file read and rewritten, the questions, the probes and every
+// failure branch that comes back through the DirectoryHandler.
+#include "shell/path_setup.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "shell/console.h"
+#include "shell/error_handling.h"
+#include "shell/file_system.h"
+#include "shell/files.h"
+#include "shell/program_end.h"
+#include "support/fake_clock.h"
+#include "support/scripted_console.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLong(64, '_');
+const std::string kCredit =
+    "Asteroid elements for planetarium programs - Vantrel project, December 2026";
+const std::string kElmQuestion =
+    "Path where Elm files to go, if this is a ZIP drive it may take a few moments";
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vantrel-ps-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Drives C and D in one temp directory; each run of PathSetup gets a fresh
+// program (files, console) over the same drives, as a new run of the program.
+class PathSetupTest : public ::testing::Test {
+ protected:
+  PathSetupTest() {
+    fs::create_directories(C());
+    fs::create_directories(D());
+  }
+
+  fs::path C() const { return temp_.path() / "c"; }
+  fs::path D() const { return temp_.path() / "d"; }
+  void Put(const fs::path& file, std::string_view content = "") {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+  }
+  std::string Settings() const { return ReadAll(C() / "Quimbel.ini"); }
+
+  struct Run {
+    std::optional<int> status;  // nullopt: PathSetup returned
+    std::string screen;         // ScreenText
+    std::string transcript;     // printed text and echoed answers, CR LF
+    std::string astorb_dir, elm_dir;
+    char drive = 0;
+    size_t keys_left = 0;
+  };
+
+  Run SetUp(std::string_view keys, int rows = 25) {
+    ScriptedConsole screen(keys, ScriptedOptions{.rows = rows, .console = false});
+    Files files(host_, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C().string()},
+                                                {"VANTREL_DRIVE_D", D().string()}}));
+    FakeClock clock;
+    CountrySettings country;
+    Program program{.console = screen.console(), .files = files, .clock = clock, .country = country, .AstorbDir = "", .ElmDir = ""};
+    Run run;
+    try {
+      PathSetup(program);
+      EXPECT_EQ(program.handler, ActiveHandler::kDirectory);
+    } catch (const ProgramEnd& end) {
+      run.status = end.status;
+    }
+    run.screen = screen.ScreenText();
+    run.transcript = screen.Transcript();
+    run.astorb_dir = program.AstorbDir;
+    run.elm_dir = program.ElmDir;
+    run.drive = files.CurrentDrive();
+    run.keys_left = screen.KeysLeft();
+    return run;
+  }
+
+  TempDir temp_;
+  HostFileSystem host_;
+};
+
+TEST_F(PathSetupTest, FirstRunShowsTheDefaultsAndWritesThem) {
+  Put(C() / "astorb.dat");
+  const Run run = SetUp("<Enter><Enter>");
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_EQ(run.screen,
+            "Vantrel Version 3d\n\n" + kCredit +
+                "\n\n\n\n\n\n\n"
+                "Path where Astorb.Dat is C:\n"
+                "\n"
+                "Change path  y/N\n"
+                "\n"
+                "\n" +
+                kElmQuestion +
+                "\n"
+                "\n"
+                "C:\n"
+                "\n"
+                "Change path  y/N");
+  EXPECT_EQ(Settings(), "c:\r\nc:\r\n");
+  EXPECT_EQ(run.astorb_dir, "c:");
+  EXPECT_EQ(run.elm_dir, "c:");
+  EXPECT_FALSE(fs::exists(C() / "test.tmp"));
+  EXPECT_FALSE(fs::exists(C() / "test.temp"));
+}
+
+TEST_F(PathSetupTest, StoredDirectoriesAreShownUpperCasedAndKept) {
+  Put(C() / "data" / "astorb.dat");
+  Put(D() / "elm" / "old.elm");
+  Put(C() / "Quimbel.ini", "c:\\Data\r\nd:\\elm\r\n");
+  const Run run = SetUp("n<Enter>no<Enter>");
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_NE(run.screen.find("Path where Astorb.Dat is C:\\DATA\n"), std::string::npos);
+  EXPECT_NE(run.screen.find("\nD:\\ELM\n"), std::string::npos);
+  EXPECT_EQ(Settings(), "c:\\Data\r\nd:\\elm\r\n");
+  // Set-up leaves the current drive at ElmDir's.
+  EXPECT_EQ(run.drive, 'D');
+}
+
+TEST_F(PathSetupTest, OnlyTheSingleLetterYAsksForANewPath) {
+  Put(C() / "astorb.dat");
+  Put(C() / "new" / "astorb.dat");
+  struct Row {
+    const char* answer;
+    bool asks;
+  };
+  const Row rows[] = {
+      {"y", true}, {"Y", true}, {"  y  ", true}, {"\"y\"", true},
+      {"yes", false}, {"n", false}, {"", false}, {"\" y\"", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer);
+    const std::string keys = std::string(row.answer) + "<Enter>" +
+                             (row.asks ? "c:\\new<Enter>" : "") + "<Enter>";
+    const Run run = SetUp(keys);
+    EXPECT_EQ(run.status, std::nullopt);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_EQ(run.astorb_dir, row.asks ? "c:\\new" : "c:");
+    EXPECT_EQ(run.transcript.find("New Path of Astorb.Date File  ? ") != std::string::npos,
+              row.asks);
+    fs::remove(C() / "Quimbel.ini");
+  }
+}
+
+TEST_F(PathSetupTest, NewPathIsStoredAsTypedAndShownUpperCasedNextRun) {
+  Put(C() / "orbits" / "astorb.dat");
+  fs::create_directories(C() / "elm out");
+  Run run = SetUp("y<Enter>c:\\orbits<Enter>y<Enter>  c:\\elm out  <Enter>");
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_EQ(Settings(), "c:\\orbits\r\nc:\\elm out\r\n");
+
+  run = SetUp("<Enter><Enter>");
+  EXPECT_NE(run.screen.find("Path where Astorb.Dat is C:\\ORBITS\n"), std::string::npos);
+  EXPECT_NE(run.screen.find("\nC:\\ELM OUT\n"), std::string::npos);
+}
+
+TEST_F(PathSetupTest, FailedProbesShowTheirBlockAndAskAgain) {
+  Put(C() / "astorb.dat");
+  Put(C() / "empty" / "readme.txt");
+  const std::string drive_block = kLong + "\r\n\r\nNO SUCH DRIVE\r\n\r\n" + kLong + "\r\n";
+  const std::string path_block = kLong + "\r\n\r\nNO SUCH PATH\r\n\r\n" + kLong + "\r\n";
+  const std::string retry = "\r\nNew Path of Astorb.Date File  ? c:\r\n\r\n";
+  struct Row {
+    const char* path;
+    std::string after_answer;  // transcript between the bad answer and the retry
+  };
+  const Row rows[] = {
+      {"q:\\astro", "\r\n" + drive_block},                // no drive Q
+      {"c:\\nothere", "\r\n" + path_block},              // no such directory
+      {"c:\\empty", "\r\n\r\nNo Astorb.Dat File found \r\n"},  // no ASTORB.DAT
+      {"data\\orbits", "\r\n" + path_block},             // drive D, no data folder there
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    const Run run = SetUp("y<Enter>" + std::string(row.path) + "<Enter>c:<Enter><Enter>");
+    EXPECT_EQ(run.status, std::nullopt);
+    EXPECT_EQ(run.astorb_dir, "c:");
+    const std::string answer = "New Path of Astorb.Date File  ? " + std::string(row.path) + "\r\n";
+    EXPECT_NE(run.transcript.find(answer + row.after_answer + retry), std::string::npos)
+        << run.transcript;
+    EXPECT_EQ(Settings(), "c:\r\nc:\r\n");
+    fs::remove(C() / "Quimbel.ini");
+  }
+}
+
+TEST_F(PathSetupTest, ElmDirectoryProbesAskTheirOwnQuestionAgain) {
+  Put(C() / "astorb.dat");
+  fs::create_directories(D() / "elm");
+  const Run run = SetUp("<Enter>y<Enter>x:\\elm<Enter>d:\\elm<Enter>");
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_NE(run.transcript.find("New Path for Sky and Elm Files  ? x:\\elm\r\n" + kLong +
+                                "\r\n\r\nNO SUCH DRIVE\r\n\r\n" + kLong +
+                                "\r\n\r\nNew Path for Sky and Elm Files  ? d:\\elm\r\n"),
+            std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(Settings(), "c:\r\nd:\\elm\r\n");
+  EXPECT_EQ(run.drive, 'D');
+  EXPECT_FALSE(fs::exists(D() / "elm" / "test.temp"));
+}
+
+TEST_F(PathSetupTest, LeftoverProbeFileIsEmptiedAndDeleted) {
+  Put(C() / "astorb.dat");
+  Put(C() / "test.tmp", "from an earlier run");
+  EXPECT_EQ(SetUp("<Enter><Enter>").status, std::nullopt);
+  EXPECT_FALSE(fs::exists(C() / "test.tmp"));
+}
+
+TEST_F(PathSetupTest, OneLineSettingsFileIsReplacedByACompleteOne) {
+  Put(C() / "data" / "astorb.dat");
+  Put(C() / "Quimbel.ini", "c:\\data\r\n");
+  // ElmDir keeps its value from before (empty): the probe goes to the root
+  // of the current drive, C, which the database directory selected.
+  const Run run = SetUp("<Enter><Enter>");
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_EQ(run.astorb_dir, "c:\\data");
+  EXPECT_EQ(run.elm_dir, "");
+  EXPECT_EQ(Settings(), "c:\\data\r\n\r\n");
+}
+
+TEST_F(PathSetupTest, EmptySettingsFileIsDeletedAndStops) {
+  Put(C() / "Quimbel.ini", "");
+  const Run run = SetUp("");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(fs::exists(C() / "Quimbel.ini"));
+  EXPECT_NE(run.screen.find("\n\n\nSTOP in line 0 of module BRONKIV  at address "),
+            std::string::npos)
+      << run.screen;
+}
+
+TEST_F(PathSetupTest, PathThatDoesNotStartWithALetterStops) {
+  Put(C() / "astorb.dat");
+  for (const char* path : {"\\data", ".\\data", "1:"}) {
+    SCOPED_TRACE(path);
+    const Run run = SetUp("y<Enter>" + std::string(path) + "<Enter>");
+    EXPECT_EQ(run.status, 0);
+    const std::string tail = "New Path of Astorb.Date File  ? " + std::string(path) +
+                             "\r\n\r\n\r\n\r\nSTOP in line 0 of module BRONKIV  at address ";
+    EXPECT_NE(run.transcript.find(tail), std::string::npos) << run.transcript;
+    EXPECT_FALSE(fs::exists(C() / "Quimbel.ini"));
+  }
+}
+
+TEST_F(PathSetupTest, QuotedPathWithACommaIsSavedAndSplitNextRun) {
+  Put(C() / "a,b" / "astorb.dat");
+  Run run = SetUp("y<Enter>\"c:\\a,b\"<Enter><Enter>");
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_EQ(Settings(), "c:\\a,b\r\nc:\r\n");
+
+  // The value rule splits the first line at the comma: AstorbDir c:\a,
+  // ElmDir b (the second line is never read). Drive B does not exist.
+  Put(C() / "a" / "astorb.dat");
+  run = SetUp("<Enter><Enter>c:<Enter>");
+  EXPECT_NE(run.screen.find("Path where Astorb.Dat is C:\\A\n"), std::string::npos);
+  EXPECT_NE(run.transcript.find("\r\nB\r\n\r\nChange path  y/N \r\n" + kLong +
+                                "\r\n\r\nNO SUCH DRIVE\r\n"),
+            std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(Settings(), "c:\\a\r\nc:\r\n");
+}
+
+TEST_F(PathSetupTest, HostAbsolutePathKeepsTheCurrentDrive) {
+  Put(D() / "astorb.dat");
+  const std::string host = D().string();
+  const Run run = SetUp("y<Enter>" + host + "<Enter><Enter>");
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_EQ(Settings(), host + "\r\nc:\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The banner, the intro screen and its key wait, the database check with its
+// "not Found" screen, and the outer ways out (break, failures outside every
+// resume point, the end of redirected input) on the scripted console.
+#include "shell/start_up.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "shell/console.h"
+#include "shell/file_system.h"
+#include "shell/files.h"
+#include "shell/program_end.h"
+#include "support/fake_clock.h"
+#include "support/scripted_console.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCredit =
+    "Asteroid elements for planetarium programs - Vantrel project, December 2026";
+const std::string kIntro =
+    "Vantrel Version 3d\n\n" + kCredit +
+    "\n\n\n\n"
+    "The ASTORB.DAT file is obtained from Lowell Observatory and needs to\n"
+    "be unzipped before use. (https://asteroid.lowell.edu/astorb)\n"
+    "\n\n\n"
+    " Press any key to process the elements";
+
+// Stands in for the main menu: leaves a file open in slot 3 (the normal
+// end must close it) and returns, as after "*".
+int menu_calls = 0;
+void FakeMainMenu(Program& program) {
+  ++menu_calls;
+  program.console.ClearScreen();
+  program.console.PrintLine("menu");
+  program.files.CreateForWriting("c:\\1.elm", 3);
+  program.files.WriteLine(3, "elements");
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vantrel-su-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+class StartUpTest : public ::testing::Test {
+ protected:
+  StartUpTest() {
+    fs::create_directories(C());
+    fs::create_directories(D());
+  }
+  fs::path C() const { return temp_.path() / "c"; }
+  fs::path D() const { return temp_.path() / "d"; }
+  void Put(const fs::path& file, std::string_view content = "") {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+  }
+
+  struct Run {
+    std::optional<int> status;  // nullopt: the script ran out at a wait
+    std::string screen;
+    std::string transcript;
+    size_t keys_left = 0;
+    int cursor_row = 0;
+  };
+
+  // RunProgram (or StartUp alone) over drives C and D with `keys`.
+  Run Start(std::string_view keys, ScriptedOptions options, bool whole_program = true) {
+    ScriptedConsole screen(keys, options);
+    Files files(host_, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C().string()},
+                                                {"VANTREL_DRIVE_D", D().string()}}));
+    FakeClock clock;
+    CountrySettings country;
+    Program program{.console = screen.console(), .files = files, .clock = clock, .country = country, .AstorbDir = "", .ElmDir = ""};
+    Run run;
+    try {
+      if (whole_program) {
+        RunProgram(program, FakeMainMenu);
+      } else {
+        StartUp(program, FakeMainMenu);
+      }
+    } catch (const ProgramEnd& end) {
+      run.status = end.status;
+    } catch (const ScriptEnded&) {
+    }
+    run.screen = screen.ScreenText();
+    run.transcript = screen.Transcript();
+    run.keys_left = screen.KeysLeft();
+    run.cursor_row = screen.CursorRow();
+    return run;
+  }
+
+  TempDir temp_;
+  HostFileSystem host_;
+};
+
+TEST_F(StartUpTest, BannerPrintsFourLinesAtTheCursor) {
+  ScriptedConsole screen;
+  Files files(host_, DriveMap::FromVariables({}));
+  FakeClock clock;
+  CountrySettings country;
+  Program program{.console = screen.console(), .files = files, .clock = clock, .country = country, .AstorbDir = "", .ElmDir = ""};
+  screen.console().PrintLine("above");
+  Banner(program);
+  EXPECT_EQ(screen.ScreenText(), "above\nVantrel Version 3d\n\n" + kCredit);
+  EXPECT_EQ(screen.CursorRow(), 6);
+  EXPECT_EQ(screen.CursorColumn(), 1);
+}
+
+TEST_F(StartUpTest, IntroWaitsForAKeyTypedAfterIt) {
+  // Nothing typed after the prompt: the wait is still on when the script ends.
+  Run run = Start("", {});
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_EQ(run.screen, kIntro);
+  EXPECT_EQ(run.cursor_row, 13);
+
+  // Keys typed while the intro was printed are dropped and do not end it.
+  run = Start("abc<Discard>", {});
+  EXPECT_EQ(run.screen, kIntro);
+  EXPECT_EQ(run.keys_left, 0u);
+}
+
+TEST_F(StartUpTest, AnyKeyEndsTheWaitAndASecondOneReachesSetUp) {
+  Put(C() / "astorb.dat");
+  struct Row {
+    const char* keys;
+    bool asked_new_path;
+  };
+  const Row rows[] = {
+      {"x<Discard>k", false},
+      {"<Discard><F1>", false},
+      {"<Discard><Left>", false},
+      {"<Discard>ky<Enter>", true},  // y was typed right after k
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.keys);
+    const Run run = Start(row.keys, {}, /*whole_program=*/false);
+    EXPECT_EQ(run.status, std::nullopt);
+    EXPECT_NE(run.screen.find("Path where Astorb.Dat is C:"), std::string::npos);
+    EXPECT_EQ(run.screen.find("Press any key"), std::string::npos);
+    EXPECT_EQ(run.transcript.find("New Path of Astorb.Date File") != std::string::npos,
+              row.asked_new_path);
+  }
+}
+
+TEST_F(StartUpTest, DatabaseMissingAtTheCheckShowsNotFoundAndEndsNormally) {
+  // A relative AstorbDir: set-up finds d:data\astorb.dat on drive D, then
+  // ElmDir selects drive C, against which the check resolves it.
+  Put(D() / "data" / "astorb.dat");
+  const Run run = Start("<Discard>ky<Enter>data<Enter>y<Enter>c:<Enter>", {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, "\n\n\nAsteroid Database  ASTORB.DAT not Found");
+  EXPECT_EQ(run.cursor_row, 6);
+  std::ifstream in(C() / "Quimbel.ini", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "data\r\nc:\r\n");
+}
+
+TEST_F(StartUpTest, DatabaseFoundHandsOverToTheMainMenuThenEndsNormally) {
+  Put(C() / "astorb.dat");
+  menu_calls = 0;
+  const Run run = Start("<Discard>k<Enter><Enter>", {});
+  EXPECT_EQ(menu_calls, 1);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, "menu");  // no key prompt after a normal end
+  std::ifstream in(C() / "1.elm", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "elements\r\n");
+}
+
+TEST_F(StartUpTest, BreakAtAQuestionClosesFilesAndShowsTheClosingPrompt) {
+  Put(C() / "astorb.dat");
+  const Run run = Start("<Discard>kab<C-c><Discard>q", {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find("\nChange path  y/N ab*Break*\nPress any key to return to system"),
+            std::string::npos)
+      << run.screen;
+  EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_FALSE(fs::exists(C() / "Quimbel.ini"));
+}
+
+TEST_F(StartUpTest, BreakWithARedirectedStreamEndsWithoutThePrompt) {
+  Put(C() / "astorb.dat");
+  const Run run = Start("<Discard>k<C-c>q", {.console = false});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen.find("Press any key to return"), std::string::npos);
+  EXPECT_EQ(run.keys_left, 1u);
+}
+
+TEST_F(StartUpTest, FailureOutsideEveryResumePointIsFatal) {
+  // The set-up questions start on row 10, which a screen of 8 rows lacks.
+  const Run run = Start("<Discard>k", {.rows = 8, .console = false});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.transcript.find(
+                "\r\nIllegal function call in line 0 of module BRONKIV  at address 1A07:"),
+            std::string::npos)
+      << run.transcript;
+}
+
+TEST_F(StartUpTest, EndOfRedirectedInput) {
+  Put(C() / "astorb.dat");
+  Put(C() / "Quimbel.ini", "c:\r\nc:\r\n");
+  struct Row {
+    const char* input;
+    int status;
+    const char* tail;  // the transcript ends with it
+  };
+  const Row rows[] = {
+      // At the intro's key wait: the run ends at once, status 0.
+      {"", 0, " Press any key to process the elements\r\n"},
+      // At a question: nothing can answer it; the settings file is kept.
+      {"k\n", 255,
+       "Change path  y/N \r\nInput past end of file in line 0 of module BRONKIV  at "
+       "address 1A07:103E\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    const Run run = Start(row.input, {.console = false, .redirected_input = true});
+    EXPECT_EQ(run.status, row.status);
+    const std::string tail = row.tail;
+    ASSERT_GE(run.transcript.size(), tail.size());
+    EXPECT_EQ(run.transcript.substr(run.transcript.size() - tail.size()), tail);
+    EXPECT_TRUE(fs::exists(C() / "Quimbel.ini"));
+  }
+}
+
+}  // namespace
