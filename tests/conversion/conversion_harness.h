@@ -54,13 +54,13 @@ inline std::string WorkedCeresLine() {
 
 // Five records: 1 Ceres (the worked example), 4 Vesta, unnumbered 1927 LA,
 // 153 renamed to an 18-character name, 434 moved out to a perihelion
-// distance of 15 AU.
+// distance of 12.34567891 AU.
 inline std::vector<std::string> FiveRecords() {
   std::string named = SpecifiedFromCurrent(RealLine("   153 Hilda", 267));
   SetName(named, "Abcdefghijklmnopqr");
   std::string far = SpecifiedFromCurrent(RealLine("   434 Hungaria", 267));
   SetNumber(far, 158, 10, "0.5");
-  SetNumber(far, 169, 12, "30.0");
+  SetNumber(far, 169, 12, "24.69135782");
   return {WorkedCeresLine(), SpecifiedFromCurrent(RealLine("     4 Vesta", 267)),
           SpecifiedFromCurrent(RealLine("       1927 LA", 267)), named, far};
 }
@@ -132,6 +132,8 @@ class ConversionRun {
     std::sort(names.begin(), names.end());
     return names;
   }
+  int screen_rows = 25;
+
   void PutDatabase(const std::string& bytes) {
     std::filesystem::create_directories(C() + "/data");
     WriteBytes(C() + "/data/astorb.dat", bytes);
@@ -143,6 +145,7 @@ class ConversionRun {
             std::string astorb_dir = "c:\\data", std::string elm_dir = "c:\\elm") {
     ScriptedOptions options;
     options.console = false;
+    options.rows = screen_rows;
     ScriptedConsole screen(keys, options);
     Files files(host_, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}));
     SnapshotClock clock(screen);

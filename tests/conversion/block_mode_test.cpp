@@ -1,0 +1,205 @@
+// Block mode on the scripted console: its questions and their answer rules,
+// the conversion screen with its progress line, the ways a run stops, the
+// files it writes and its failures.
+#include "conversion/block_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_harness.h"
+
+namespace {
+
+using namespace conversion_fixtures;
+
+const std::vector<std::string> kQuestionRows = {
+    "Vantrel Version 3d",
+    "",
+    "Asteroid elements for planetarium programs - Vantrel project, December 2026",
+    "",
+    "",
+    "",
+    "A Block of ELM Data Files",
+    "",
+    "Note the Asteroid (Start and End) numbers are the record numbers in the",
+    "ASTORB.DAT file and not necessary the IAU number although they are for",
+    "the first 5000 or so Asteroids",
+    "",
+    "To process all of the ASTEROID.DAT file enter START=1, END=50000,",
+    "at present there are 45000+ element sets in the file ASTORB.DAT",
+    "",
+    "When updateing the *.ELM files do not delete the old set but let the programme",
+    "over write, this is much faster, especially as deleting 10,000+ files can take",
+    "quite a time",
+    "",
+    "",
+    std::string(69, '_'),
+    "Input the Asteroid Start Number, Default=1  (* to END)",
+};
+
+std::vector<std::string> Rows(const RunResult& run, int first, int last) {
+  return std::vector<std::string>(run.rows.begin() + first - 1, run.rows.begin() + last);
+}
+
+TEST(BlockMode, AsksForStartAndEnd) {
+  ConversionRun fixture;  // no database: nothing may open it
+  {
+    const RunResult run = fixture.Start(BlockMode, "*\r");
+    std::vector<std::string> expected = kQuestionRows;
+    expected.push_back("? *");
+    EXPECT_EQ(Rows(run, 1, 23), expected);
+    EXPECT_FALSE(run.status);
+  }
+  {
+    const RunResult run = fixture.Start(BlockMode, "5\r*\r");
+    EXPECT_EQ(Rows(run, 20, 23),
+              (std::vector<std::string>{"? 5", "", "Input the Asteroid End Number   (* to END)",
+                                        "? *"}) );
+    EXPECT_FALSE(run.status);
+  }
+  {
+    // An empty end answer asks both again below, without clearing: on a
+    // screen of 60 rows both rounds stand one above the other.
+    fixture.screen_rows = 60;
+    const RunResult run = fixture.Start(BlockMode, "5\r\r*\r");
+    EXPECT_FALSE(run.status);
+    const std::size_t first = run.transcript.find("A Block of ELM Data Files");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(run.transcript.find("A Block of ELM Data Files", first + 1), std::string::npos);
+    EXPECT_NE(run.transcript.find("? 5\r\n\r\nInput the Asteroid End Number   (* to END)\r\n"
+                                  "? \r\nVantrel Version 3d\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Rows(run, 1, 22), kQuestionRows);
+    EXPECT_EQ(Rows(run, 23, 26),
+              (std::vector<std::string>{"? 5", "", "Input the Asteroid End Number   (* to END)",
+                                        "?"}));  // rows are trimmed
+    EXPECT_EQ(Rows(run, 27, 48), kQuestionRows);
+    EXPECT_EQ(run.rows[48], "? *");
+  }
+  EXPECT_TRUE(fixture.ElmFiles().empty());
+}
+
+TEST(BlockMode, ConvertsTheRangeAndStopsWhereItShould) {
+  struct Row {
+    const char* name;
+    std::string keys;
+    std::vector<std::string> files;  // in ElmDir afterwards
+    std::string last_progress;       // row 10 at the end
+    std::vector<std::string> progress;  // every path shown, in order
+  } rows[] = {
+      {"1 to 3: the unnumbered third is named after its record", "1\r3\r",
+       {"1.elm", "3.elm", "4.elm"}, "c:\\elm\\3.elm",
+       {"c:\\elm\\1.elm", "c:\\elm\\2.elm", "c:\\elm\\3.elm"}},
+      {"empty start", "\r2\r", {"1.elm", "4.elm"}, "c:\\elm\\2.elm",
+       {"c:\\elm\\1.elm", "c:\\elm\\2.elm"}},
+      {"start 0", "0\r1\r", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
+      {"start -5", "-5\r1\r", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
+      {"start 0.5", "0.5\r1\r", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
+      {"start without a number", "abc\r1\r", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
+      {"end below the start", "4\r2\r", {"153.elm"}, "c:\\elm\\4.elm", {"c:\\elm\\4.elm"}},
+      {"end without a number", "2\rnone\r", {"4.elm"}, "c:\\elm\\2.elm", {"c:\\elm\\2.elm"}},
+      // The zero-filled record after the last ends the run: its path is
+      // shown, nothing is written for it.
+      {"end beyond the file", "4\r50000\r", {"153.elm", "434.elm"}, "c:\\elm\\6.elm",
+       {"c:\\elm\\4.elm", "c:\\elm\\5.elm", "c:\\elm\\6.elm"}},
+      {"start beyond the file", "7\r9\r", {}, "c:\\elm\\7.elm", {"c:\\elm\\7.elm"}},
+      // r = 1.5, 2.5, 3.5 reads records 2, 2 and 4 (ties to even).
+      {"fractional start", "1.5\r4\r", {"153.elm", "4.elm"}, "c:\\elm\\3.5.elm",
+       {"c:\\elm\\1.5.elm", "c:\\elm\\2.5.elm", "c:\\elm\\3.5.elm"}},
+      {"fractional record of an unnumbered asteroid", "3.4\r3\r", {"3.4.elm"},
+       "c:\\elm\\3.4.elm", {"c:\\elm\\3.4.elm"}},
+      // Keys typed ahead wait in the buffer: one is taken after each file.
+      {"Z after the end answer", "1\r5\rZ", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
+      {"z behind another key", "1\r5\rxz", {"1.elm", "4.elm"}, "c:\\elm\\2.elm",
+       {"c:\\elm\\1.elm", "c:\\elm\\2.elm"}},
+      {"* as the end answer", "1\r*\r", {}, "", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConversionRun fixture;
+    fixture.PutDatabase(Database(FiveRecords()));
+    const RunResult run = fixture.Start(BlockMode, row.keys);
+    EXPECT_FALSE(run.status);
+    EXPECT_FALSE(run.script_ended);
+    EXPECT_EQ(fixture.ElmFiles(), row.files);
+    std::string progress;
+    for (const std::string& path : row.progress) progress += path + "\r\n";
+    if (!row.progress.empty()) {
+      EXPECT_NE(run.transcript.find("\r\n   Z to stop processing\r\nSaving\r\n" + progress),
+                std::string::npos)
+          << run.transcript;
+      EXPECT_EQ(run.rows[7], "            Z to stop processing");
+      EXPECT_EQ(run.rows[9], "         Saving  " + row.last_progress);
+      EXPECT_EQ(run.transcript.substr(run.transcript.size() - progress.size()), progress);
+    }
+  }
+}
+
+TEST(BlockMode, WritesTheSameFilesFromEitherLayoutAndReplacesOldOnes) {
+  ConversionRun specified, current;
+  specified.PutDatabase(Database(FiveRecords()));
+  current.PutDatabase(Database(CurrentLayout(FiveRecords())));
+  WriteBytes(specified.Elm() + "/1.elm", "old");
+  specified.Start(BlockMode, "1\r5\r");
+  current.Start(BlockMode, "1\r5\r");
+  const std::vector<std::string> names = {"1.elm", "153.elm", "3.elm", "4.elm", "434.elm"};
+  ASSERT_EQ(specified.ElmFiles(), names);
+  ASSERT_EQ(current.ElmFiles(), names);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(specified.ElmFile(name), current.ElmFile(name));
+    EXPECT_EQ(specified.ElmFile(name).size(), 163u);
+  }
+  EXPECT_EQ(specified.ElmFile("1.elm"), WorkedCeresFile());
+  // Unnumbered: the number slot stays blank; 12.34567891 AU is cut to 10 columns.
+  EXPECT_EQ(specified.ElmFile("3.elm").substr(0, 22), "1927 LA             0 ");
+  EXPECT_EQ(specified.ElmFile("434.elm").substr(39, 10), "12.3456789");
+  EXPECT_EQ(specified.ElmFile("153.elm").substr(0, 10), "Abcdefghij");
+}
+
+TEST(BlockMode, FailuresStopTheRunAndKeepEarlierFiles) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> records;
+    std::string keys;
+    std::vector<std::string> files;
+    std::string message;
+  } rows[] = {
+      {"zero semimajor axis in the third record",
+       {WorkedCeresLine(), SpecifiedFromCurrent(RealLine("     4 Vesta", 267)), ZeroAxisLine()},
+       "1\r3\r", {"1.elm", "4.elm"},
+       std::string(64, '_') + "\r\nError  11 \r\nSorry not come across this one before\r\n"},
+      {"start beyond a 32-bit offset", {WorkedCeresLine()}, "16086021\r16086022\r", {},
+       std::string(64, '-') +
+           "\r\n\r\nIncorrect Starting Data Please Try Again...could be negative values?\r\n"},
+      {"start beyond the single range", {WorkedCeresLine()}, "1E39\r2\r", {},
+       std::string(64, '_') + "\r\nError  6 \r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConversionRun fixture;
+    fixture.PutDatabase(Database(row.records));
+    const RunResult run = fixture.Start(BlockMode, row.keys);
+    ASSERT_TRUE(run.status);
+    EXPECT_EQ(*run.status, 0);  // the stop
+    EXPECT_NE(run.transcript.find(row.message), std::string::npos) << run.transcript;
+    EXPECT_NE(run.transcript.find("STOP in line 0 of module BRONKIV  at address "),
+              std::string::npos);
+    EXPECT_EQ(fixture.ElmFiles(), row.files);
+  }
+}
+
+TEST(BlockMode, ElmDirectoryMissing) {
+  ConversionRun fixture;
+  fixture.PutDatabase(Database(FiveRecords()));
+  const RunResult run = fixture.Start(BlockMode, "1\r2\r", "c:\\data", "c:\\nowhere");
+  ASSERT_TRUE(run.status);
+  EXPECT_NE(run.transcript.find("c:\\nowhere\\1.elm\r\n" + std::string(64, '_') +
+                                "\r\nError  76 \r\n"),
+            std::string::npos)
+      << run.transcript;
+}
+
+}  // namespace
