@@ -1,7 +1,42 @@
-// Entry: the real seams, the start-up sequence and the exit status.
-#include <cstdio>
+// Entry: makes the real seams (console, file system, drives, clock), runs
+// the program and turns its end into the exit status. Everything that can
+// be tested lives in the libraries.
+#include <clocale>
+#include <memory>
+#include <optional>
 
-int main() {
-  std::fputs("vantrel: the console is not built yet.\n", stderr);
-  return 1;
+#include "conversion/main_menu.h"
+#include "shell/command_line.h"
+#include "shell/console.h"
+#include "shell/file_system.h"
+#include "shell/files.h"
+#include "shell/program.h"
+#include "shell/program_end.h"
+#include "shell/start_up.h"
+#include "shell/system_console.h"
+#include "textconv/clock.h"
+#include "textconv/number_format.h"
+
+extern char** environ;
+
+int main(int argc, char** argv) {
+  if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
+
+  std::setlocale(LC_ALL, "");
+  const CountrySettings country = LoadCountrySettings();
+  // Installs the signal handlers; outlives the Console made on it.
+  const std::unique_ptr<ConsoleDevice> device = MakeSystemConsoleDevice();
+  HostFileSystem file_system;
+  Files files(file_system, DriveMap::FromEnvironment(environ));
+  SystemClock clock;
+  try {
+    Console console(*device);
+    Program program{.console = console, .files = files, .clock = clock, .country = country,
+                    .AstorbDir = "", .ElmDir = ""};
+    RunProgram(program, MainMenu);
+  } catch (const ProgramEnd& end) {
+    // Normal end, stop, fatal failure, break, end of redirected input at a
+    // key wait, or 128 + signal for SIGTERM and SIGHUP.
+    return end.status;
+  }
 }
