@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <functional>
 #include <cerrno>
 #include <optional>
 
@@ -95,6 +98,77 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   return false;
 }
 
+// ---- NameSet ----
+
+namespace {
+constexpr std::uint32_t kErased = UINT32_MAX;
+}  // namespace
+
+// Linear probing over a power-of-two table; the slot where `name` is, or
+// the free slot where it would go.
+size_t NameSet::FindSlot(std::string_view name, size_t hash) const {
+  size_t mask = table_.size() - 1;
+  size_t first_erased = SIZE_MAX;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    std::uint32_t entry = table_[i];
+    if (entry == 0) return first_erased != SIZE_MAX ? first_erased : i;
+    if (entry == kErased) {
+      if (first_erased == SIZE_MAX) first_erased = i;
+      continue;
+    }
+    const char* stored = arena_.data() + (entry - 1);
+    if (std::string_view(stored) == name) return i;
+  }
+}
+
+void NameSet::Grow() {
+  std::vector<std::uint32_t> old = std::move(table_);
+  // At most half full after growing, so probes stay short.
+  size_t size = 64;
+  while (size < 2 * (count_ + 1)) size *= 2;
+  table_.assign(size, 0);
+  size_t mask = table_.size() - 1;
+  for (std::uint32_t entry : old) {
+    if (entry == 0 || entry == kErased) continue;
+    std::string_view name(arena_.data() + (entry - 1));
+    size_t i = std::hash<std::string_view>()(name) & mask;
+    while (table_[i] != 0) i = (i + 1) & mask;
+    table_[i] = entry;
+  }
+  used_ = count_;
+}
+
+bool NameSet::Insert(std::string_view name) {
+  if (table_.empty() || (used_ + 1) * 4 > table_.size() * 3) Grow();
+  size_t hash = std::hash<std::string_view>()(name);
+  size_t slot = FindSlot(name, hash);
+  std::uint32_t entry = table_[slot];
+  if (entry != 0 && entry != kErased) return false;
+  // Offsets are 32-bit: 4 GB of names is far beyond any directory.
+  assert(arena_.size() + name.size() + 1 < kErased);
+  if (entry == 0) ++used_;
+  table_[slot] = static_cast<std::uint32_t>(arena_.size() + 1);
+  arena_.append(name);
+  arena_.push_back('\0');
+  ++count_;
+  return true;
+}
+
+bool NameSet::Contains(std::string_view name) const {
+  if (table_.empty()) return false;
+  std::uint32_t entry = table_[FindSlot(name, std::hash<std::string_view>()(name))];
+  return entry != 0 && entry != kErased;
+}
+
+void NameSet::Erase(std::string_view name) {
+  if (table_.empty()) return;
+  size_t slot = FindSlot(name, std::hash<std::string_view>()(name));
+  std::uint32_t entry = table_[slot];
+  if (entry == 0 || entry == kErased) return;
+  table_[slot] = kErased;  // its bytes stay in the arena
+  --count_;
+}
+
 // ---- DirectoryNames ----
 
 void DirectoryNames::Add(std::string_view actual) {
@@ -102,7 +176,7 @@ void DirectoryNames::Add(std::string_view actual) {
   bool plain = scratch_ == actual;
   auto variants = variants_.find(scratch_);
   if (variants == variants_.end()) {
-    bool was_there = !folded_.insert(scratch_).second;
+    bool was_there = !folded_.Insert(scratch_);
     if (plain) return;
     std::vector<std::string> names;
     if (was_there) names.emplace_back(scratch_);  // the all-lower-case entry
@@ -120,7 +194,7 @@ void DirectoryNames::Remove(std::string_view actual) {
   FoldInto(actual, scratch_);
   auto variants = variants_.find(scratch_);
   if (variants == variants_.end()) {
-    if (scratch_ == actual) folded_.erase(scratch_);
+    if (scratch_ == actual) folded_.Erase(scratch_);
     return;
   }
   std::vector<std::string>& names = variants->second;
@@ -128,13 +202,13 @@ void DirectoryNames::Remove(std::string_view actual) {
   if (at != names.end()) names.erase(at);
   if (names.empty()) {
     variants_.erase(variants);
-    folded_.erase(scratch_);
+    folded_.Erase(scratch_);
   }
 }
 
 bool DirectoryNames::Find(std::string_view name, std::string& actual) const {
   FoldInto(name, scratch_);
-  if (folded_.find(scratch_) == folded_.end()) return false;
+  if (!folded_.Contains(scratch_)) return false;
   auto variants = variants_.find(scratch_);
   if (variants == variants_.end()) {
     actual = scratch_;
@@ -576,6 +650,10 @@ void Files::CreateForWriting(std::string_view name, int slot_number) {
       if (fd < 0) Raise(ErrorCodeForErrno(-fd, ErrnoContext::kDirectory));
       existed = true;
     } else if (fd == -ENOENT || fd == -ENOTDIR) {
+      // The directory went away under a kept listing: forget both, so that
+      // a directory made again later is looked at afresh.
+      listings_.erase(target.dir);
+      resolved_dirs_.clear();
       RaiseMissing(target, ErrorCode::kPathNotFound);
     } else if (fd < 0) {
       Raise(CreateFailure(-fd, target.dir));

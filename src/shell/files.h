@@ -6,10 +6,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "shell/drive_map.h"
@@ -20,6 +20,26 @@
 // a trailing ".*" also matches a name without an extension.
 // ("*.ELM", "3.elm") -> true; ("?.elm", "12.elm") -> false; ("Q*.*", "Quimbel") -> true.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// A set of names packed in one buffer: a directory of 1.5 million ELM files
+// costs about 30 MB here instead of a heap node per name, and adding a name
+// allocates only when the buffer or the table grows.
+class NameSet {
+ public:
+  bool Insert(std::string_view name);  // false when it was there
+  bool Contains(std::string_view name) const;
+  void Erase(std::string_view name);
+  size_t Size() const { return count_; }
+
+ private:
+  size_t FindSlot(std::string_view name, size_t hash) const;
+  void Grow();
+
+  std::string arena_;              // every name followed by a NUL
+  std::vector<std::uint32_t> table_;  // 1 + offset into arena_, 0 free, kErased
+  size_t count_ = 0;
+  size_t used_ = 0;  // live and erased slots
+};
 
 // The names of one host directory, folded to lower case for lookup; the
 // run keeps one per directory it had to look into and keeps it right as it
@@ -33,7 +53,7 @@ class DirectoryNames {
   bool Find(std::string_view name, std::string& actual) const;
 
  private:
-  std::unordered_set<std::string> folded_;
+  NameSet folded_;
   // Only for folded names whose entries are not all-lower-case: every
   // actual name with that fold, sorted.
   std::unordered_map<std::string, std::vector<std::string>> variants_;

@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,76 @@ TEST(MatchesWildcard, Table) {
     SCOPED_TRACE(testing::Message() << row.pattern << " / " << row.name);
     EXPECT_EQ(MatchesWildcard(row.pattern, row.name), row.matches);
   }
+}
+
+TEST(NameSet, AgreesWithStdSet) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    NameSet names;
+    std::set<std::string> oracle;
+    for (int step = 0; step < 20000; ++step) {
+      // Few distinct names, so that inserts, erases and lookups collide.
+      std::string name = std::to_string(random() % 3000) + ".elm";
+      switch (random() % 3) {
+        case 0:
+          ASSERT_EQ(names.Insert(name), oracle.insert(name).second) << name;
+          break;
+        case 1:
+          names.Erase(name);
+          oracle.erase(name);
+          break;
+        default:
+          ASSERT_EQ(names.Contains(name), oracle.count(name) == 1) << name;
+      }
+      ASSERT_EQ(names.Size(), oracle.size());
+    }
+    EXPECT_FALSE(names.Contains(""));
+    EXPECT_TRUE(names.Insert(""));
+    EXPECT_TRUE(names.Contains(""));
+  }
+}
+
+TEST(DirectoryNames, FindsNamesWhateverTheirCase) {
+  DirectoryNames names;
+  for (const char* name : {"3.elm", "ASTORB.DAT", "Astorb.dat", "Quimbel.ini", "x.TXT", "x.txt"}) {
+    names.Add(name);
+  }
+  names.Add("x.TXT");  // twice is once
+  struct Row {
+    const char* name;
+    const char* found;  // nullptr: none
+  } rows[] = {
+      {"3.elm", "3.elm"},
+      {"3.ELM", "3.elm"},
+      {"astorb.dat", "ASTORB.DAT"},
+      {"Astorb.dat", "Astorb.dat"},
+      {"ASTORB.DAT", "ASTORB.DAT"},
+      {"quimbel.INI", "Quimbel.ini"},
+      {"X.txt", "x.TXT"},
+      {"x.txt", "x.txt"},
+      {"4.elm", nullptr},
+      {"astorb.da", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string actual;
+    EXPECT_EQ(names.Find(row.name, actual), row.found != nullptr);
+    if (row.found != nullptr) {
+      EXPECT_EQ(actual, row.found);
+    }
+  }
+  names.Remove("ASTORB.DAT");
+  names.Remove("x.txt");
+  names.Remove("3.elm");
+  std::string actual;
+  EXPECT_TRUE(names.Find("astorb.dat", actual));
+  EXPECT_EQ(actual, "Astorb.dat");
+  EXPECT_TRUE(names.Find("x.txt", actual));
+  EXPECT_EQ(actual, "x.TXT");
+  EXPECT_FALSE(names.Find("3.elm", actual));
+  names.Remove("Astorb.dat");
+  EXPECT_FALSE(names.Find("astorb.dat", actual));
 }
 
 TEST_F(FilesTest, LookUpFileGivesTheFirstRegularFileThatMatches) {
@@ -621,6 +693,13 @@ TEST_F(FilesTest, TheListingStaysRightAsFilesComeAndGo) {
   write("c:\\elm\\5.elm", "fifth");
   EXPECT_THAT(dir().List("c/elm"), ElementsAre("5.elm"));
   EXPECT_EQ(dir().ReadFile("c/elm/5.elm"), "fifth\r\n");
+  // So is the directory, and the names it held then are forgotten.
+  dir().RemoveTree("c/elm");
+  EXPECT_EQ(CodeOf([&] { files.CreateForWriting("c:\\elm\\6.elm", 3); }), 76);
+  dir().WriteFile("c/elm/6.ELM", "old");
+  write("c:\\elm\\6.elm", "sixth");
+  EXPECT_THAT(dir().List("c/elm"), ElementsAre("6.ELM"));
+  EXPECT_EQ(dir().ReadFile("c/elm/6.ELM"), "sixth\r\n");
 }
 
 TEST_F(FilesTest, DeleteFile) {
