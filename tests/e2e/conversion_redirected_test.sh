@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Single and block conversions with redirected streams: the answers come
+# from standard input, the whole transcript and every ELM file written are
+# compared with the expected files under expected/. Only the stamp's date
+# and time (and the stop report's code location) are masked.
+# Usage: conversion_redirected_test.sh <path-to-vantrel> <build-dir>
+# UPDATE_EXPECTED=1 writes the expected files instead of comparing.
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+expected="$here/expected"
+real="$here/../data/astorb-real-lines.txt"
+
+if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
+  echo "SKIP: the interactive program is not built yet"
+  exit 0
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+# A published record by its first 25 columns (current layout).
+record() { grep -v "^#" "$real" | grep -m1 -F -- "$1"; }
+
+# Five records of today's layout: two numbered, an unnumbered one in the
+# middle, then two more numbered.
+five_records() {
+  record "     1 Ceres              L.H. Wasserman"
+  record "     4 Vesta"
+  record "       1927 LA"
+  record "   433 Eros"
+  record " 20461 Dioretsa"
+}
+
+# The third record's semimajor axis (columns 169-181) blanked.
+zero_axis_records() {
+  record "     1 Ceres              L.H. Wasserman"
+  record "     4 Vesta"
+  record "   433 Eros" | awk '{ print substr($0, 1, 168) "             " substr($0, 182) }'
+}
+
+# Stamp time and code location vary; the rest is compared byte for byte.
+# CR bytes are shown as <CR> so the expected files are plain text.
+mask() {
+  sed -E -e 's/Astorb\.data [0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}/Astorb.data DD-mmm-YYYY hh:mm:ss/' \
+    -e 's/ at address [0-9A-F]{4}:[0-9A-F]{4}/ at address XXXX:XXXX/' \
+    -e 's/\r/<CR>/g'
+}
+
+# Every ELM file with its size, then its masked bytes.
+elm_listing() {
+  local file
+  for file in $(ls "$1" | sort); do
+    printf '== %s (%s bytes)\n' "$file" "$(stat -c %s "$1/$file")"
+    mask <"$1/$file"
+    printf '\n'
+  done
+}
+
+compare() {  # compare NAME ACTUAL-FILE
+  local want="$expected/conversion_$1"
+  if [[ ${UPDATE_EXPECTED-} == 1 ]]; then
+    cp "$2" "$want"
+  elif ! diff -u "$want" "$2" >"$tmp/diff"; then
+    echo "FAIL: $1 differs:" >&2
+    cat "$tmp/diff" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# run_case NAME DATABASE-FUNCTION STATUS ANSWERS: a run from the intro key
+# through set-up (both directories kept) to the answers given.
+run_case() {
+  local name="$1" database="$2" want_status="$3" answers="$4"
+  local dir="$tmp/$name"
+  mkdir -p "$dir/c/data" "$dir/c/elm"
+  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+  "$database" >"$dir/c/data/astorb.dat"
+  local status=0
+  printf 'x\n\n%s' "$answers" |
+    env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
+      "$program" >"$dir/out" 2>"$dir/err" || status=$?
+  if [[ $status != "$want_status" ]]; then
+    echo "FAIL: $name: exit status $status, expected $want_status" >&2
+    failures=$((failures + 1))
+  fi
+  [[ ! -s $dir/err ]] || { echo "FAIL: $name wrote to stderr:" >&2; cat "$dir/err" >&2; failures=$((failures + 1)); }
+  mask <"$dir/out" >"$dir/transcript.txt"
+  compare "$name.txt" "$dir/transcript.txt"
+  elm_listing "$dir/c/elm" >"$dir/elm.txt"
+  compare "$name.elm.txt" "$dir/elm.txt"
+  # The database is read, never written.
+  cmp -s "$dir/c/data/astorb.dat" <("$database") ||
+    { echo "FAIL: $name changed the database" >&2; failures=$((failures + 1)); }
+}
+
+run_case single_name five_records 0 $'s\nceres\ns\n*\n'
+run_case single_number five_records 0 $'s\n3\ns\n*\n'
+run_case single_not_found five_records 0 $'s\nCere\ns\n*\n'
+run_case single_star five_records 0 $'s\n*\n'
+run_case block_1_to_3 five_records 0 $'b\n1\n3\n'
+run_case block_end_below_start five_records 0 $'b\n3\n1\n'
+run_case block_end_beyond_file five_records 0 $'b\n4\n99\n'
+run_case block_z_stops five_records 0 $'b\n1\n5\nZ'
+run_case block_zero_axis zero_axis_records 0 $'b\n1\n3\n'
+
+if ((failures > 0)); then
+  echo "FAIL: $failures comparisons" >&2
+  exit 1
+fi
+echo "PASS"
