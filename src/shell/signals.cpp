@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <exception>
 
 #include "shell/program_end.h"
 
@@ -24,6 +26,13 @@ extern "C" void OnTermination(int signal_number) {
 
 extern "C" void OnResize(int) { pending_resize.store(true); }
 
+// An exception nobody catches ends the program without destructors: put the
+// terminal back before the abort.
+[[noreturn]] void OnTerminate() {
+  if (auto hook = restore_hook.load()) hook();
+  std::abort();
+}
+
 void Install(int signal_number, void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
@@ -42,6 +51,7 @@ void InstallSignalHandlers() {
   // A closed output pipe shows as EPIPE on the write, not as a death that
   // would leave a terminal in raw mode.
   signal(SIGPIPE, SIG_IGN);
+  std::set_terminate(OnTerminate);
 }
 
 void CheckTerminationSignal() {

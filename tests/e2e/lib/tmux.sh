@@ -1,0 +1,104 @@
+# tmux harness for screen tests: source it from an e2e script.
+#
+#   source "$(dirname "$0")/lib/tmux.sh"
+#   tmux_require                       # prints "SKIP: ..." and exits 0 without tmux
+#   tmux_start env VANTREL_DRIVE_C="$dir" "$vantrel"
+#   tmux_wait_for_text "Press any key" || exit 1
+#   tmux_send_keys x                   # tmux key names: Enter Escape Left IC DC F1 C-c ...
+#   tmux_send_text 'c:\elm'            # literal text, no key names
+#   tmux_capture > screen.txt          # 25 rows, trailing blanks removed
+#   tmux_cursor                        # "row column", 1-based
+#   tmux_wait_for_exit || exit 1       # then: tmux_exit_status
+#   tmux_end                           # also run on EXIT by tmux_start
+#
+# Every session has its own server (-L, a unique socket name) and no
+# configuration (-f /dev/null), at 80 x 25. Waits poll the pane until a
+# deadline; nothing sleeps for a fixed time instead of looking. The pane
+# stays after the program ends (remain-on-exit), so its last screen and its
+# exit status can still be read.
+
+TMUX_SOCKET=""
+TMUX_TARGET="main"
+TMUX_DEADLINE_SECONDS="${TMUX_DEADLINE_SECONDS:-20}"
+
+tmux_require() {
+  if ! command -v tmux > /dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 0
+  fi
+}
+
+_tmux() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+
+# tmux_start COMMAND [ARG...]: the program in a new 80 x 25 pane, TERM set
+# to tmux's own terminal type. Arguments are quoted for the pane's shell.
+tmux_start() {
+  TMUX_SOCKET="vantrel-e2e-$$-$RANDOM"
+  local command="" arg
+  for arg in "$@"; do command+=" $(printf '%q' "$arg")"; done
+  # A placeholder first, so that remain-on-exit is on before the program
+  # can end; then the program replaces it.
+  _tmux new-session -d -s "$TMUX_TARGET" -x 80 -y 25 "exec cat" || return 1
+  _tmux set-option -g remain-on-exit on
+  _tmux set-option -g default-terminal tmux-256color 2> /dev/null || true
+  _tmux set-environment -g TERM tmux-256color
+  _tmux respawn-pane -k -t "$TMUX_TARGET" "TERM=tmux-256color exec$command" || return 1
+  trap tmux_end EXIT
+}
+
+tmux_end() {
+  [[ -n "$TMUX_SOCKET" ]] && _tmux kill-server 2> /dev/null
+  TMUX_SOCKET=""
+  return 0
+}
+
+# Key names as tmux knows them (Enter, Escape, BSpace, Left, IC, DC, Home,
+# End, F1, C-c, C-Left, ...), or plain words typed as they stand.
+tmux_send_keys() { _tmux send-keys -t "$TMUX_TARGET" "$@"; }
+
+# Literal text, never taken as key names.
+tmux_send_text() { _tmux send-keys -t "$TMUX_TARGET" -l "$1"; }
+
+# The 25 rows of the pane, trailing blanks removed.
+tmux_capture() {
+  _tmux capture-pane -p -t "$TMUX_TARGET" | sed 's/[[:space:]]*$//'
+}
+
+# "row column" of the pane's cursor, counted from 1.
+tmux_cursor() {
+  _tmux display-message -p -t "$TMUX_TARGET" '#{cursor_y} #{cursor_x}' |
+    awk '{ print $1 + 1, $2 + 1 }'
+}
+
+_tmux_until() {  # _tmux_until DESCRIPTION COMMAND...: poll until true or deadline
+  local description="$1"
+  shift
+  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS))
+  while ! "$@"; do
+    if ((SECONDS >= deadline)); then
+      echo "tmux: timed out waiting for $description; the screen:" >&2
+      tmux_capture >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+_tmux_shows() { tmux_capture | grep -qF -- "$1"; }
+
+# tmux_wait_for_text TEXT: until TEXT is on the screen (a fixed string).
+tmux_wait_for_text() { _tmux_until "\"$1\"" _tmux_shows "$1"; }
+
+# tmux_wait_for_row ROW TEXT: until row ROW (from 1) is exactly TEXT.
+_tmux_row_is() { [[ "$(tmux_capture | sed -n "$1p")" == "$2" ]]; }
+tmux_wait_for_row() { _tmux_until "row $1 to read \"$2\"" _tmux_row_is "$1" "$2"; }
+
+_tmux_dead() { [[ "$(_tmux display-message -p -t "$TMUX_TARGET" '#{pane_dead}')" == 1 ]]; }
+# Until the program has ended.
+tmux_wait_for_exit() { _tmux_until "the program to end" _tmux_dead; }
+
+# The ended program's exit status.
+tmux_exit_status() { _tmux display-message -p -t "$TMUX_TARGET" '#{pane_dead_status}'; }
+
+# The pane's process id (for signals).
+tmux_pane_pid() { _tmux display-message -p -t "$TMUX_TARGET" '#{pane_pid}'; }
