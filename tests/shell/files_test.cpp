@@ -52,7 +52,6 @@ class FilesTest : public testing::Test {
 
   ScopedTempDir& dir() { return drives_.Dir(); }
   std::string Host(std::string_view relative) { return dir().HostPath(relative); }
-  Files MakeFiles(FileSystem& fs) { return Files(fs, drives_.Drives()); }
 
   TempDrive drives_;
   HostFileSystem host_;
