@@ -190,13 +190,13 @@ void ClosingKeyPrompt(Program& program) {
   Console& console = program.console;
   if (!console.BothStreamsAreConsole()) return;
   console.PrintLine();
-  console.PrintText("Press any key to return to system");
-  console.Present();
-  // A key already on its way (the one that caused the failure, a key held
-  // down) must not answer the prompt.
+  // Keys already on their way (the one that caused the failure, a key held
+  // down) must not answer the prompt. They are dropped before the prompt
+  // appears, so that every key pressed once it is visible counts.
   program.clock.Sleep(200);
   console.DiscardTypedAhead();
-  console.WaitForKey();
+  console.PrintText("Press any key to return to system");
+  console.WaitForKey();         // not echoed
   console.DiscardTypedAhead();  // the rest of a burst, the scan code of an extended key
   console.PrintLine();
   console.Present();

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Start-up and directory set-up in a real terminal (tmux, 80 x 25): the intro
+# screen, the set-up questions, "NO SUCH DRIVE", "Redo from start", line
+# editing with the arrows and Ins, Ctrl+C with "*Break*" and the closing key
+# prompt, the stop report with its key prompt; and after each run a terminal
+# whose modes are what they were before (stty -a).
+# Screens are compared whole with expected/setup_tmux_<name>.txt.
+# Usage: setup_tmux_test.sh <path-to-vantrel> <build-dir>
+set -uo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+demo_db="$here/../../data/demo/astorb.dat"
+source "$here/lib/tmux.sh"
+tmux_require
+
+tmp=$(mktemp -d)
+trap 'tmux_end; rm -rf "$tmp"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL [$run_name]: $*" >&2
+  failures=$((failures + 1))
+}
+
+# start NAME: a fresh drive C holding ASTORB.DAT, and the program in a pane
+# whose shell records stty -a before and after it, and its exit status.
+start() {
+  run_name=$1
+  dir="$tmp/$run_name"
+  mkdir -p "$dir/c" "$dir/home"
+  cp "$demo_db" "$dir/c/astorb.dat"
+  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
+    bash -c 'stty -a > "$1/stty.before"; "$2"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
+    _ "$dir" "$program"
+}
+
+# screen_is NAME: once the expected screen's last non-empty row is on the
+# screen, the whole screen equals expected/setup_tmux_NAME.txt.
+screen_is() {
+  local expected="$here/expected/setup_tmux_$1.txt"
+  local last
+  last=$(grep -v '^$' "$expected" | tail -n 1)
+  tmux_wait_for_text "$last" || { fail "screen $1 never came"; return; }
+  if ! diff -u "$expected" <(tmux_capture) >&2; then
+    fail "screen $1 differs from $expected"
+  fi
+}
+
+cursor_is() {
+  local at
+  at=$(tmux_cursor)
+  [[ $at == "$1" ]] || fail "cursor at $at, expected $1"
+}
+
+# The intro's key: the wait begins once typed-ahead keys are dropped, so a
+# key sent as soon as the prompt shows may be dropped too. F1 is sent again
+# until set-up answers; a late extra F1 is ignored by the line editor.
+press_intro_key() {
+  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS))
+  while ((SECONDS < deadline)); do
+    tmux_send_keys F1
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      tmux_capture | grep -qF "Change path  y/N" && return 0
+      sleep 0.05
+    done
+  done
+  fail "the intro's key wait did not end"
+  return 1
+}
+
+# ends_with STATUS: after the closing prompt's key, the program ends with
+# STATUS and leaves the terminal's modes as they were.
+ends_with() {
+  tmux_send_keys q
+  tmux_wait_for_exit || { fail "the program did not end after the key"; return; }
+  [[ $(cat "$dir/status") == "$1" ]] || fail "exit status $(cat "$dir/status"), expected $1"
+  if ! diff "$dir/stty.before" "$dir/stty.after" >&2; then
+    fail "terminal modes changed (stty -a)"
+  fi
+  tmux_end
+}
+
+# --- Questions, NO SUCH DRIVE, Redo from start, editing, Ctrl+C ---------------
+start questions
+screen_is intro
+cursor_is "13 1"
+press_intro_key || exit 1
+screen_is first_question
+cursor_is "12 18"
+
+tmux_send_keys y Enter
+tmux_wait_for_text "New Path of Astorb.Date File  ?" || exit 1
+tmux_send_text 'q:\astro'
+tmux_send_keys Enter
+tmux_wait_for_text "NO SUCH DRIVE" || exit 1
+tmux_send_text 'a,b'
+tmux_send_keys Enter
+screen_is redo
+cursor_is "24 33"
+
+# ":" then Left, Ins and "c": inserted before the colon, so "c:" is the
+# answer (in overwrite mode it would have replaced the colon).
+tmux_send_text ':'
+tmux_send_keys Left IC
+tmux_send_text 'c'
+tmux_send_keys Enter
+tmux_wait_for_text "Path where Elm files to go" || exit 1
+tmux_send_text 'ab'
+tmux_send_keys C-c
+screen_is break
+ends_with 0
+[[ ! -e $dir/c/Quimbel.ini ]] || fail "a break before the end of set-up wrote Quimbel.ini"
+
+# --- The stop report and its closing key prompt -------------------------------
+start stop
+screen_is intro
+press_intro_key || exit 1
+tmux_send_keys y Enter
+tmux_wait_for_text "New Path of Astorb.Date File  ?" || exit 1
+tmux_send_text '\data'
+tmux_send_keys Enter
+screen_is stop
+cursor_is "20 34"
+ends_with 0
+
+if ((failures)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "PASS"
