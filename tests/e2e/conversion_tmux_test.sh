@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The conversion screens in a real terminal at 80 x 25: the main menu, a
+# single conversion with its saved message, a not-found search, a search
+# that fails with its progress line still on the screen, and the block
+# screen with its progress line and a Z that stops the run.
+# Usage: conversion_tmux_test.sh <path-to-vantrel> <build-dir>
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/tmux.sh"
+tmux_require
+
+if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
+  echo "SKIP: the interactive program is not built yet"
+  exit 0
+fi
+
+tmp=$(mktemp -d)
+cleanup() { tmux_end; rm -rf "$tmp"; }
+trap cleanup EXIT
+
+screen=""
+fail() {
+  echo "FAIL: $*" >&2
+  printf '%s\n' "--- screen:" "$(tmux_capture)" >&2
+  exit 1
+}
+row() { tmux_capture | sed -n "$1p"; }
+expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
+
+record() { grep -v '^#' "$real" | grep -m1 -F -- "$1"; }
+five_records() {
+  record "     1 Ceres              L.H. Wasserman"
+  record "     4 Vesta"
+  record "       1927 LA"
+  record "   433 Eros"
+  record " 20461 Dioretsa"
+}
+
+# start CASE: the program on a fresh drive C, through the intro and both
+# set-up questions (directories kept), up to the main menu.
+start() {
+  local dir="$tmp/$1"
+  mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
+  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+  five_records >"$dir/c/data/astorb.dat"
+  elm="$dir/c/elm"
+  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" "$program"
+  tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
+  tmux_send_keys x
+  tmux_wait_for_text "Change path  y/N" || fail "no set-up question"
+  tmux_send_keys Enter
+  tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
+  tmux_send_keys Enter
+  tmux_wait_for_text "Produce a Single ELM File...(S)" || fail "no main menu"
+}
+
+menu_rows() {
+  expect_row 1 "Vantrel Version 3d"
+  expect_row 9 "Produce a Single ELM File...(S)"
+  expect_row 11 "Produce a Block of Elm Files...(B)"
+}
+
+# Main menu, a single conversion by name, a not-found search, "*".
+start single
+menu_rows
+tmux_wait_for_row 13 "?" || fail "no answer prompt"
+[[ $(tmux_cursor) == "13 3" ]] || fail "cursor at $(tmux_cursor), expected 13 3"
+tmux_send_keys s Enter
+tmux_wait_for_text "Input the Name or Number(where appropriate) of the Asteroid   (* to END)" ||
+  fail "no asteroid question"
+tmux_send_text ceres
+tmux_send_keys Enter
+tmux_wait_for_row 22 "File saved as 1.elm" || fail "no saved message at row 22"
+expect_row 20 ""  # the progress line is wiped before the pause
+[[ $(stat -c %s "$elm/1.elm") == 163 ]] || fail "1.elm is not 163 bytes"
+tmux_wait_for_row 22 "" || fail "the menu did not come back"
+menu_rows
+tmux_send_keys s Enter
+tmux_wait_for_row 15 "Input the Name or Number(where appropriate) of the Asteroid   (* to END)" ||
+  fail "no asteroid question"
+tmux_send_text Cere
+tmux_send_keys Enter
+tmux_wait_for_row 21 "Asteroid...  Cere ... Not found in database" || fail "no not-found message"
+expect_row 20 ""
+tmux_wait_for_row 21 "" || fail "the menu did not come back"
+tmux_send_keys s Enter
+tmux_wait_for_row 15 "Input the Name or Number(where appropriate) of the Asteroid   (* to END)" ||
+  fail "no asteroid question"
+tmux_send_keys '*' Enter
+tmux_wait_for_exit || fail "the program did not end"
+[[ $(tmux_exit_status) == 0 ]] || fail "exit status $(tmux_exit_status)"
+tmux_end
+
+# Record 6 of five is all zeros: its conversion divides by zero. The stop
+# report leaves the progress line of the search on the screen, column 10.
+start failing
+tmux_send_keys s Enter
+tmux_wait_for_text "Input the Name or Number" || fail "no asteroid question"
+tmux_send_keys 6 Enter
+tmux_wait_for_text "Press any key to return to system" || fail "no stop report"
+tmux_capture | grep -qx "         searching for selection 6" || fail "no progress line at column 10"
+tmux_capture | grep -qx "Error  11" || fail "no Error 11"
+# Keys typed while the prompt's short delay runs are discarded: press
+# again until the program has gone.
+press_until_exit() {
+  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS)) next=0
+  while [[ $(_tmux display-message -p -t "$TMUX_TARGET" '#{pane_dead}') != 1 ]]; do
+    ((SECONDS < deadline)) || fail "the program did not end"
+    if ((SECONDS >= next)); then
+      tmux_send_keys x
+      next=$((SECONDS + 1))
+    fi
+    sleep 0.05
+  done
+}
+press_until_exit
+[[ $(tmux_exit_status) == 0 ]] || fail "exit status $(tmux_exit_status)"
+[[ -z $(ls "$elm") ]] || fail "files written: $(ls "$elm")"
+tmux_end
+
+# Block 1 to 5: the screen after the run, which ends the program.
+start block
+tmux_send_keys b Enter
+tmux_wait_for_text "Input the Asteroid Start Number, Default=1  (* to END)" || fail "no start question"
+expect_row 7 "A Block of ELM Data Files"
+tmux_send_keys 1 Enter
+tmux_wait_for_text "Input the Asteroid End Number   (* to END)" || fail "no end question"
+tmux_send_keys 5 Enter
+tmux_wait_for_exit || fail "the block run did not end"
+[[ $(tmux_exit_status) == 0 ]] || fail "exit status $(tmux_exit_status)"
+# The screen as the program left it; the terminal may have scrolled it by
+# one row as the program ended, so rows are found from the Z line (row 8).
+z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1)
+[[ $z_row == 8 || $z_row == 7 ]] || fail "the Z line is at row '$z_row', expected row 8"
+expect_row $((z_row - 5)) "Asteroid elements for planetarium programs - Vantrel project, December 2026"
+expect_row $((z_row + 2)) "         Saving  c:\\elm\\5.elm"
+[[ $(ls "$elm" | sort | tr '\n' ' ') == "1.elm 20461.elm 3.elm 4.elm 433.elm " ]] ||
+  fail "files: $(ls "$elm" | tr '\n' ' ')"
+tmux_end
+
+# Z typed right behind the end answer waits in the keyboard buffer and
+# stops the run after its first file.
+start z
+tmux_send_keys b Enter
+tmux_wait_for_text "Input the Asteroid Start Number" || fail "no start question"
+tmux_send_keys 1 Enter
+tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
+tmux_send_keys 5 Enter Z
+tmux_wait_for_exit || fail "the block run did not end"
+[[ $(tmux_exit_status) == 0 ]] || fail "exit status $(tmux_exit_status)"
+z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1)
+[[ $z_row == 8 || $z_row == 7 ]] || fail "the Z line is at row '$z_row', expected row 8"
+expect_row $((z_row + 2)) "         Saving  c:\\elm\\1.elm"
+[[ $(ls "$elm") == "1.elm" ]] || fail "files: $(ls "$elm" | tr '\n' ' ')"
+tmux_end
+
+echo "PASS"
