@@ -163,7 +163,8 @@ std::string Console::EditLine() {
     const KeyRead read = device_.NextKey(true);
     CheckTerminationSignal();
     if (read.status == KeyStatus::kNone) {
-      Prepare();
+      Prepare();  // woken without a key: perhaps a resize
+      KeepEchoOnScreen();
       continue;
     }
     if (read.status == KeyStatus::kEnd) {
@@ -188,6 +189,19 @@ std::string Console::EditLine() {
         throw BreakRequested{};
     }
   }
+}
+
+// A terminal that shrank may have cut off where the echo started: the line
+// then starts afresh at column 1 of the next row, as if the prompt had
+// wrapped there.
+void Console::KeepEchoOnScreen() {
+  echo_row_ = std::min(echo_row_, screen_.Rows());
+  if (echo_column_ <= screen_.Columns()) return;
+  screen_.SetCursor(echo_row_, screen_.Columns(), true);
+  screen_.ResolveWrap();
+  echo_row_ = screen_.CursorRow();
+  echo_column_ = 1;
+  echo_cells_ = 0;
 }
 
 // Draws the line from the echo's start, blanks what a longer line covered

@@ -69,6 +69,7 @@ class Console {
   std::string EditLine();
   std::string ReadLineOfBytes();
   void EchoLine(const LineEdit& edit);
+  void KeepEchoOnScreen();
   void CursorAfterLine(int length);
 
   ConsoleDevice& device_;
