@@ -26,6 +26,15 @@ fail() {
   printf '%s\n' "--- screen:" "$(tmux_capture)" >&2
   exit 1
 }
+# The exit status, polled: tmux may mark the pane dead a moment before it
+# has the status.
+exit_status() {
+  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS)) status=""
+  while status=$(tmux_exit_status) && [[ -z $status ]] && ((SECONDS < deadline)); do
+    sleep 0.05
+  done
+  echo "$status"
+}
 row() { tmux_capture | sed -n "$1p"; }
 expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
 
@@ -90,7 +99,8 @@ tmux_wait_for_row 15 "Input the Name or Number(where appropriate) of the Asteroi
   fail "no asteroid question"
 tmux_send_keys '*' Enter
 tmux_wait_for_exit || fail "the program did not end"
-[[ $(tmux_exit_status) == 0 ]] || fail "exit status $(tmux_exit_status)"
+status=$(exit_status)
+[[ $status == 0 ]] || fail "exit status '$status'"
 tmux_end
 
 # Record 6 of five is all zeros: its conversion divides by zero. The stop
@@ -116,7 +126,8 @@ press_until_exit() {
   done
 }
 press_until_exit
-[[ $(tmux_exit_status) == 0 ]] || fail "exit status $(tmux_exit_status)"
+status=$(exit_status)
+[[ $status == 0 ]] || fail "exit status '$status'"
 [[ -z $(ls "$elm") ]] || fail "files written: $(ls "$elm")"
 tmux_end
 
@@ -129,7 +140,8 @@ tmux_send_keys 1 Enter
 tmux_wait_for_text "Input the Asteroid End Number   (* to END)" || fail "no end question"
 tmux_send_keys 5 Enter
 tmux_wait_for_exit || fail "the block run did not end"
-[[ $(tmux_exit_status) == 0 ]] || fail "exit status $(tmux_exit_status)"
+status=$(exit_status)
+[[ $status == 0 ]] || fail "exit status '$status'"
 # The screen as the program left it; the terminal may have scrolled it by
 # one row as the program ended, so rows are found from the Z line (row 8).
 z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1)
@@ -149,7 +161,8 @@ tmux_send_keys 1 Enter
 tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
 tmux_send_keys 5 Enter Z
 tmux_wait_for_exit || fail "the block run did not end"
-[[ $(tmux_exit_status) == 0 ]] || fail "exit status $(tmux_exit_status)"
+status=$(exit_status)
+[[ $status == 0 ]] || fail "exit status '$status'"
 z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1)
 [[ $z_row == 8 || $z_row == 7 ]] || fail "the Z line is at row '$z_row', expected row 8"
 expect_row $((z_row + 2)) "         Saving  c:\\elm\\1.elm"
