@@ -5,8 +5,7 @@
 ErrorCode ErrorCodeForErrno(int err, ErrnoContext context) {
   switch (err) {
     case ENOENT:
-      return context == ErrnoContext::kFile ? ErrorCode::kFileNotFound
-                                            : ErrorCode::kPathNotFound;
+      return context == ErrnoContext::kFile ? ErrorCode::kFileNotFound : ErrorCode::kPathNotFound;
     case ENOTDIR:
       return ErrorCode::kPathNotFound;
     case EACCES:

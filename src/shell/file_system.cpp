@@ -36,11 +36,15 @@ void FillInfo(const struct stat& st, FileInfo* info) {
 
 EntryKind KindOf(unsigned char d_type) {
   switch (d_type) {
-    case DT_REG: return EntryKind::kRegular;
-    case DT_DIR: return EntryKind::kDirectory;
+    case DT_REG:
+      return EntryKind::kRegular;
+    case DT_DIR:
+      return EntryKind::kDirectory;
     case DT_UNKNOWN:
-    case DT_LNK: return EntryKind::kUnknown;
-    default: return EntryKind::kOther;
+    case DT_LNK:
+      return EntryKind::kUnknown;
+    default:
+      return EntryKind::kOther;
   }
 }
 
@@ -104,8 +108,7 @@ int HostFileSystem::Unlink(const char* path) {
 }
 
 int HostFileSystem::ListDirectory(
-    const char* path,
-    const std::function<void(std::string_view name, EntryKind kind)>& each) {
+    const char* path, const std::function<void(std::string_view name, EntryKind kind)>& each) {
   DIR* dir = nullptr;
   for (;;) {
     dir = ::opendir(path);

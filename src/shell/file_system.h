@@ -46,8 +46,7 @@ class FileSystem {
   // directory entry: kUnknown when the file system does not say and for
   // symbolic links (Stat tells what they point to).
   virtual int ListDirectory(
-      const char* path,
-      const std::function<void(std::string_view name, EntryKind kind)>& each) = 0;
+      const char* path, const std::function<void(std::string_view name, EntryKind kind)>& each) = 0;
   virtual int FreeSpace(const char* path, SpaceInfo* info) = 0;
 };
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
-#include <cerrno>
 #include <optional>
 
 #include "shell/errno_map.h"
@@ -78,8 +78,8 @@ int WriteAll(FileSystem& fs, int fd, std::string_view data) {
 int PwriteAll(FileSystem& fs, int fd, std::string_view data, size_t* written) {
   *written = 0;
   while (*written < data.size()) {
-    ssize_t n = fs.Pwrite(fd, data.data() + *written, data.size() - *written,
-                          static_cast<off_t>(*written));
+    ssize_t n =
+        fs.Pwrite(fd, data.data() + *written, data.size() - *written, static_cast<off_t>(*written));
     if (n < 0) return static_cast<int>(-n);
     if (n == 0) return ENOSPC;
     *written += static_cast<size_t>(n);
@@ -91,8 +91,7 @@ int PwriteAll(FileSystem& fs, int fd, std::string_view data, size_t* written) {
 
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   if (GlobMatch(pattern, name)) return true;
-  if (pattern.size() >= 2 && pattern.ends_with(".*") &&
-      name.find('.') == std::string_view::npos) {
+  if (pattern.size() >= 2 && pattern.ends_with(".*") && name.find('.') == std::string_view::npos) {
     return GlobMatch(pattern.substr(0, pattern.size() - 2), name);
   }
   return false;
@@ -349,8 +348,8 @@ DirectoryNames* Files::CachedListing(const std::string& dir) {
 DirectoryNames* Files::ListingFor(const std::string& dir) {
   if (DirectoryNames* cached = CachedListing(dir)) return cached;
   DirectoryNames names;
-  int result = fs_.ListDirectory(
-      dir.c_str(), [&names](std::string_view name, EntryKind) { names.Add(name); });
+  int result = fs_.ListDirectory(dir.c_str(),
+                                 [&names](std::string_view name, EntryKind) { names.Add(name); });
   if (result < 0) return nullptr;
   return &listings_.emplace(dir, std::move(names)).first->second;
 }
@@ -384,8 +383,7 @@ ErrorCode Files::CreateFailure(int err, const std::string& dir) {
   // directory that takes no more entries.
   if (err == ENOSPC) {
     SpaceInfo space;
-    if (fs_.FreeSpace(dir.c_str(), &space) == 0 && space.free_blocks > 0 &&
-        space.free_inodes > 0) {
+    if (fs_.FreeSpace(dir.c_str(), &space) == 0 && space.free_blocks > 0 && space.free_inodes > 0) {
       return ErrorCodeForErrno(err, ErrnoContext::kDirectoryFull);
     }
   }

@@ -35,7 +35,7 @@ class NameSet {
   size_t FindSlot(std::string_view name, size_t hash) const;
   void Grow();
 
-  std::string arena_;              // every name followed by a NUL
+  std::string arena_;                 // every name followed by a NUL
   std::vector<std::uint32_t> table_;  // 1 + offset into arena_, 0 free, kErased
   size_t count_ = 0;
   size_t used_ = 0;  // live and erased slots
@@ -130,8 +130,8 @@ class Files {
 
  private:
   struct Target {
-    std::string dir;   // host directory, as written until resolved
-    std::string leaf;  // last part as written; empty when the name is a directory
+    std::string dir;         // host directory, as written until resolved
+    std::string leaf;        // last part as written; empty when the name is a directory
     size_t base_length = 0;  // the drive root (or "/") at the start of dir
     int drive = -1;          // 0-25, -1 for a host path
   };

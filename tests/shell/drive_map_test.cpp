@@ -13,7 +13,8 @@ TEST(DriveMap, FromVariables) {
   } rows[] = {
       {"C defaults to HOME", {{"HOME", "/home/me"}}, 'C', "/home/me"},
       {"lower-case letter asks the same", {{"HOME", "/home/me"}}, 'c', "/home/me"},
-      {"variable wins over HOME", {{"HOME", "/home/me"}, {"VANTREL_DRIVE_C", "/srv/c"}}, 'C', "/srv/c"},
+      {"variable wins over HOME",
+       {{"HOME", "/home/me"}, {"VANTREL_DRIVE_C", "/srv/c"}}, 'C', "/srv/c"},
       {"set but empty C", {{"HOME", "/home/me"}, {"VANTREL_DRIVE_C", ""}}, 'C', ""},
       {"no HOME, no C", {}, 'C', ""},
       {"empty HOME, no C", {{"HOME", ""}}, 'C', ""},

@@ -33,7 +33,8 @@ TEST(HostFileSystem, ReportsFailuresAsNegativeErrno) {
       {"exclusive create of an existing file",
        fs.Open(dir.HostPath("file").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666), -EEXIST},
       {"unlink missing", fs.Unlink(dir.HostPath("missing").c_str()), -ENOENT},
-      {"rename missing", fs.Rename(dir.HostPath("missing").c_str(), dir.HostPath("x").c_str()), -ENOENT},
+      {"rename missing",
+       fs.Rename(dir.HostPath("missing").c_str(), dir.HostPath("x").c_str()), -ENOENT},
       {"close a bad descriptor", fs.Close(-1), -EBADF},
   };
   for (const Row& row : rows) {

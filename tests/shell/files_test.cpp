@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -329,7 +330,8 @@ TEST_F(FilesTest, ReadValueFollowsTheValueRule) {
       {"empty value between commas", "a,,b", {"a", "", "b"}},
       {"text after a closing quote", "\"q\"rest,x", {"q", "rest", "x"}},
       {"comma then line end", "a,\r\nb", {"a", "b"}},
-      {"binary bytes", std::string("\x01\x00\xff\x1a,z", 6), {std::string("\x01\x00\xff\x1a", 4), "z"}},
+      {"binary bytes", std::string("\x01\x00\xff\x1a,z", 6),
+       {std::string("\x01\x00\xff\x1a", 4), "z"}},
       {"empty file", "", {}},
       {"only blanks and line ends", "   \r\n  \r\n", {}},
   };
@@ -434,7 +436,9 @@ TEST_F(FilesTest, WritingReplacesWholeFiles) {
     for (const std::string& line : row.lines) files.WriteLine(3, line);
     files.CloseSlot(3);
     std::map<std::string, std::string> after;
-    for (const std::string& name : dir().List("c/elm")) after[name] = dir().ReadFile("c/elm/" + name);
+    for (const std::string& name : dir().List("c/elm")) {
+      after[name] = dir().ReadFile("c/elm/" + name);
+    }
     EXPECT_EQ(after, row.after);
   }
 }
@@ -566,28 +570,26 @@ TEST_F(FilesTest, CreateFailuresReportedByTheSystem) {
   dir().MakeDirectory("c/elm");
   struct Row {
     const char* what;
-    std::function<void(FaultyFileSystem&)> fault;
+    FsCall call;  // the open that creates the file is the second
+    int nth;
+    int err;
+    bool free_space_unknown;
     int code;
   } rows[] = {
-      {"access refused", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, EACCES); }, 75},
-      {"read-only file system", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, EROFS); }, 70},
-      {"too many open files", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, EMFILE); }, 67},
-      {"directory full while the disk has room",
-       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, ENOSPC); }, 67},
-      {"disk full",
-       [](FaultyFileSystem& fs) {
-         fs.FailNth(FsCall::kOpen, 2, ENOSPC);
-         fs.FailNth(FsCall::kFreeSpace, 1, EIO);
-       },
-       61},
-      {"I/O error", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kOpen, 2, EIO); }, 57},
-      {"listing refused", [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kListDirectory, 1, EACCES); }, 75},
+      {"access refused", FsCall::kOpen, 2, EACCES, false, 75},
+      {"read-only file system", FsCall::kOpen, 2, EROFS, false, 70},
+      {"too many open files", FsCall::kOpen, 2, EMFILE, false, 67},
+      {"directory full while the disk has room", FsCall::kOpen, 2, ENOSPC, false, 67},
+      {"disk full", FsCall::kOpen, 2, ENOSPC, true, 61},
+      {"I/O error", FsCall::kOpen, 2, EIO, false, 57},
+      {"listing refused", FsCall::kListDirectory, 1, EACCES, false, 75},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     FaultyFileSystem fs(host_);
     Files files(fs, drives_.Drives());
-    row.fault(fs);  // open 1 looks for the file, open 2 creates it
+    fs.FailNth(row.call, row.nth, row.err);
+    if (row.free_space_unknown) fs.FailNth(FsCall::kFreeSpace, 1, EIO);
     EXPECT_EQ(CodeOf([&] { files.CreateForWriting("c:\\elm\\1.elm", 3); }), row.code);
     EXPECT_EQ(CodeOf([&] { files.WriteLine(3, "x"); }), 52);
     EXPECT_THAT(dir().List("c/elm"), ElementsAre());
@@ -742,6 +744,61 @@ TEST_F(FilesTest, DeleteFileRefused) {
   EXPECT_TRUE(dir().Exists("c/Quimbel.ini"));
 }
 
+TEST_F(FilesTest, AKilledWriterLeavesNoFileHalfWritten) {
+  // Files of two sizes, rewritten with content of the same and of another
+  // size, so that both the in-place and the renaming path are cut off.
+  constexpr int kCount = 300;
+  auto old_content = [](int i) {
+    return "old " + std::to_string(i) + std::string(i % 2 ? 40 : 10, 'o') + "\r\n";
+  };
+  auto new_content = [](int i) {
+    return "new " + std::to_string(i) + std::string(i % 3 ? 40 : 10, 'n') + "\r\n";
+  };
+  for (int i = 0; i < kCount; ++i) {
+    dir().WriteFile("c/elm/" + std::to_string(i) + ".elm", old_content(i));
+  }
+  int progress[2];
+  ASSERT_EQ(::pipe(progress), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(progress[0]);
+    Files files(host_, drives_.Drives());
+    for (int i = 0; i < kCount; ++i) {
+      std::string line = new_content(i);
+      line.resize(line.size() - 2);
+      files.CreateForWriting("c:\\elm\\" + std::to_string(i) + ".elm", 3);
+      files.WriteLine(3, line);
+      files.CloseSlot(3);
+      if (::write(progress[1], "+", 1) != 1) ::_exit(1);
+    }
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(progress[1]);
+  char byte;
+  for (int done = 0; done < kCount / 2; ++done) ASSERT_EQ(::read(progress[0], &byte, 1), 1);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(progress[0]);
+
+  int damaged = 0;
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    std::string content = dir().ReadFile("c/elm/" + std::to_string(i) + ".elm");
+    if (content == "<missing>" || content.empty()) {
+      ++damaged;
+    } else if (i < kCount / 2) {
+      EXPECT_EQ(content, new_content(i));
+    } else {
+      EXPECT_THAT(content, testing::AnyOf(old_content(i), new_content(i)));
+    }
+  }
+  EXPECT_LE(damaged, 1);
+  int temporaries = 0;
+  for (const std::string& name : dir().List("c/elm")) temporaries += name.front() == '.';
+  EXPECT_LE(temporaries, 1);
+}
+
 namespace {
 
 // Runs `op` in a child process (to drop root, or to mount privately) and
@@ -818,7 +875,8 @@ TEST_F(FilesTest, RefusedAccessRaises75) {
        [](Files& files) { files.CreateForWriting("c:\\locked\\new.elm", 3); }, 75},
       {"delete in a read-only directory",
        [](Files& files) { files.DeleteFile("c:\\locked\\readonly.elm"); }, 75},
-      {"read a readable file", [](Files& files) { files.OpenForReading("c:\\locked\\readonly.elm", 1); }, 0},
+      {"read a readable file",
+       [](Files& files) { files.OpenForReading("c:\\locked\\readonly.elm", 1); }, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -88,8 +88,7 @@ int FaultyFileSystem::Unlink(const char* path) {
 }
 
 int FaultyFileSystem::ListDirectory(
-    const char* path,
-    const std::function<void(std::string_view name, EntryKind kind)>& each) {
+    const char* path, const std::function<void(std::string_view name, EntryKind kind)>& each) {
   long fault = Next(FsCall::kListDirectory);
   return fault < 0 ? static_cast<int>(fault) : real_.ListDirectory(path, each);
 }

@@ -73,8 +73,7 @@ std::vector<std::string> ScopedTempDir::List(std::string_view relative) const {
   return names;
 }
 
-TempDrive::TempDrive()
-    : TempDrive(std::map<std::string, std::string>{{"VANTREL_DRIVE_C", "c"}}) {}
+TempDrive::TempDrive() : TempDrive(std::map<std::string, std::string>{{"VANTREL_DRIVE_C", "c"}}) {}
 
 TempDrive::TempDrive(const std::map<std::string, std::string>& environment) {
   std::map<std::string, std::string> inside;

@@ -18,7 +18,7 @@
 
 class ScopedTempDir {
  public:
-  ScopedTempDir();  // a fresh directory under $TMPDIR (or /tmp)
+  ScopedTempDir();   // a fresh directory under $TMPDIR (or /tmp)
   ~ScopedTempDir();  // removes it with everything in it
   ScopedTempDir(const ScopedTempDir&) = delete;
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
