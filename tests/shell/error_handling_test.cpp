@@ -4,6 +4,7 @@
 #include "shell/error_handling.h"
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "shell/files.h"
 #include "shell/program_end.h"
 #include "support/fake_clock.h"
+#include "support/faulty_file_system.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -50,7 +52,7 @@ class TempDir {
 struct Rig {
   explicit Rig(std::string_view keys = {}, bool console = false)
       : screen(keys, ScriptedOptions{.console = console}),
-        files(host, DriveMap::FromVariables({{"VANTREL_DRIVE_C", drive_c.path().string()}})),
+        files(faulty, DriveMap::FromVariables({{"VANTREL_DRIVE_C", drive_c.path().string()}})),
         program{.console = screen.console(), .files = files, .clock = clock, .country = country, .AstorbDir = "", .ElmDir = ""} {}
 
   // The failure raised inside a resume point: nullopt when the handler
@@ -70,8 +72,15 @@ struct Rig {
   }
   bool SettingsExist() const { return fs::exists(drive_c.path() / "Quimbel.ini"); }
 
+  // The next write of buffered text fails: the disk is full.
+  void FillDisk() {
+    faulty.FailNth(FsCall::kWrite, 1, ENOSPC);
+    faulty.FailNth(FsCall::kPwrite, 1, ENOSPC);
+  }
+
   TempDir drive_c;
   HostFileSystem host;
+  FaultyFileSystem faulty{host};
   FakeClock clock;
   CountrySettings country;
   ScriptedConsole screen;
@@ -249,6 +258,34 @@ TEST(StopReport, ClosesAllFilesBeforeEnding) {
   EXPECT_THROW(StopReport(rig.program, "STOP", true), ProgramEnd);
   std::ifstream in(rig.drive_c.path() / "Quimbel.ini", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "c:\\data\r\n");
+}
+
+TEST(StopReport, FailureToWriteOutFilesIsReportedOnceAndIsFatal) {
+  Rig rig;
+  rig.files.CreateForWriting("c:\\Quimbel.ini", 2);
+  rig.files.WriteLine(2, "c:\\data");
+  rig.FillDisk();
+  try {
+    StopReport(rig.program, "STOP", true);
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 255);
+  }
+  EXPECT_EQ(rig.screen.ScreenText(),
+            "\n\n" + kStopLine +
+                "\n\nDisk full in line 0 of module BRONKIV  at address 1A07:103D");
+  EXPECT_FALSE(rig.SettingsExist());  // a new file that failed is not left behind
+}
+
+TEST(StopReport, NormalEndOfAHandlerThatCannotWriteOutFilesIsFatal) {
+  Rig rig;
+  rig.files.CreateForWriting("c:\\1.elm", 3);
+  rig.files.WriteLine(3, "elements");
+  rig.FillDisk();
+  EXPECT_EQ(rig.Fail(ActiveHandler::kConversion, ErrorCode::kFileNotFound), 255);
+  EXPECT_NE(rig.screen.ScreenText().find(
+                kLong + "\n\nDisk full in line 0 of module BRONKIV  at address 1A07:103D"),
+            std::string::npos)
+      << rig.screen.ScreenText();
 }
 
 TEST(ClosingKeyPrompt, WaitsForAFreshKeyWhenBothStreamsAreTheConsole) {

@@ -4,6 +4,7 @@
 #include "shell/start_up.h"
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "shell/files.h"
 #include "shell/program_end.h"
 #include "support/fake_clock.h"
+#include "support/faulty_file_system.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -41,6 +43,17 @@ void FakeMainMenu(Program& program) {
   program.console.PrintLine("menu");
   program.files.CreateForWriting("c:\\1.elm", 3);
   program.files.WriteLine(3, "elements");
+}
+
+// A menu that leaves a file to be written out, fills the disk and asks: the
+// break typed at its question cannot close the file.
+FaultyFileSystem* menu_disk = nullptr;
+void MainMenuOnAFullDisk(Program& program) {
+  program.files.CreateForWriting("c:\\1.elm", 3);
+  program.files.WriteLine(3, "elements");
+  menu_disk->FailNth(FsCall::kWrite, 1, ENOSPC);
+  menu_disk->FailNth(FsCall::kPwrite, 1, ENOSPC);
+  program.console.LineInput("", true);
 }
 
 class TempDir {
@@ -78,9 +91,12 @@ class StartUpTest : public ::testing::Test {
   };
 
   // RunProgram (or StartUp alone) over drives C and D with `keys`.
-  Run Start(std::string_view keys, ScriptedOptions options, bool whole_program = true) {
+  Run Start(std::string_view keys, ScriptedOptions options, bool whole_program = true,
+            MainMenuRoutine menu = FakeMainMenu) {
     ScriptedConsole screen(keys, options);
-    Files files(host_, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C().string()},
+    FaultyFileSystem disk(host_);
+    menu_disk = &disk;
+    Files files(disk, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C().string()},
                                                 {"VANTREL_DRIVE_D", D().string()}}));
     FakeClock clock;
     CountrySettings country;
@@ -88,9 +104,9 @@ class StartUpTest : public ::testing::Test {
     Run run;
     try {
       if (whole_program) {
-        RunProgram(program, FakeMainMenu);
+        RunProgram(program, menu);
       } else {
-        StartUp(program, FakeMainMenu);
+        StartUp(program, menu);
       }
     } catch (const ProgramEnd& end) {
       run.status = end.status;
@@ -196,6 +212,18 @@ TEST_F(StartUpTest, BreakWithARedirectedStreamEndsWithoutThePrompt) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screen.find("Press any key to return"), std::string::npos);
   EXPECT_EQ(run.keys_left, 1u);
+}
+
+TEST_F(StartUpTest, BreakThatCannotWriteOutTheFilesIsFatal) {
+  Put(C() / "astorb.dat");
+  const Run run = Start("<Discard>k<Enter><Enter><C-c>", {.console = false}, true,
+                        MainMenuOnAFullDisk);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.transcript.find(
+                "? *Break*\r\nDisk full in line 0 of module BRONKIV  at address 1A07:103D\r\n"),
+            std::string::npos)
+      << run.transcript;
+  EXPECT_FALSE(fs::exists(C() / "1.elm"));
 }
 
 TEST_F(StartUpTest, FailureOutsideEveryResumePointIsFatal) {
