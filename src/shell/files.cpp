@@ -355,6 +355,12 @@ DirectoryNames* Files::ListingFor(const std::string& dir) {
 }
 
 bool Files::FindEntry(const std::string& dir, std::string_view leaf, std::string& actual) {
+  if (DirectoryNames* kept = CachedListing(dir)) {
+    if (kept->Find(leaf, actual)) return true;
+    // A miss in a kept listing may be a file made since by someone else (a
+    // user who copies ASTORB.DAT in and answers again): look once more.
+    listings_.erase(dir);
+  }
   DirectoryNames* names = ListingFor(dir);
   return names != nullptr && names->Find(leaf, actual);
 }

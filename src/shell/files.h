@@ -160,6 +160,8 @@ class Files {
   bool FindDirectory(Target& target);
   DirectoryNames* ListingFor(const std::string& dir);
   DirectoryNames* CachedListing(const std::string& dir);
+  // For the operations on existing files; a miss lists the directory anew.
+  // CreateForWriting trusts the kept listing instead (it runs per file).
   bool FindEntry(const std::string& dir, std::string_view leaf, std::string& actual);
   void UseResolvedDirectory(Target& target);
   ErrorCode CreateFailure(int err, const std::string& dir);

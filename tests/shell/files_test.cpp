@@ -703,6 +703,21 @@ TEST_F(FilesTest, TheListingStaysRightAsFilesComeAndGo) {
   EXPECT_EQ(dir().ReadFile("c/elm/6.ELM"), "sixth\r\n");
 }
 
+TEST_F(FilesTest, AFileCopiedInMeanwhileIsFound) {
+  dir().MakeDirectory("c/data");
+  Files files(host_, drives_.Drives());
+  EXPECT_EQ(files.LookUpFile("c:\\data\\astorb.dat"), "");
+  EXPECT_EQ(CodeOf([&] { files.OpenForReading("c:\\data\\astorb.dat", 1); }), 53);
+  dir().WriteFile("c/data/ASTORB.DAT", "x");
+  EXPECT_EQ(files.LookUpFile("c:\\data\\astorb.dat"), "ASTORB.DAT");
+  EXPECT_EQ(files.HostPath("c:\\data\\astorb.dat"), Host("c/data/ASTORB.DAT"));
+  EXPECT_EQ(CodeOf([&] { files.OpenForReading("c:\\data\\astorb.dat", 1); }), 0);
+  // Directories too.
+  EXPECT_EQ(files.LookUpFile("c:\\OTHER\\QUIMBEL.INI"), "");
+  dir().WriteFile("c/Other/Quimbel.ini", "x");
+  EXPECT_EQ(files.LookUpFile("c:\\OTHER\\QUIMBEL.INI"), "Quimbel.ini");
+}
+
 TEST_F(FilesTest, DeleteFile) {
   struct Row {
     const char* name;
