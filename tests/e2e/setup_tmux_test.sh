@@ -68,15 +68,21 @@ press_intro_key() {
   return 1
 }
 
+# status_and_modes STATUS: the program ended with STATUS and left the
+# terminal's modes as they were.
+status_and_modes() {
+  [[ $(cat "$dir/status") == "$1" ]] || fail "exit status $(cat "$dir/status"), expected $1"
+  if ! diff "$dir/stty.before" "$dir/stty.after" >&2; then
+    fail "terminal modes changed (stty -a)"
+  fi
+}
+
 # ends_with STATUS: after the closing prompt's key, the program ends with
 # STATUS and leaves the terminal's modes as they were.
 ends_with() {
   tmux_send_keys q
   tmux_wait_for_exit || { fail "the program did not end after the key"; return; }
-  [[ $(cat "$dir/status") == "$1" ]] || fail "exit status $(cat "$dir/status"), expected $1"
-  if ! diff "$dir/stty.before" "$dir/stty.after" >&2; then
-    fail "terminal modes changed (stty -a)"
-  fi
+  status_and_modes "$1"
   tmux_end
 }
 
@@ -122,6 +128,19 @@ tmux_send_keys Enter
 screen_is stop
 cursor_is "20 34"
 ends_with 0
+
+# --- SIGTERM and SIGHUP at a question: 128 + signal, terminal restored ------
+for signal in TERM:143 HUP:129; do
+  start "sig${signal%%:*}"
+  press_intro_key || exit 1
+  pid=$(ps -o pid= --ppid "$(tmux_pane_pid)" | tr -d ' ')
+  [[ -n $pid ]] || { fail "no program process"; continue; }
+  kill -"${signal%%:*}" "$pid"
+  tmux_wait_for_exit || { fail "the program did not end on SIG${signal%%:*}"; continue; }
+  status_and_modes "${signal##*:}"
+  [[ ! -e $dir/c/Quimbel.ini ]] || fail "Quimbel.ini written"
+  tmux_end
+done
 
 if ((failures)); then
   echo "$failures failure(s)" >&2
