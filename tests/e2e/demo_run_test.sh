@@ -35,16 +35,18 @@ tm respawn-pane -k -t demo \
   fail "pane size $(tm display-message -p -t demo '#{pane_width}x#{pane_height}')"
 
 screen=""
-# Polls the pane until the test passed as $1 succeeds on the screen text.
-wait_until() {
-  local deadline=$((SECONDS + 30))
+# Polls the pane until the test passed as arguments succeeds on the screen
+# text; within $patience seconds (30 unless set), or the test fails.
+poll() {
+  local deadline=$((SECONDS + ${patience:-30}))
   while ((SECONDS < deadline)); do
     screen=$(tm capture-pane -p -t demo)
     if "$@"; then return 0; fi
     sleep 0.05
   done
-  fail "timed out waiting for: $*"
+  return 1
 }
+wait_until() { poll "$@" || fail "timed out waiting for: $*"; }
 shows() { grep -qF -- "$1" <<<"$screen"; }
 shows_times() { (($(grep -cF -- "$1" <<<"$screen") >= $2)); }
 hides() { ! grep -qF -- "$1" <<<"$screen"; }
@@ -52,7 +54,14 @@ menu_again() { shows "Produce a Single ELM File...(S)" && hides "File saved as";
 dead() { [[ $(tm display-message -p -t demo '#{pane_dead}') == 1 ]]; }
 
 wait_until shows " Press any key to process the elements"
-tm send-keys -t demo x
+# The intro throws away keys typed before its wait begins, and the prompt can
+# be on the screen a moment before that: a key lost so is pressed again. A
+# second x that reaches the first question instead is no "y" and changes
+# nothing.
+for attempt in 1 2 3 4 5; do
+  tm send-keys -t demo x
+  if patience=3 poll shows "Change path  y/N"; then break; fi
+done
 wait_until shows "Change path  y/N"
 shows "Path where Astorb.Dat is C:" || fail "the database folder is not C:"
 tm send-keys -t demo Enter
