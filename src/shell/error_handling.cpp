@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "shell/console.h"
 #include "shell/files.h"
@@ -104,8 +106,8 @@ Verdict ConversionHandler(Program& program, ErrorCode code) {
 }
 
 // The report's "hhhh:hhhh": one segment for the module, and an offset that
-// names the failure, 1000 plus the code in hexadecimal (53 -> 1A07:1035),
-// 1000 itself for the stop. Stable, so a report can be looked up.
+// names the failure: 0x1000 plus the code (53 = 0x35 -> 1A07:1035), 0x1000
+// itself for the stop. Stable, so that a report can be told apart by it.
 constexpr unsigned kModuleSegment = 0x1A07;
 constexpr unsigned kStopOffset = 0x1000;
 

@@ -35,13 +35,14 @@ start() {
 }
 
 # screen_is NAME: once the expected screen's last non-empty row is on the
-# screen, the whole screen equals expected/setup_tmux_NAME.txt.
+# screen, the whole screen equals expected/setup_tmux_NAME.txt (tmux's own
+# "Pane is dead" line after the program's end left out).
 screen_is() {
   local expected="$here/expected/setup_tmux_$1.txt"
   local last
   last=$(grep -v '^$' "$expected" | tail -n 1)
   tmux_wait_for_text "$last" || { fail "screen $1 never came"; return; }
-  if ! diff -u "$expected" <(tmux_capture) >&2; then
+  if ! diff -u "$expected" <(tmux_capture | sed '/^Pane is dead/d') >&2; then
     fail "screen $1 differs from $expected"
   fi
 }
@@ -128,6 +129,20 @@ tmux_send_keys Enter
 screen_is stop
 cursor_is "20 34"
 ends_with 0
+
+# --- Answers from a file, the screen on the terminal: no closing key prompt --
+run_name=stop_redirected_input
+dir="$tmp/$run_name"
+mkdir -p "$dir/c" "$dir/home"
+cp "$demo_db" "$dir/c/astorb.dat"
+printf '\ny\n\\data\n' > "$dir/answers"
+tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
+  bash -c 'stty -a > "$1/stty.before"; "$2" < "$1/answers"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
+  _ "$dir" "$program"
+tmux_wait_for_exit || fail "the program waited although its input is a file"
+screen_is stop_redirected_input
+status_and_modes 0
+tmux_end
 
 # --- SIGTERM and SIGHUP at a question: 128 + signal, terminal restored ------
 for signal in TERM:143 HUP:129; do
