@@ -1,0 +1,69 @@
+// ReadValue on arbitrary settings-file bytes, through the file layer in a
+// temporary drive: values until ErrorCode 62 and nothing else, all of them
+// together no longer than the file, and the reading ends (every read
+// consumes).
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "shell/drive_map.h"
+#include "shell/file_system.h"
+#include "shell/files.h"
+#include "textconv/error_code.h"
+
+namespace {
+
+// One drive for the whole run; /dev/shm keeps the writes in memory.
+const std::string& DriveRoot() {
+  static const std::string root = [] {
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/vantrel-read-value-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    return pattern;
+  }();
+  return root;
+}
+
+void WriteSettings(std::string_view bytes) {
+  const std::string path = DriveRoot() + "/Quimbel.ini";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    std::perror("writing the settings file");
+    std::abort();
+  }
+  close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes = fuzz::AsText(data, size);
+  WriteSettings(bytes);
+  HostFileSystem host;
+  Files files(host, DriveMap::FromVariables({{"VANTREL_DRIVE_C", DriveRoot()}}));
+  files.OpenForReading("c:\\Quimbel.ini", 2);
+  // A read that delivers a value consumes at least one byte, so there are
+  // at most as many values as bytes (plus the read that meets the end).
+  std::size_t delivered = 0;
+  for (std::size_t reads = 0;; ++reads) {
+    fuzz::Require(reads <= size, "the values end", bytes);
+    try {
+      delivered += files.ReadValue(2).size();
+      fuzz::Require(delivered <= size, "the values together are no longer than the file", bytes);
+    } catch (const RaisedError& failure) {
+      fuzz::RequireCode(failure.code, {62}, bytes);
+      break;
+    }
+  }
+  files.CloseSlot(2);
+  return 0;
+}
