@@ -629,7 +629,9 @@ void Files::CreateForWriting(std::string_view name, int slot_number) {
     } else if (fd == -ENOENT || fd == -ENOTDIR) {
       if (!FindDirectory(target)) RaiseMissing(target, ErrorCode::kPathNotFound);
       names = ListingFor(target.dir);
-      if (names == nullptr) Raise(ErrorCode::kPathFileAccessError);
+      // A directory that may be written but not read (mode -wx): no other
+      // case can be found there, so names are taken as written.
+      if (names == nullptr) names = &listings_[target.dir];
     } else {
       Raise(ErrorCodeForErrno(-fd, ErrnoContext::kDirectory));
     }

@@ -582,7 +582,6 @@ TEST_F(FilesTest, CreateFailuresReportedByTheSystem) {
       {"directory full while the disk has room", FsCall::kOpen, 2, ENOSPC, false, 67},
       {"disk full", FsCall::kOpen, 2, ENOSPC, true, 61},
       {"I/O error", FsCall::kOpen, 2, EIO, false, 57},
-      {"listing refused", FsCall::kListDirectory, 1, EACCES, false, 75},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -594,6 +593,23 @@ TEST_F(FilesTest, CreateFailuresReportedByTheSystem) {
     EXPECT_EQ(CodeOf([&] { files.WriteLine(3, "x"); }), 52);
     EXPECT_THAT(dir().List("c/elm"), ElementsAre());
   }
+}
+
+TEST_F(FilesTest, ADirectoryThatCannotBeListedTakesNamesAsWritten) {
+  dir().WriteFile("c/elm/2.elm", "old\r\n");
+  FaultyFileSystem fs(host_);
+  Files files(fs, drives_.Drives());
+  fs.FailNth(FsCall::kListDirectory, 1, EACCES);
+  fs.FailNth(FsCall::kListDirectory, 2, EACCES);
+  for (const char* name : {"c:\\elm\\1.elm", "c:\\elm\\2.elm"}) {
+    SCOPED_TRACE(name);
+    files.CreateForWriting(name, 3);
+    files.WriteLine(3, "new");
+    files.CloseSlot(3);
+  }
+  EXPECT_THAT(dir().List("c/elm"), ElementsAre("1.elm", "2.elm"));
+  EXPECT_EQ(dir().ReadFile("c/elm/1.elm"), "new\r\n");
+  EXPECT_EQ(dir().ReadFile("c/elm/2.elm"), "new\r\n");
 }
 
 TEST_F(FilesTest, UncommittedSlotsAreDiscardedOnDestruction) {
