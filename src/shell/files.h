@@ -60,6 +60,14 @@ class DirectoryNames {
   mutable std::string scratch_;
 };
 
+// Slots 1-15; one thread. Every name part is found whatever its case, the
+// exact case first; a file that is not there is created in the case written.
+// A directory is listed at most once per run for writing (kept up to date
+// as files are made and deleted here; a file another program makes there
+// meanwhile in another case is not seen), and again by the lookups of
+// existing files when a kept listing misses. Wildcards skip dot files, and
+// with them the replacement temporaries ".vantrel-<pid>-<n>.tmp"; after a
+// SIGKILL one such file may be left, never a half-written target.
 class Files {
  public:
   static constexpr int kSlotCount = 15;  // slots 1 to 15
