@@ -1,7 +1,10 @@
 // Directory set-up. Every file operation here is its own resume point: a
 // failed probe reaches the DirectoryHandler, which prints its block, sets
 // PathFault and lets the step's PathFault test send the user back to the
-// question. Names are joined as directory + "\" + name, never normalised.
+// question. The questions are not resume points: when redirected answers
+// run out (62) nothing can answer the next one, and handing that to the
+// handler would delete the settings file; it is fatal instead. Names are
+// joined as directory + "\" + name, never normalised.
 #include "shell/path_setup.h"
 
 #include <string>
@@ -124,7 +127,8 @@ void PathSetup(Program& program) {
   Banner(program);
   MakeActive(program, ActiveHandler::kDirectory);
   ReadSettings(program);
-  console.MoveCursor(10, 1);
+  // Row 10 is off a screen of fewer rows: 5, which the handler stops on.
+  ResumePoint(program, [&] { console.MoveCursor(10, 1); });
   AskAstorbDir(program);
   AskElmDir(program);
   WriteSettings(program);

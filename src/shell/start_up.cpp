@@ -91,8 +91,8 @@ void RunProgram(Program& program, MainMenuRoutine main_menu) {
     ClosingKeyPrompt(program);
     throw ProgramEnd{0};
   } catch (const RaisedError& failure) {
-    // Outside every resume point (a console failure, the end of redirected
-    // answers at a question): nothing can go on after it.
+    // Raised outside every resume point (the end of redirected answers at a
+    // question): nothing can go on after it.
     FatalFailure(program, failure.code);
   }
 }

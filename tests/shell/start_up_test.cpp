@@ -226,12 +226,12 @@ TEST_F(StartUpTest, BreakThatCannotWriteOutTheFilesIsFatal) {
   EXPECT_FALSE(fs::exists(C() / "1.elm"));
 }
 
-TEST_F(StartUpTest, FailureOutsideEveryResumePointIsFatal) {
-  // The set-up questions start on row 10, which a screen of 8 rows lacks.
+TEST_F(StartUpTest, ScreenTooSmallForTheQuestionsStops) {
+  // The set-up questions start on row 10, which a screen of 8 rows lacks:
+  // 5 under the DirectoryHandler, which stops.
   const Run run = Start("<Discard>k", {.rows = 8, .console = false});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_NE(run.transcript.find(
-                "\r\nIllegal function call in line 0 of module BRONKIV  at address 1A07:"),
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.transcript.find("\r\n\r\nSTOP in line 0 of module BRONKIV  at address 1A07:1000"),
             std::string::npos)
       << run.transcript;
 }
@@ -247,7 +247,8 @@ TEST_F(StartUpTest, EndOfRedirectedInput) {
   const Row rows[] = {
       // At the intro's key wait: the run ends at once, status 0.
       {"", 0, " Press any key to process the elements\r\n"},
-      // At a question: nothing can answer it; the settings file is kept.
+      // At a question: no answer can come, and the run cannot go on after
+      // it; the settings file is kept.
       {"k\n", 255,
        "Change path  y/N \r\nInput past end of file in line 0 of module BRONKIV  at "
        "address 1A07:103E\r\n"},
