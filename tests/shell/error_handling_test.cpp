@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <errno.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/scripted_console.h"
+#include "support/temp_drive.h"
 
 namespace {
 
@@ -34,25 +33,12 @@ const std::string kStartingData =
 const std::string kStopLine = "STOP in line 0 of module BRONKIV  at address 1A07:1000";
 
 // A fresh directory standing for drive C, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vantrel-eh-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // One run's context: drive C in a temp directory, a fake clock and a
 // scripted console (redirected unless `console` is set).
 struct Rig {
   explicit Rig(std::string_view keys = {}, bool console = false)
       : screen(keys, ScriptedOptions{.console = console}),
-        files(faulty, DriveMap::FromVariables({{"VANTREL_DRIVE_C", drive_c.path().string()}})),
+        files(faulty, DriveMap::FromVariables({{"VANTREL_DRIVE_C", drive_c.string()}})),
         program{.console = screen.console(), .files = files, .clock = clock, .country = country, .AstorbDir = "", .ElmDir = ""} {}
 
   // The failure raised inside a resume point: nullopt when the handler
@@ -68,9 +54,9 @@ struct Rig {
   }
 
   void WriteSettings(std::string_view content) {
-    std::ofstream(drive_c.path() / "Quimbel.ini", std::ios::binary) << content;
+    std::ofstream(drive_c / "Quimbel.ini", std::ios::binary) << content;
   }
-  bool SettingsExist() const { return fs::exists(drive_c.path() / "Quimbel.ini"); }
+  bool SettingsExist() const { return fs::exists(drive_c / "Quimbel.ini"); }
 
   // The next write of buffered text fails: the disk is full.
   void FillDisk() {
@@ -78,7 +64,8 @@ struct Rig {
     faulty.FailNth(FsCall::kPwrite, 1, ENOSPC);
   }
 
-  TempDir drive_c;
+  ScopedTempDir drive_c_dir;
+  const fs::path drive_c{drive_c_dir.Path()};
   HostFileSystem host;
   FaultyFileSystem faulty{host};
   FakeClock clock;
@@ -176,7 +163,7 @@ TEST(HandlerTables, DriveAndPathBlocksCloseSlotTwo) {
     rig.files.CreateForWriting("c:\\keep.tmp", 3);
     EXPECT_EQ(rig.Fail(ActiveHandler::kDirectory, code), std::nullopt);
     // Slot 2 was closed (committed); slot 3 is still open, so writing works.
-    EXPECT_TRUE(fs::exists(rig.drive_c.path() / "probe.tmp"));
+    EXPECT_TRUE(fs::exists(rig.drive_c / "probe.tmp"));
     EXPECT_THROW(rig.files.WriteLine(2, "x"), RaisedError);
     EXPECT_NO_THROW(rig.files.WriteLine(3, "x"));
   }
@@ -256,7 +243,7 @@ TEST(StopReport, ClosesAllFilesBeforeEnding) {
   rig.files.CreateForWriting("c:\\Quimbel.ini", 2);
   rig.files.WriteLine(2, "c:\\data");
   EXPECT_THROW(StopReport(rig.program, "STOP", true), ProgramEnd);
-  std::ifstream in(rig.drive_c.path() / "Quimbel.ini", std::ios::binary);
+  std::ifstream in(rig.drive_c / "Quimbel.ini", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "c:\\data\r\n");
 }
 

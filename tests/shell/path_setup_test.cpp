@@ -4,7 +4,6 @@
 #include "shell/path_setup.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "shell/program_end.h"
 #include "support/fake_clock.h"
 #include "support/scripted_console.h"
+#include "support/temp_drive.h"
 
 namespace {
 
@@ -29,19 +29,6 @@ const std::string kCredit =
     "Asteroid elements for planetarium programs - Vantrel project, December 2026";
 const std::string kElmQuestion =
     "Path where Elm files to go, if this is a ZIP drive it may take a few moments";
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vantrel-ps-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,8 +44,8 @@ class PathSetupTest : public ::testing::Test {
     fs::create_directories(D());
   }
 
-  fs::path C() const { return temp_.path() / "c"; }
-  fs::path D() const { return temp_.path() / "d"; }
+  fs::path C() const { return fs::path(temp_.Path()) / "c"; }
+  fs::path D() const { return fs::path(temp_.Path()) / "d"; }
   void Put(const fs::path& file, std::string_view content = "") {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
@@ -97,7 +84,7 @@ class PathSetupTest : public ::testing::Test {
     return run;
   }
 
-  TempDir temp_;
+  ScopedTempDir temp_;
   HostFileSystem host_;
 };
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <errno.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/scripted_console.h"
+#include "support/temp_drive.h"
 
 namespace {
 
@@ -56,27 +56,14 @@ void MainMenuOnAFullDisk(Program& program) {
   program.console.LineInput("", true);
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vantrel-su-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 class StartUpTest : public ::testing::Test {
  protected:
   StartUpTest() {
     fs::create_directories(C());
     fs::create_directories(D());
   }
-  fs::path C() const { return temp_.path() / "c"; }
-  fs::path D() const { return temp_.path() / "d"; }
+  fs::path C() const { return fs::path(temp_.Path()) / "c"; }
+  fs::path D() const { return fs::path(temp_.Path()) / "d"; }
   void Put(const fs::path& file, std::string_view content = "") {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
@@ -119,7 +106,7 @@ class StartUpTest : public ::testing::Test {
     return run;
   }
 
-  TempDir temp_;
+  ScopedTempDir temp_;
   HostFileSystem host_;
 };
 
