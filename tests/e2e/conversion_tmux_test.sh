@@ -26,14 +26,12 @@ fail() {
   printf '%s\n' "--- screen:" "$(tmux_capture)" >&2
   exit 1
 }
-# The exit status, polled: tmux may mark the pane dead a moment before it
-# has the status.
+# The exit status, written by the shell that runs the program (tmux does
+# not always know it for a program built with the sanitizers).
 exit_status() {
-  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS)) status=""
-  while status=$(tmux_exit_status) && [[ -z $status ]] && ((SECONDS < deadline)); do
-    sleep 0.05
-  done
-  echo "$status"
+  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS))
+  while [[ ! -s $status_file ]] && ((SECONDS < deadline)); do sleep 0.05; done
+  cat "$status_file" 2>/dev/null || echo "none"
 }
 row() { tmux_capture | sed -n "$1p"; }
 expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
@@ -55,7 +53,9 @@ start() {
   printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
   five_records >"$dir/c/data/astorb.dat"
   elm="$dir/c/elm"
-  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" "$program"
+  status_file="$dir/status"
+  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
+    bash -c '"$2"; echo $? > "$1"' status "$status_file" "$program"
   tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
   tmux_send_keys x
   tmux_wait_for_text "Change path  y/N" || fail "no set-up question"
