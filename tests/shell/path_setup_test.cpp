@@ -207,6 +207,20 @@ TEST_F(PathSetupTest, ElmDirectoryProbesAskTheirOwnQuestionAgain) {
   EXPECT_FALSE(fs::exists(D() / "elm" / "test.temp"));
 }
 
+TEST_F(PathSetupTest, EmptyNewPathMeansTheRootOfTheCurrentDrive) {
+  Put(D() / "astorb.dat");
+  // The first answer made D current before its folder was found missing;
+  // the empty one keeps D, and the names become "\test.tmp" and
+  // "\astorb.dat" at the root of D.
+  const Run run = SetUp("y<Enter>d:\\nothere<Enter><Enter><Enter>");
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_EQ(run.astorb_dir, "");
+  EXPECT_NE(run.transcript.find("File  ? \r\n\r\n\r\nPath where Elm"), std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(Settings(), "\r\nc:\r\n");
+  EXPECT_FALSE(fs::exists(D() / "test.tmp"));
+}
+
 TEST_F(PathSetupTest, LeftoverProbeFileIsEmptiedAndDeleted) {
   Put(C() / "astorb.dat");
   Put(C() / "test.tmp", "from an earlier run");
