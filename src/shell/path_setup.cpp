@@ -62,10 +62,12 @@ bool ProbeDirectory(Program& program, const std::string& dir, std::string_view p
   return true;
 }
 
+// A lookup that fails (no such drive) shows its block and then counts as a
+// missing file.
 bool DatabaseIsThere(Program& program) {
+  const std::string name = Joined(program.AstorbDir, "astorb.dat");
   std::string found;
-  // A lookup that fails (no such drive) is answered as a missing file.
-  ResumePoint(program, [&] { found = program.files.LookUpFile(Joined(program.AstorbDir, "astorb.dat")); });
+  ResumePoint(program, [&] { found = program.files.LookUpFile(name); });
   return !found.empty();
 }
 

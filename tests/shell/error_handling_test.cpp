@@ -39,7 +39,8 @@ struct Rig {
   explicit Rig(std::string_view keys = {}, bool console = false)
       : screen(keys, ScriptedOptions{.console = console}),
         files(faulty, DriveMap::FromVariables({{"VANTREL_DRIVE_C", drive_c.string()}})),
-        program{.console = screen.console(), .files = files, .clock = clock, .country = country, .AstorbDir = "", .ElmDir = ""} {}
+        program{.console = screen.console(), .files = files, .clock = clock,
+                .country = country, .AstorbDir = "", .ElmDir = ""} {}
 
   // The failure raised inside a resume point: nullopt when the handler
   // continued, else the status the program ended with.
@@ -151,7 +152,8 @@ TEST(HandlerTables, UnknownCodeIsPrintedAsANumberItem) {
   // Sign position, digits and one blank, then the line break.
   Rig rig;
   EXPECT_EQ(rig.Fail(ActiveHandler::kConversion, ErrorCode::kOverflow), 0);
-  EXPECT_NE(rig.screen.Transcript().find("\r\nError  6 \r\nSorry not come across this one before\r\n"),
+  EXPECT_NE(rig.screen.Transcript().find(
+                "\r\nError  6 \r\nSorry not come across this one before\r\n"),
             std::string::npos);
 }
 

@@ -67,7 +67,8 @@ class PathSetupTest : public ::testing::Test {
                                                 {"VANTREL_DRIVE_D", D().string()}}));
     FakeClock clock;
     CountrySettings country;
-    Program program{.console = screen.console(), .files = files, .clock = clock, .country = country, .AstorbDir = "", .ElmDir = ""};
+    Program program{.console = screen.console(), .files = files, .clock = clock,
+                    .country = country, .AstorbDir = "", .ElmDir = ""};
     Run run;
     try {
       PathSetup(program);

@@ -87,7 +87,8 @@ class StartUpTest : public ::testing::Test {
                                                 {"VANTREL_DRIVE_D", D().string()}}));
     FakeClock clock;
     CountrySettings country;
-    Program program{.console = screen.console(), .files = files, .clock = clock, .country = country, .AstorbDir = "", .ElmDir = ""};
+    Program program{.console = screen.console(), .files = files, .clock = clock,
+                    .country = country, .AstorbDir = "", .ElmDir = ""};
     Run run;
     try {
       if (whole_program) {
@@ -115,7 +116,8 @@ TEST_F(StartUpTest, BannerPrintsFourLinesAtTheCursor) {
   Files files(host_, DriveMap::FromVariables({}));
   FakeClock clock;
   CountrySettings country;
-  Program program{.console = screen.console(), .files = files, .clock = clock, .country = country, .AstorbDir = "", .ElmDir = ""};
+  Program program{.console = screen.console(), .files = files, .clock = clock,
+                  .country = country, .AstorbDir = "", .ElmDir = ""};
   screen.console().PrintLine("above");
   Banner(program);
   EXPECT_EQ(screen.ScreenText(), "above\nVantrel Version 3d\n\n" + kCredit);
