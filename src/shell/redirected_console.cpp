@@ -16,11 +16,13 @@ constexpr size_t kOutputFlushSize = 1 << 16;
 
 bool ByteInput::Fill(bool wait) {
   if (ended_) return false;
-  if (!wait) {
-    // A pipe may have nothing yet without having ended: a key poll never
-    // blocks on it.
-    pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0) return false;
+  // A pipe may have nothing yet without having ended: a key poll never
+  // blocks on it, and a wait also wakes for a signal.
+  pollfd ready[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  if (poll(ready, SignalWakeFd() >= 0 ? 2 : 1, wait ? -1 : 0) <= 0) return false;
+  if (ready[1].revents != 0) {
+    DrainSignalWake();
+    if (ready[0].revents == 0) return false;
   }
   char bytes[4096];
   const ssize_t n = ::read(fd_, bytes, sizeof bytes);

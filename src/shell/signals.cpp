@@ -1,7 +1,9 @@
 // Signal flags and the handlers that set them.
 #include "shell/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,6 +17,17 @@ std::atomic<int> pending_termination{0};
 std::atomic<bool> pending_resize{false};
 std::atomic<void (*)()> restore_hook{nullptr};
 
+// The self-pipe: the handler writes a byte, a waiting poll sees it.
+int wake_read_fd = -1;
+int wake_write_fd = -1;
+
+void Wake() {
+  if (wake_write_fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_write_fd, &byte, 1);  // full pipe: already awake
+  }
+}
+
 static_assert(std::atomic<int>::is_always_lock_free, "signal flags must be lock-free");
 static_assert(std::atomic<void (*)()>::is_always_lock_free, "signal flags must be lock-free");
 
@@ -22,9 +35,13 @@ extern "C" void OnTermination(int signal_number) {
   int expected = 0;
   pending_termination.compare_exchange_strong(expected, signal_number);
   if (auto hook = restore_hook.load()) hook();
+  Wake();
 }
 
-extern "C" void OnResize(int) { pending_resize.store(true); }
+extern "C" void OnResize(int) {
+  pending_resize.store(true);
+  Wake();
+}
 
 // An exception nobody catches ends the program without destructors: put the
 // terminal back before the abort.
@@ -44,6 +61,13 @@ void Install(int signal_number, void (*handler)(int)) {
 }  // namespace
 
 void InstallSignalHandlers() {
+  if (wake_read_fd < 0) {
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+      wake_read_fd = fds[0];
+      wake_write_fd = fds[1];
+    }
+  }
   Install(SIGTERM, OnTermination);
   Install(SIGHUP, OnTermination);
   Install(SIGINT, OnTermination);
@@ -69,3 +93,11 @@ bool TakeResizeSignal() {
 void SetTerminationRestoreHook(void (*hook)()) { restore_hook.store(hook); }
 
 void SimulateTerminationSignal(int signal_number) { pending_termination.store(signal_number); }
+
+int SignalWakeFd() { return wake_read_fd; }
+
+void DrainSignalWake() {
+  char bytes[64];
+  while (wake_read_fd >= 0 && ::read(wake_read_fd, bytes, sizeof bytes) > 0) {
+  }
+}

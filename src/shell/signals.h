@@ -17,6 +17,13 @@ int PendingTerminationSignal();
 // True once after each SIGWINCH.
 bool TakeResizeSignal();
 
+// A descriptor that becomes readable when any of these signals arrives
+// (-1 before InstallSignalHandlers). A key wait polls it beside its input,
+// so a signal that comes just before the wait still ends the wait. Readers
+// call DrainSignalWake() once it is readable.
+int SignalWakeFd();
+void DrainSignalWake();
+
 // Called from the signal handler when a termination signal arrives (before
 // the program gets to act on it): must be async-signal-safe. The terminal
 // puts its modes back with it, so a program killed right after still

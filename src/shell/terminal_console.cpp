@@ -112,10 +112,14 @@ TerminalKeys::TerminalKeys(int fd) : fd_(fd), raw_mode_(fd) {}
 // Reads what the terminal has, waiting up to `timeout_milliseconds` (-1:
 // without limit) for the first byte. False on a timeout, a signal or the end.
 bool TerminalKeys::ReadAvailable(int timeout_milliseconds) {
-  pollfd waiting{fd_, POLLIN, 0};
-  const int ready = poll(&waiting, 1, timeout_milliseconds);
+  pollfd waiting[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int ready = poll(waiting, SignalWakeFd() >= 0 ? 2 : 1, timeout_milliseconds);
   last_read_us_ = MonotonicMicroseconds();
   if (ready <= 0) return false;
+  if (waiting[1].revents != 0) {
+    DrainSignalWake();  // a signal: the caller looks at it first
+    return false;
+  }
   char bytes[4096];
   const ssize_t n = ::read(fd_, bytes, sizeof bytes);
   if (n > 0) {

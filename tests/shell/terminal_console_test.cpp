@@ -216,7 +216,19 @@ TEST(TerminalConsole, TerminationSignalWhileWaitingRestoresTerminal) {
     EXPECT_EQ(during.c_lflag & ICANON, 0u);  // raw while it waits
     kill(child, row.signal_number);
     int wait_status = 0;
-    ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+    pid_t ended = 0;
+    for (int round = 0; round < 1000 && ended == 0; ++round) {  // up to ~10 s
+      ended = waitpid(child, &wait_status, WNOHANG);
+      if (ended == 0) usleep(10 * 1000);
+    }
+    if (ended == 0) {  // never hang the suite on a child that did not end
+      kill(child, SIGKILL);
+      waitpid(child, &wait_status, 0);
+      ADD_FAILURE() << "the child did not end on the signal";
+      close(master);
+      continue;
+    }
+    ASSERT_EQ(ended, child);
     ASSERT_TRUE(WIFEXITED(wait_status));
     EXPECT_EQ(WEXITSTATUS(wait_status), row.status);
     close(master);
