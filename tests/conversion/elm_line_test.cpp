@@ -2,15 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "conversion/conversion_fixtures.h"
 #include "textconv/error_code.h"
 
+// Counts heap allocations while a test asks for it: the per-record path of
+// a block run must not allocate.
+namespace {
+bool counting_allocations = false;
+long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting_allocations) ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+// GCC cannot see that this operator new is malloc underneath.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
 namespace {
 
 using conversion_fixtures::RealLine;
+using conversion_fixtures::TempDir;
+using conversion_fixtures::WriteBytes;
 using conversion_fixtures::SpecifiedFromCurrent;
 
 template <std::size_t N>
@@ -126,6 +149,34 @@ TEST(BuildElmLine, StampOutsideTheCalendarRaises5) {
   } catch (const RaisedError& failure) {
     EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
   }
+}
+
+TEST(BuildElmLine, ReadParseComputeAndBuildAllocateNothingPerRecord) {
+  TempDir dir;
+  std::string bytes;
+  for (const char* key : {"     1 Ceres", "     4 Vesta", "   153 Hilda", "       1927 LA",
+                          " 20461 Dioretsa"}) {
+    bytes += RealLine(key, 267) + "\n";
+  }
+  WriteBytes(dir / "astorb.dat", bytes);
+  auto database = OpenDatabaseAt(dir / "astorb.dat");
+  RecordBuffer buffer;
+  // The first line of a second formats its stamp once.
+  database->ReadRecord(1, buffer);
+  const AsteroidRecord first = ParseRecord(buffer);
+  BuildElmLine(first, ComputeElements(first), kStampTime, {});
+
+  allocations = 0;
+  counting_allocations = true;
+  for (int n = 1; n <= 6; ++n) {  // 6: the zero-filled read past the end
+    database->ReadRecord(n, buffer);
+    const AsteroidRecord record = ParseRecord(buffer);
+    if (n == 6) break;
+    const ElmLine line = BuildElmLine(record, ComputeElements(record), kStampTime, {});
+    if (line.text[0] == '\0') break;  // keeps the line in use
+  }
+  counting_allocations = false;
+  EXPECT_EQ(allocations, 0);
 }
 
 TEST(ElmFileName, NumberInGeneralFormThenElm) {
