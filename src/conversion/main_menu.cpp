@@ -81,6 +81,9 @@ void Search(Program& program, std::string_view answer) {
   while (!database->AtDatabaseEnd()) {
     database->ReadRecord(RoundToInteger(Extended{record_counter} + 1, 32), buffer);
     record_counter = StoreSingle(Extended{record_counter} + 1);
+    // Read per record although only a match uses it: a number field that
+    // does not read stops the scan at its record.
+    ParseAsteroidNumber(buffer);
 
     console.MoveCursor(kProgressRow, kProgressColumn);
     console.PrintText("searching for selection");
