@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,19 @@ TEST(KeyReads, PollWaitDiscard) {
   EXPECT_EQ(c.WaitForKey(), "w");
   EXPECT_EQ(c.KeyPoll(), "");
   EXPECT_THROW(c.WaitForKey(), ScriptEnded);
+}
+
+TEST(ScriptNotation, NamesAndMarkers) {
+  const std::vector<ScriptItem> items = ParseKeyScript("a<lt><x1B><F5><C-c><C-Right><Discard><None>");
+  const std::vector<ScriptItem> expected = {
+      {ScriptItem::kKey, CharKey('a')},      {ScriptItem::kKey, CharKey('<')},
+      {ScriptItem::kKey, CharKey(27)},       {ScriptItem::kKey, ExtendedKey(63)},
+      {ScriptItem::kKey, CharKey(3)},        {ScriptItem::kKey, ExtendedKey(116)},
+      {ScriptItem::kDiscard, {}},            {ScriptItem::kNone, {}},
+  };
+  EXPECT_EQ(items, expected);
+  EXPECT_THROW(ParseKeyScript("<Bogus>"), std::invalid_argument);
+  EXPECT_THROW(ParseKeyScript("<Left"), std::invalid_argument);
 }
 
 TEST(Redirected, LinesEndAtCrLfOrCrLf) {
