@@ -38,7 +38,7 @@ struct Columns {
       peu_block2;
 };
 
-constexpr Columns kSpecifiedColumns{
+constexpr Columns kOriginalColumns{
     {1, 5},    {7, 18},   {25, 15},  {40, 8},   {49, 4},   {54, 4},
     {59, 5},   {65, 7},   {73, 21},  {95, 5},   {101, 4},  {106, 8},
     {115, 10}, {126, 10}, {137, 10}, {148, 9},  {158, 10}, {169, 12},
@@ -57,7 +57,7 @@ constexpr Columns kCurrentColumns{
     {252, 16}};
 
 const Columns& ColumnsOf(RecordLayout layout) {
-  return layout == RecordLayout::kCurrent ? kCurrentColumns : kSpecifiedColumns;
+  return layout == RecordLayout::kCurrent ? kCurrentColumns : kOriginalColumns;
 }
 
 std::string_view FieldView(const RecordBuffer& buffer, Column column) {
@@ -128,7 +128,7 @@ Database::~Database() { close(fd_); }
 
 int Database::record_length() const {
   return layout_ == RecordLayout::kCurrent ? kCurrentRecordLength
-                                           : kSpecifiedRecordLength;
+                                           : kOriginalRecordLength;
 }
 
 int Database::Fetch(std::uint64_t offset, int length, char* out) {
@@ -168,14 +168,14 @@ RecordLayout DetectLayout(std::string_view file_start, int& slot_length) {
   if (line_feed != std::string_view::npos) {
     std::size_t line_length = line_feed;
     if (line_length > 0 && file_start[line_length - 1] == '\r') --line_length;
-    if (line_length == kSpecifiedRecordLength || line_length == kCurrentRecordLength) {
+    if (line_length == kOriginalRecordLength || line_length == kCurrentRecordLength) {
       slot_length = static_cast<int>(line_feed + 1);
       return line_length == kCurrentRecordLength ? RecordLayout::kCurrent
-                                                 : RecordLayout::kSpecified;
+                                                 : RecordLayout::kOriginal;
     }
   }
-  slot_length = kSpecifiedRecordLength + 1;
-  return RecordLayout::kSpecified;
+  slot_length = kOriginalRecordLength + 1;
+  return RecordLayout::kOriginal;
 }
 
 std::unique_ptr<Database> OpenDatabaseAt(const std::string& host_path) {

@@ -11,21 +11,21 @@
 
 struct Program;
 
-// 1-based byte positions of the specified 266-character records; the
-// current 267-character records move most fields one column right.
+// Where the fields lie: the original 266-character records, or the current
+// 267-character ones with a six-column number that moved the rest right.
 enum class RecordLayout : std::uint8_t {
-  kSpecified,  // 267-byte slots, 266 bytes read, number in columns 1-5
+  kOriginal,  // 267-byte slots, 266 bytes read, number in columns 1-5
   kCurrent,    // 268-byte slots, 267 bytes read, number in columns 1-6
 };
 
-constexpr int kSpecifiedRecordLength = 266;
+constexpr int kOriginalRecordLength = 266;
 constexpr int kCurrentRecordLength = 267;
 
 // The bytes of one record exactly as read; what a short read did not
 // deliver is zero bytes. `layout` says which columns apply.
 struct RecordBuffer {
   std::array<char, kCurrentRecordLength> bytes{};
-  RecordLayout layout = RecordLayout::kSpecified;
+  RecordLayout layout = RecordLayout::kOriginal;
   bool operator==(const RecordBuffer&) const = default;
 };
 
@@ -101,8 +101,8 @@ class Database {
 };
 
 // The layout told by the start of the file: a first line of 266 characters
-// (then LF or CR LF) is the specified layout, of 267 the current one; an
-// empty file or any other first line gives the specified 267-byte slots.
+// (then LF or CR LF) is the original layout, of 267 the current one; an
+// empty file or any other first line gives the original 267-byte slots.
 // Sets `slot_length` to the first line's length with its line end.
 RecordLayout DetectLayout(std::string_view file_start, int& slot_length);
 

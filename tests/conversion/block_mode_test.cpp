@@ -138,25 +138,25 @@ TEST(BlockMode, ConvertsTheRangeAndStopsWhereItShould) {
 }
 
 TEST(BlockMode, WritesTheSameFilesFromEitherLayoutAndReplacesOldOnes) {
-  ConversionRun specified, current;
-  specified.PutDatabase(Database(FiveRecords()));
+  ConversionRun original, current;
+  original.PutDatabase(Database(FiveRecords()));
   current.PutDatabase(Database(CurrentLayout(FiveRecords())));
-  WriteBytes(specified.Elm() + "/1.elm", "old");
-  specified.Start(BlockMode, "1\r5\r");
+  WriteBytes(original.Elm() + "/1.elm", "old");
+  original.Start(BlockMode, "1\r5\r");
   current.Start(BlockMode, "1\r5\r");
   const std::vector<std::string> names = {"1.elm", "153.elm", "3.elm", "4.elm", "434.elm"};
-  ASSERT_EQ(specified.ElmFiles(), names);
+  ASSERT_EQ(original.ElmFiles(), names);
   ASSERT_EQ(current.ElmFiles(), names);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(specified.ElmFile(name), current.ElmFile(name));
-    EXPECT_EQ(specified.ElmFile(name).size(), 163u);
+    EXPECT_EQ(original.ElmFile(name), current.ElmFile(name));
+    EXPECT_EQ(original.ElmFile(name).size(), 163u);
   }
-  EXPECT_EQ(specified.ElmFile("1.elm"), WorkedCeresFile());
+  EXPECT_EQ(original.ElmFile("1.elm"), WorkedCeresFile());
   // Unnumbered: the number slot stays blank; 12.34567891 AU is cut to 10 columns.
-  EXPECT_EQ(specified.ElmFile("3.elm").substr(0, 22), "1927 LA             0 ");
-  EXPECT_EQ(specified.ElmFile("434.elm").substr(39, 10), "12.3456789");
-  EXPECT_EQ(specified.ElmFile("153.elm").substr(0, 10), "Abcdefghij");
+  EXPECT_EQ(original.ElmFile("3.elm").substr(0, 22), "1927 LA             0 ");
+  EXPECT_EQ(original.ElmFile("434.elm").substr(39, 10), "12.3456789");
+  EXPECT_EQ(original.ElmFile("153.elm").substr(0, 10), "Abcdefghij");
 }
 
 TEST(BlockMode, FailuresStopTheRunAndKeepEarlierFiles) {
@@ -168,7 +168,7 @@ TEST(BlockMode, FailuresStopTheRunAndKeepEarlierFiles) {
     std::string message;
   } rows[] = {
       {"zero semimajor axis in the third record",
-       {WorkedCeresLine(), SpecifiedFromCurrent(RealLine("     4 Vesta", 267)), ZeroAxisLine()},
+       {WorkedCeresLine(), OriginalFromCurrent(RealLine("     4 Vesta", 267)), ZeroAxisLine()},
        "1\r3\r", {"1.elm", "4.elm"},
        std::string(64, '_') + "\r\nError  11 \r\nSorry not come across this one before\r\n"},
       {"start beyond a 32-bit offset", {WorkedCeresLine()}, "16086021\r16086022\r", {},

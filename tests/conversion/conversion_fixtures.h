@@ -84,10 +84,10 @@ inline std::string RealLine(const std::string& key, std::size_t length,
   return std::string(length, ' ');
 }
 
-// The same record in the specified 266-character layout: the current
+// The same record in the original 266-character layout: the current
 // layout only added a sixth number column in front (for numbers below
 // 100000 and angles and axes that do not abut, the rest matches).
-inline std::string SpecifiedFromCurrent(const std::string& current) {
+inline std::string OriginalFromCurrent(const std::string& current) {
   return current.substr(1);
 }
 

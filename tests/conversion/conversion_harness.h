@@ -56,18 +56,18 @@ inline std::string WorkedCeresLine() {
 // 153 renamed to an 18-character name, 434 moved out to a perihelion
 // distance of 12.34567891 AU.
 inline std::vector<std::string> FiveRecords() {
-  std::string named = SpecifiedFromCurrent(RealLine("   153 Hilda", 267));
+  std::string named = OriginalFromCurrent(RealLine("   153 Hilda", 267));
   SetName(named, "Abcdefghijklmnopqr");
-  std::string far = SpecifiedFromCurrent(RealLine("   434 Hungaria", 267));
+  std::string far = OriginalFromCurrent(RealLine("   434 Hungaria", 267));
   SetNumber(far, 158, 10, "0.5");
   SetNumber(far, 169, 12, "24.69135782");
-  return {WorkedCeresLine(), SpecifiedFromCurrent(RealLine("     4 Vesta", 267)),
-          SpecifiedFromCurrent(RealLine("       1927 LA", 267)), named, far};
+  return {WorkedCeresLine(), OriginalFromCurrent(RealLine("     4 Vesta", 267)),
+          OriginalFromCurrent(RealLine("       1927 LA", 267)), named, far};
 }
 
 // 433 Eros with its semimajor axis blanked: a zero axis.
 inline std::string ZeroAxisLine() {
-  std::string line = SpecifiedFromCurrent(RealLine("   433 Eros", 267));
+  std::string line = OriginalFromCurrent(RealLine("   433 Eros", 267));
   SetNumber(line, 169, 12, "");
   return line;
 }

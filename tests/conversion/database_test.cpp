@@ -14,7 +14,7 @@ namespace {
 using conversion_fixtures::Database;
 using conversion_fixtures::RealLine;
 using conversion_fixtures::ReadBytes;
-using conversion_fixtures::SpecifiedFromCurrent;
+using conversion_fixtures::OriginalFromCurrent;
 using conversion_fixtures::TempDir;
 using conversion_fixtures::WriteBytes;
 
@@ -48,16 +48,16 @@ TEST(DetectLayout, TellsTheLayoutFromTheFirstLine) {
     RecordLayout layout;
     int slot_length;
   } rows[] = {
-      {"266 + LF", std::string(266, 'x') + "\nmore", RecordLayout::kSpecified, 267},
-      {"266 + CR LF", std::string(266, 'x') + "\r\nmore", RecordLayout::kSpecified, 268},
+      {"266 + LF", std::string(266, 'x') + "\nmore", RecordLayout::kOriginal, 267},
+      {"266 + CR LF", std::string(266, 'x') + "\r\nmore", RecordLayout::kOriginal, 268},
       {"267 + LF", std::string(267, 'x') + "\nmore", RecordLayout::kCurrent, 268},
       {"267 + CR LF", std::string(267, 'x') + "\r\n", RecordLayout::kCurrent, 269},
-      {"empty", "", RecordLayout::kSpecified, 267},
-      {"short line", "abc\n", RecordLayout::kSpecified, 267},
-      {"268 + LF", std::string(268, 'x') + "\n", RecordLayout::kSpecified, 267},
-      {"no line end", std::string(400, 'x'), RecordLayout::kSpecified, 267},
+      {"empty", "", RecordLayout::kOriginal, 267},
+      {"short line", "abc\n", RecordLayout::kOriginal, 267},
+      {"268 + LF", std::string(268, 'x') + "\n", RecordLayout::kOriginal, 267},
+      {"no line end", std::string(400, 'x'), RecordLayout::kOriginal, 267},
       {"CR alone", std::string(266, 'x') + "\r" + std::string(100, 'y'),
-       RecordLayout::kSpecified, 267},
+       RecordLayout::kOriginal, 267},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -112,7 +112,7 @@ TEST(ReadRecord, NeverSeesTheLastByteOfASlot) {
   TempDir dir;
   std::string bytes = Database({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)});
   // A first line without its line feed is not recognised either: the
-  // specified 267-byte slots still apply.
+  // original 267-byte slots still apply.
   bytes[266] = 'X';
   bytes[267 + 266] = '\0';
   bytes[2 * 267 + 266] = 'Y';
@@ -214,7 +214,7 @@ TEST(ReadRecord, NoticesAFileTruncatedDuringAScan) {
 
 RecordBuffer BufferOf(const std::string& line) {
   RecordBuffer buffer;
-  buffer.layout = line.size() == 267 ? RecordLayout::kCurrent : RecordLayout::kSpecified;
+  buffer.layout = line.size() == 267 ? RecordLayout::kCurrent : RecordLayout::kOriginal;
   std::copy(line.begin(), line.end(), buffer.bytes.begin());
   return buffer;
 }
@@ -278,10 +278,10 @@ TEST(ParseRecord, BothLayoutsOfTheSameRecordGiveTheSameFields) {
       RealLine("   153 Hilda", 267),  RealLine("   433 Eros", 267),
       RealLine("  3200 Phaethon", 267), RealLine("       1927 LA", 267)};
   // The published 1996 Ceres record exists in both layouts.
-  EXPECT_EQ(SpecifiedFromCurrent(current[0]), RealLine("    1 Ceres", 266, "19960427"));
+  EXPECT_EQ(OriginalFromCurrent(current[0]), RealLine("    1 Ceres", 266, "19960427"));
   for (const std::string& line : current) {
     SCOPED_TRACE(line.substr(0, 25));
-    EXPECT_EQ(ParseRecord(BufferOf(line)), ParseRecord(BufferOf(SpecifiedFromCurrent(line))));
+    EXPECT_EQ(ParseRecord(BufferOf(line)), ParseRecord(BufferOf(OriginalFromCurrent(line))));
   }
 }
 

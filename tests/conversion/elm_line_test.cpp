@@ -34,7 +34,7 @@ namespace {
 using conversion_fixtures::RealLine;
 using conversion_fixtures::TempDir;
 using conversion_fixtures::WriteBytes;
-using conversion_fixtures::SpecifiedFromCurrent;
+using conversion_fixtures::OriginalFromCurrent;
 
 template <std::size_t N>
 FieldText<N> Text(const std::string& text) {
@@ -121,8 +121,8 @@ TEST(BuildElmLine, BothLayoutsOfARecordGiveTheSameLine) {
     RecordBuffer a, b;
     a.layout = RecordLayout::kCurrent;
     std::memcpy(a.bytes.data(), current.data(), 267);
-    const std::string specified = SpecifiedFromCurrent(current);
-    std::memcpy(b.bytes.data(), specified.data(), 266);
+    const std::string original = OriginalFromCurrent(current);
+    std::memcpy(b.bytes.data(), original.data(), 266);
     const AsteroidRecord ra = ParseRecord(a), rb = ParseRecord(b);
     EXPECT_EQ(BuildElmLine(ra, ComputeElements(ra), kStampTime, {}),
               BuildElmLine(rb, ComputeElements(rb), kStampTime, {}));
