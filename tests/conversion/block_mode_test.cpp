@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,27 @@ TEST(BlockMode, FailuresStopTheRunAndKeepEarlierFiles) {
               std::string::npos);
     EXPECT_EQ(fixture.ElmFiles(), row.files);
   }
+}
+
+// The disk fills while the second file is written: the run stops with the
+// handler's message, the first file is complete, the second keeps its old
+// content and no temporary file is left.
+TEST(BlockMode, DiskFullKeepsEveryFileWholeOrOld) {
+  ConversionRun fixture;
+  fixture.PutDatabase(Database(FiveRecords()));
+  WriteBytes(fixture.Elm() + "/4.elm", "old");
+  fixture.faulty().FailNth(FsCall::kWrite, 2, ENOSPC);
+  const RunResult run = fixture.Start(BlockMode, "1\r3\r");
+  ASSERT_TRUE(run.status);
+  EXPECT_EQ(*run.status, 0);
+  EXPECT_NE(run.transcript.find("c:\\elm\\2.elm\r\n" + std::string(64, '_') +
+                                "\r\nProgramme Error\r\n\r\nDisk Full\r\n" +
+                                std::string(64, '_') + "\r\n"),
+            std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(fixture.ElmFiles(), (std::vector<std::string>{"1.elm", "4.elm"}));
+  EXPECT_EQ(fixture.ElmFile("1.elm"), WorkedCeresFile());
+  EXPECT_EQ(fixture.ElmFile("4.elm"), "old");
 }
 
 TEST(BlockMode, ElmDirectoryMissing) {

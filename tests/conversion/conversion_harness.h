@@ -19,6 +19,7 @@
 #include "shell/program.h"
 #include "shell/program_end.h"
 #include "support/fake_clock.h"
+#include "support/faulty_file_system.h"
 #include "support/scripted_console.h"
 
 namespace conversion_fixtures {
@@ -133,6 +134,8 @@ class ConversionRun {
     return names;
   }
   int screen_rows = 25;
+  // The file layer's calls pass through here: tests make chosen ones fail.
+  FaultyFileSystem& faulty() { return faulty_; }
 
   void PutDatabase(const std::string& bytes) {
     std::filesystem::create_directories(C() + "/data");
@@ -147,7 +150,7 @@ class ConversionRun {
     options.console = false;
     options.rows = screen_rows;
     ScriptedConsole screen(keys, options);
-    Files files(host_, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}));
+    Files files(faulty_, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}));
     SnapshotClock clock(screen);
     CountrySettings country;
     Program program{screen.console(), files, clock, country, astorb_dir, elm_dir};
@@ -169,6 +172,7 @@ class ConversionRun {
  private:
   TempDir dir_;
   HostFileSystem host_;
+  FaultyFileSystem faulty_{host_};
 };
 
 // The ELM line of the worked example, as a file.
