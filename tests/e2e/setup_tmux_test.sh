@@ -22,29 +22,45 @@ fail() {
   failures=$((failures + 1))
 }
 
-# start NAME: a fresh drive C holding ASTORB.DAT, and the program in a pane
-# whose shell records stty -a before and after it, and its exit status.
+# The pane's shell: stty -a before and after the program, then its exit
+# status; then it stays, so that nothing (tmux's "Pane is dead" line, a
+# prompt) disturbs the program's last screen. $3 is the input redirection.
+pane_script='stty -a > "$1/stty.before"
+if [[ -n $3 ]]; then "$2" < "$3"; else "$2"; fi
+echo $? > "$1/status.new"; stty -a > "$1/stty.after"; mv "$1/status.new" "$1/status"
+exec cat > /dev/null'
+
+# start NAME [INPUT]: a fresh drive C holding ASTORB.DAT, and the program in
+# a pane (its standard input from the file INPUT when given).
 start() {
   run_name=$1
   dir="$tmp/$run_name"
   mkdir -p "$dir/c" "$dir/home"
   cp "$demo_db" "$dir/c/astorb.dat"
+  [[ -z ${2:-} ]] || printf '%b' "$2" > "$dir/answers"
   tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-    bash -c 'stty -a > "$1/stty.before"; "$2"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
-    _ "$dir" "$program"
+    bash -c "$pane_script" _ "$dir" "$program" "${2:+$dir/answers}"
 }
 
 # screen_is NAME: once the expected screen's last non-empty row is on the
-# screen, the whole screen equals expected/setup_tmux_NAME.txt (tmux's own
-# "Pane is dead" line after the program's end left out).
+# screen, the whole screen equals expected/setup_tmux_NAME.txt.
 screen_is() {
   local expected="$here/expected/setup_tmux_$1.txt"
   local last
   last=$(grep -v '^$' "$expected" | tail -n 1)
   tmux_wait_for_text "$last" || { fail "screen $1 never came"; return; }
-  if ! diff -u "$expected" <(tmux_capture | sed '/^Pane is dead/d') >&2; then
+  if ! diff -u "$expected" <(tmux_capture) >&2; then
     fail "screen $1 differs from $expected"
   fi
+}
+
+# Until the program has ended (its status is written), with a deadline.
+wait_for_end() {
+  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS))
+  until [[ -e $dir/status ]]; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
 }
 
 cursor_is() {
@@ -82,7 +98,7 @@ status_and_modes() {
 # STATUS and leaves the terminal's modes as they were.
 ends_with() {
   tmux_send_keys q
-  tmux_wait_for_exit || { fail "the program did not end after the key"; return; }
+  wait_for_end || { fail "the program did not end after the key"; return; }
   status_and_modes "$1"
   tmux_end
 }
@@ -131,15 +147,8 @@ cursor_is "20 34"
 ends_with 0
 
 # --- Answers from a file, the screen on the terminal: no closing key prompt --
-run_name=stop_redirected_input
-dir="$tmp/$run_name"
-mkdir -p "$dir/c" "$dir/home"
-cp "$demo_db" "$dir/c/astorb.dat"
-printf '\ny\n\\data\n' > "$dir/answers"
-tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-  bash -c 'stty -a > "$1/stty.before"; "$2" < "$1/answers"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
-  _ "$dir" "$program"
-tmux_wait_for_exit || fail "the program waited although its input is a file"
+start stop_redirected_input '\ny\n\\data\n'
+wait_for_end || fail "the program waited although its input is a file"
 screen_is stop_redirected_input
 status_and_modes 0
 tmux_end
@@ -151,7 +160,7 @@ for signal in TERM:143 HUP:129; do
   pid=$(ps -o pid= --ppid "$(tmux_pane_pid)" | tr -d ' ')
   [[ -n $pid ]] || { fail "no program process"; continue; }
   kill -"${signal%%:*}" "$pid"
-  tmux_wait_for_exit || { fail "the program did not end on SIG${signal%%:*}"; continue; }
+  wait_for_end || { fail "the program did not end on SIG${signal%%:*}"; continue; }
   status_and_modes "${signal##*:}"
   [[ ! -e $dir/c/Quimbel.ini ]] || fail "Quimbel.ini written"
   tmux_end
