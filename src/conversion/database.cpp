@@ -99,7 +99,8 @@ ErrorCode OpenFailureCode(int error, const std::string& path) {
 }
 
 // Reads up to `length` bytes at `offset`, retrying interrupted and partial
-// reads; stops at the end of the file. Raises 57 on a failing device.
+// reads; stops at the end of the file. Raises the errno's code (57 for a
+// failing device).
 std::size_t ReadAt(int fd, char* out, std::size_t length, std::uint64_t offset) {
   std::size_t total = 0;
   while (total < length) {
@@ -107,8 +108,7 @@ std::size_t ReadAt(int fd, char* out, std::size_t length, std::uint64_t offset) 
                               static_cast<off_t>(offset + total));
     if (got < 0) {
       if (errno == EINTR) continue;
-      Raise(errno == EISDIR ? ErrorCode::kPathFileAccessError
-                            : ErrorCode::kDeviceIoError);
+      Raise(ErrorCodeForErrno(errno));
     }
     if (got == 0) break;
     total += static_cast<std::size_t>(got);
