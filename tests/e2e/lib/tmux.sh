@@ -9,7 +9,8 @@
 #   tmux_capture > screen.txt          # 25 rows, trailing blanks removed
 #   tmux_cursor                        # "row column", 1-based
 #   tmux_wait_for_exit || exit 1       # then: tmux_exit_status
-#   tmux_end                           # also run on EXIT by tmux_start
+#   tmux_end                           # also on EXIT, unless the script has
+#                                      # its own EXIT trap (call it there)
 #
 # Every session has its own server (-L, a unique socket name) and no
 # configuration (-f /dev/null), at 80 x 25. Waits poll the pane until a
@@ -33,6 +34,7 @@ _tmux() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 # tmux_start COMMAND [ARG...]: the program in a new 80 x 25 pane, TERM set
 # to tmux's own terminal type. Arguments are quoted for the pane's shell.
 tmux_start() {
+  tmux_end  # one server at a time: a second start ends the first
   TMUX_SOCKET="vantrel-e2e-$$-$RANDOM"
   local command="" arg
   for arg in "$@"; do command+=" $(printf '%q' "$arg")"; done
@@ -43,7 +45,9 @@ tmux_start() {
   _tmux set-option -g default-terminal tmux-256color 2> /dev/null || true
   _tmux set-environment -g TERM tmux-256color
   _tmux respawn-pane -k -t "$TMUX_TARGET" "TERM=tmux-256color exec$command" || return 1
-  trap tmux_end EXIT
+  # Ends the server on exit unless the script has its own EXIT trap (which
+  # should call tmux_end itself).
+  [[ -n "$(trap -p EXIT)" ]] || trap tmux_end EXIT
 }
 
 tmux_end() {
