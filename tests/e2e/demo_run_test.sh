@@ -29,8 +29,10 @@ demo="$tmp/build/demo"
 tm new-session -d -s demo -x 80 -y 25 'sleep 600'
 tm set-option -g status off
 tm set-option -g remain-on-exit on
+# The exit status goes to a file: tmux itself does not always report it.
 tm respawn-pane -k -t demo \
-  "env -i PATH='$PATH' HOME='$tmp/home' TERM=screen LC_ALL=C '$root/tools/run-demo' '$tmp/build'"
+  "env -i PATH='$PATH' HOME='$tmp/home' TERM=screen LC_ALL=C '$root/tools/run-demo' '$tmp/build';
+   echo \$? >'$tmp/status'"
 [[ $(tm display-message -p -t demo '#{pane_width}x#{pane_height}') == 80x25 ]] ||
   fail "pane size $(tm display-message -p -t demo '#{pane_width}x#{pane_height}')"
 
@@ -51,7 +53,7 @@ shows() { grep -qF -- "$1" <<<"$screen"; }
 shows_times() { (($(grep -cF -- "$1" <<<"$screen") >= $2)); }
 hides() { ! grep -qF -- "$1" <<<"$screen"; }
 menu_again() { shows "Produce a Single ELM File...(S)" && hides "File saved as"; }
-dead() { [[ $(tm display-message -p -t demo '#{pane_dead}') == 1 ]]; }
+ended() { [[ -s $tmp/status ]]; }
 
 wait_until shows " Press any key to process the elements"
 # The intro throws away keys typed before its wait begins, and the prompt can
@@ -82,8 +84,8 @@ wait_until menu_again
 tm send-keys -t demo S Enter
 wait_until shows "Input the Name or Number(where appropriate) of the Asteroid"
 tm send-keys -t demo '*' Enter
-wait_until dead
-status=$(tm display-message -p -t demo '#{pane_dead_status}')
+wait_until ended
+status=$(cat "$tmp/status")
 [[ $status == 0 ]] || fail "exit status $status"
 
 cmp -s "$demo/Quimbel.ini" <(printf 'c:\r\nc:\r\n') || fail "Quimbel.ini: $(od -c "$demo/Quimbel.ini" | head)"
