@@ -60,8 +60,9 @@ class TerminalKeys {
 // ECMA-48 bytes that turn `before` into `after` on a terminal showing
 // `before` (everything when `before` is null, as for the first frame or
 // after a resize). Rows are compared whole; the cursor ends at the model's
-// cursor. Control bytes in cells are drawn as '?' so that typed or read
-// text can never move the terminal's cursor or change its modes.
+// cursor. Control bytes and bytes that are no UTF-8 character are drawn as
+// '?', so that typed or read text can never move the terminal's cursor or
+// change its modes; a UTF-8 character keeps one cell per byte.
 std::string BuildFrame(const Screen* before, const Screen& after);
 
 // The screen on a terminal.

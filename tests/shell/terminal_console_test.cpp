@@ -52,10 +52,16 @@ TEST(BuildFrame, DrawsOnlyWhatChanged) {
   moved.SetCursor(3, 10);
   EXPECT_EQ(BuildFrame(&next, moved), "\x1b[?25l\x1b[3;10H\x1b[?25h");
 
+  Screen typed = moved;
+  typed.SetCursor(3, 1);
+  for (char c : std::string("\xc3\xa9t\xe9")) typed.Put(c);  // UTF-8 e-acute, t, a lone byte
+  EXPECT_EQ(BuildFrame(&moved, typed),
+            "\x1b[?25l\x1b[3;1H\xc3\xa9\x1b[3Gt?\x1b[K\x1b[3;5H\x1b[?25h");
+
   Screen full(3, 10);
   for (int i = 0; i < 10; ++i) full.Put('x');  // the full row needs no erase
-  EXPECT_EQ(BuildFrame(&moved, full),
-            "\x1b[?25l\x1b[1;1Hxxxxxxxxxx\x1b[2;1H\x1b[K\x1b[1;10H\x1b[?25h");
+  EXPECT_EQ(BuildFrame(&typed, full),
+            "\x1b[?25l\x1b[1;1Hxxxxxxxxxx\x1b[2;1H\x1b[K\x1b[3;1H\x1b[K\x1b[1;10H\x1b[?25h");
 }
 
 // ------------------------------------------------- pseudo-terminal helpers
