@@ -1,3 +1,5 @@
+// Block mode: the two questions and the record loop with its stopping
+// points (Z, the end number, the end of the file, an epoch year of 0).
 #include "conversion/block_mode.h"
 
 #include <memory>

@@ -1,3 +1,6 @@
+// The record reader: a read-only descriptor, 1 MiB blocks read with pread
+// (a file cut short under a scan only ends it, where a mapping would fault)
+// and the field columns of both layouts.
 #include "conversion/database.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Day number and elements: every step an x87 extended operation, every
+// stored value rounded once, in the order the digits depend on.
 #include "conversion/elements.h"
 
 #include <string_view>

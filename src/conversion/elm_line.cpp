@@ -1,3 +1,5 @@
+// The ELM line's slots, the stamp kept for the second it names, and the
+// file written through slot 3.
 #include "conversion/elm_line.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The main menu and single-asteroid mode: a straight scan from record 1
+// by name or record number, then the saved or not-found message.
 #include "conversion/main_menu.h"
 
 #include <array>
