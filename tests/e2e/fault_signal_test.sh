@@ -16,8 +16,7 @@ if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
 fi
 
 tmp=$(mktemp -d)
-cleanup_extra=:
-trap 'eval "$cleanup_extra"; rm -rf "$tmp"' EXIT
+trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 # N records of today's layout numbered 1 to N, all Ceres's orbit, so that
@@ -178,7 +177,7 @@ old_files 30000
 tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C TERM=tmux-256color VANTREL_DRIVE_C="$dir/c" \
   bash -c 'stty -a > "$1/stty.before"; "$2"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
   _ "$dir" "$program"
-cleanup_extra=tmux_end
+trap 'tmux_end; rm -rf "$tmp"' EXIT  # tmux_start set its own
 tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
 tmux_send_keys x
 tmux_wait_for_text "Change path  y/N" || fail "no first question"
