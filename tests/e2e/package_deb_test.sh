@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package built from the build tree: its name and control fields,
-# exactly the binary and the manual page under /usr, and a binary that runs
-# once extracted. The package is made in a temporary folder so that the build
-# tree keeps no package files.
+# The Debian package made with the build tree's CPack settings: its name and
+# control fields, exactly the binary and the manual page under /usr, and a
+# binary that runs once extracted. The files are staged with the install rules
+# and packed in a temporary folder: cpack's own install step would first
+# rebuild whatever is out of date in the build tree, under the other tests.
 # Usage: package_deb_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -24,9 +25,16 @@ arch=$(dpkg --print-architecture)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# cpack first brings the (already built) tree up to date, then installs it
-# into its own staging folder under -B.
-(cd "$build" && cpack -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1) ||
+packaging_prefix=$(sed -n 's/^set(CPACK_PACKAGING_INSTALL_PREFIX "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[[ $packaging_prefix == /usr ]] || fail "packaging prefix '$packaging_prefix'"
+cmake --install "$build" --prefix "$tmp/stage$packaging_prefix" --strip >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log" >&2; fail "staging the install failed"; }
+cat >"$tmp/config.cmake" <<EOF
+include("$build/CPackConfig.cmake")
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+set(CPACK_INSTALLED_DIRECTORIES "$tmp/stage;.")
+EOF
+(cd "$tmp" && cpack --config "$tmp/config.cmake" -G DEB -B "$tmp/out" >>"$tmp/cpack.log" 2>&1) ||
   { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 debs=("$tmp"/out/*.deb)
 [[ ${#debs[@]} == 1 ]] || fail "expected one package, found: ${debs[*]}"
