@@ -16,6 +16,9 @@ struct LineEdit;
 
 class Console {
  public:
+  // The device must outlive the Console. The screen model starts blank at
+  // the device's size; a device that reports a new size later (a resized
+  // terminal) is followed at the next operation.
   explicit Console(ConsoleDevice& device);
   // Shows the last screen (it stays visible after the program).
   ~Console();
