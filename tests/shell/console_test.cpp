@@ -354,6 +354,12 @@ TEST(Redirected, KeyWaitTakesOneByteAndNothingIsDiscarded) {
   EXPECT_EQ(c.KeyPoll(), "");
 }
 
+TEST(Redirected, LongLineKeepsItsFirst255Characters) {
+  ScriptedConsole sc(Repeat('a', 255) + "bcd\nnext\n", {.redirected_input = true});
+  EXPECT_EQ(sc.console().LineInput("", false), Repeat('a', 255));
+  EXPECT_EQ(sc.console().LineInput("", false), "next");  // the rest is not carried over
+}
+
 TEST(Redirected, EditingKeysArePlainBytes) {
   ScriptedConsole sc("a\x1b" "b\x08" "c\r", {.redirected_input = true});
   EXPECT_EQ(sc.console().LineInput("", true), "a\x1b" "b\x08" "c");
