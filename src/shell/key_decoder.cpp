@@ -54,6 +54,24 @@ constexpr SequenceRow kSequences[] = {
     {"\x1b[5C", Ext(kScanCtrlRight)},
     {"\x1bO5D", Ext(kScanCtrlLeft)},
     {"\x1bO5C", Ext(kScanCtrlRight)},
+    // The numeric keypad in application mode (a terminal left in it by an
+    // earlier program): its keys are the characters printed on them.
+    {"\x1bOM", CharKey(kCharEnter)},
+    {"\x1bOj", CharKey('*')},
+    {"\x1bOk", CharKey('+')},
+    {"\x1bOm", CharKey('-')},
+    {"\x1bOn", CharKey('.')},
+    {"\x1bOo", CharKey('/')},
+    {"\x1bOp", CharKey('0')},
+    {"\x1bOq", CharKey('1')},
+    {"\x1bOr", CharKey('2')},
+    {"\x1bOs", CharKey('3')},
+    {"\x1bOt", CharKey('4')},
+    {"\x1bOu", CharKey('5')},
+    {"\x1bOv", CharKey('6')},
+    {"\x1bOw", CharKey('7')},
+    {"\x1bOx", CharKey('8')},
+    {"\x1bOy", CharKey('9')},
     // Ctrl+Backspace only where the terminal reports it apart from
     // Backspace (xterm's modifyOtherKeys, the fixterms/kitty form).
     {"\x1b[27;5;127~", CharKey(kCharCtrlBackspace)},

@@ -58,6 +58,10 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
       {"xterm", "\x1b[1;5F", Ext(117), 6},
       {"xterm", "\x1b[1;5H", Ext(119), 6},
       {"xterm", "\x1b[6;5~", Ext(118), 6},
+      {"xterm keypad", "\x1bOM", CharKey(13), 3},
+      {"xterm keypad", "\x1bOp", CharKey('0'), 3},
+      {"xterm keypad", "\x1bOy", CharKey('9'), 3},
+      {"xterm keypad", "\x1bOn", CharKey('.'), 3},
       {"xterm modifyOtherKeys", "\x1b[27;5;127~", CharKey(127), 11},
       {"kitty", "\x1b[127;5u", CharKey(127), 8},
       {"VT220", "\x1b[1~", Ext(71), 4},
@@ -128,7 +132,7 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWhole) {
   const Row rows[] = {
       {"Shift+F5", "\x1b[15;2~", Ext(0), 7},
       {"Alt+Up", "\x1b[1;3A", Ext(0), 6},
-      {"SS3 keypad", "\x1bOj", Ext(0), 3},
+      {"SS3, unknown final", "\x1bOZ", Ext(0), 3},
       {"Shift+Tab", "\x1b[Z", Ext(0), 3},
   };
   for (const Row& row : rows) {
