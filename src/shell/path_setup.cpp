@@ -52,9 +52,14 @@ bool ProbeDirectory(Program& program, const std::string& dir, std::string_view p
   ResumePoint(program, [&] { files.SelectDrive(dir); });
   if (program.PathFault == 1) return false;
 
-  const std::string probe = Joined(dir, probe_name);
+  // The name is joined inside the step: a stored directory too long for a
+  // text fails there (5) and reaches the handler like any other failure.
+  std::string probe;
   program.PathFault = 0;
-  ResumePoint(program, [&] { files.CreateForWriting(probe, kSetUpSlot); });
+  ResumePoint(program, [&] {
+    probe = Joined(dir, probe_name);
+    files.CreateForWriting(probe, kSetUpSlot);
+  });
   if (program.PathFault == 1) return false;
 
   ResumePoint(program, [&] { files.CloseSlot(kSetUpSlot); });
@@ -65,9 +70,10 @@ bool ProbeDirectory(Program& program, const std::string& dir, std::string_view p
 // A lookup that fails (no such drive) shows its block and then counts as a
 // missing file.
 bool DatabaseIsThere(Program& program) {
-  const std::string name = Joined(program.AstorbDir, "astorb.dat");
   std::string found;
-  ResumePoint(program, [&] { found = program.files.LookUpFile(name); });
+  ResumePoint(program, [&] {
+    found = program.files.LookUpFile(Joined(program.AstorbDir, "astorb.dat"));
+  });
   return !found.empty();
 }
 
