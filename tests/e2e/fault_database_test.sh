@@ -120,7 +120,7 @@ expect_status 0
 [[ $(elm_files) == "1.elm 2.elm 3.elm " ]] || fail "ELM files: $(elm_files)"
 whole
 shows 'c:\elm\4.elm' || fail "the zero-filled record 4 was not shown"
-shows 'c:\elm\5.elm' && fail "the run went past the end"
+if shows 'c:\elm\5.elm'; then fail "the run went past the end"; fi
 cp "$dir/c/elm/3.elm" "$tmp/exact-3.elm"
 
 new_case exact_slots_search
@@ -141,7 +141,7 @@ run $'\n\nb\n1\n99\n'
 expect_status 0
 [[ $(elm_files) == "1.elm 2.elm 3.elm " ]] || fail "ELM files: $(elm_files)"
 whole
-shows 'c:\elm\4.elm' && fail "a record after the short one was read"
+if shows 'c:\elm\4.elm'; then fail "a record after the short one was read"; fi
 [[ -f $dir/c/elm/3.elm && $(elements "$dir/c/elm/3.elm") == "$(elements "$tmp/exact-3.elm")" ]] ||
   fail "the short record converted differently from the whole one"
 

@@ -107,7 +107,7 @@ printf 'c:\\data\r\n' >"$settings"
 run $'\n\n'"$leave"
 expect_status 0
 reached_menu
-shows "Input past end of file" && fail "the missing second line was reported"
+if shows "Input past end of file"; then fail "the missing second line was reported"; fi
 expect_settings 'c:\\data\r\n\r\n'
 no_probe_left
 

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Directories that cannot be written: the probes and the settings file take
+# the paths their failures call for. A read-only file system (70): the stop,
+# with nothing rewritten. Access refused or a directory in the file's place
+# (75) and a directory that is not there (76): "NO SUCH PATH" and the
+# question again; for the settings file the stop after it.
+# Read-only mounts need root; access refused needs root to drop to an
+# unprivileged user (root itself is never refused). Cases whose condition
+# cannot be made print SKIP.
+# Usage: fault_readonly_test.sh <path-to-vantrel> <build-dir>
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+real="$here/../data/astorb-real-lines.txt"
+
+if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
+  echo "SKIP: the interactive program is not built yet"
+  exit 0
+fi
+
+tmp=$(mktemp -d)
+chmod 0755 "$tmp"
+mounts=()
+cleanup() {
+  local m
+  for m in "${mounts[@]}"; do mountpoint -q "$m" && umount "$m"; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+failures=0
+skipped=()
+fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
+
+ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
+
+# new_case NAME: drives C, D (database) and E (ELM files), each a folder.
+new_case() {
+  case=$1
+  dir="$tmp/$case"
+  mkdir -p "$dir/c" "$dir/d" "$dir/e" "$dir/home"
+  printf '%s\n' "$ceres" >"$dir/d/astorb.dat"
+  printf 'd:\r\ne:\r\n' >"$dir/c/Quimbel.ini"
+}
+
+# read_only DRIVE: the drive's folder becomes a read-only tmpfs holding
+# what the folder held. False (and a SKIP) when it cannot be mounted.
+read_only() {
+  local folder="$dir/$1"
+  cp -a "$folder" "$folder.content"
+  if ! mount -t tmpfs -o size=1m,mode=0755 tmpfs "$folder" 2>/dev/null; then
+    skipped+=("$case: cannot mount a tmpfs (not root?)")
+    return 1
+  fi
+  mounts+=("$folder")
+  cp -a "$folder.content/." "$folder/"
+  mount -o remount,ro "$folder" || { skipped+=("$case: cannot remount read-only"); return 1; }
+}
+
+# run ANSWERS [USER-PREFIX...]: the intro key, then the answers; sets
+# $status and $out.
+run() {
+  local answers=$1
+  shift
+  status=0
+  out="$dir/out"
+  printf 'x%s' "$answers" |
+    "$@" env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
+      VANTREL_DRIVE_D="$dir/d" VANTREL_DRIVE_E="$dir/e" "$program" >"$out" 2>"$dir/err" || status=$?
+  [[ ! -s $dir/err ]] || fail "wrote to stderr: $(head -c 300 "$dir/err")"
+}
+shows() { grep -aqF -- "$1" "$out"; }
+count() { grep -acF -- "$1" "$out" || true; }
+expect_stop() {
+  [[ $status == 0 ]] || fail "exit status $status, expected 0"
+  shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
+  if shows "Produce a Single ELM File...(S)"; then fail "the menu came after the stop"; fi
+}
+expect_settings() {
+  cmp -s "$dir/c/Quimbel.ini" <(printf "$1") ||
+    fail "settings file: $(od -c "$dir/c/Quimbel.ini" 2>&1 | head -3)"
+}
+no_probe_left() {
+  [[ -z $(find "$dir" -name 'test.tmp' -o -name 'test.temp') ]] || fail "a probe file was left"
+}
+leave=$'*\n*\n'
+
+# --- 70: the ELM drive read-only. Its probe fails with a code the
+# DirectoryHandler has no message for: the stop, no "NO SUCH" block.
+new_case readonly_elm
+if read_only e; then
+  run $'\n\n'"$leave"
+  expect_stop
+  if shows "NO SUCH"; then fail "a NO SUCH block for a read-only disk"; fi
+  expect_settings 'd:\r\ne:\r\n'
+  no_probe_left
+fi
+
+# The database drive read-only: its probe fails the same way.
+new_case readonly_database
+if read_only d; then
+  run $'\n\n'"$leave"
+  expect_stop
+  if shows "Path where Elm files to go"; then fail "the ELM question came after the failed probe"; fi
+  expect_settings 'd:\r\ne:\r\n'
+fi
+
+# Drive C read-only: both probes pass, writing the settings file fails: the
+# stop, the file as it was, no probe and no temporary file anywhere.
+new_case readonly_settings
+if read_only c; then
+  run $'\n\n'"$leave"
+  expect_stop
+  shows "Path where Elm files to go" || fail "set-up stopped before the ELM question"
+  expect_settings 'd:\r\ne:\r\n'
+  [[ $(ls -A "$dir/c") == Quimbel.ini ]] || fail "drive C holds: $(ls -A "$dir/c")"
+  no_probe_left
+fi
+
+# --- 75: a directory where the probe file would go: "NO SUCH PATH", the
+# question again, and another folder is accepted.
+new_case directory_in_the_way
+mkdir "$dir/e/test.temp" "$dir/e/elm"
+run $'\n\ny\ne:\\elm\n'"$leave"
+[[ $status == 0 ]] || fail "exit status $status"
+[[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times"
+shows "Produce a Single ELM File...(S)" || fail "the menu never came"
+[[ -d $dir/e/test.temp ]] || fail "the directory in the way was removed"
+expect_settings 'd:\r\ne:\\elm\r\n'
+
+# A directory where the settings file would go: it is no settings file
+# (the defaults stand); creating the file fails with "NO SUCH PATH", the
+# first line written then finds the slot closed (52): the stop.
+new_case settings_is_directory
+rm "$dir/c/Quimbel.ini"
+mkdir "$dir/c/Quimbel.ini"
+cp "$dir/d/astorb.dat" "$dir/c/"
+run $'\n\n'"$leave"
+expect_stop
+shows "Path where Astorb.Dat is C:"$'\r' || fail "the defaults were not used"
+[[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times"
+[[ -d $dir/c/Quimbel.ini ]] || fail "the directory in the way was touched"
+no_probe_left
+
+# Access refused, as an unprivileged user: a folder only root may write.
+new_case access_refused
+if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+  mkdir "$dir/e/mine"
+  chown -R 65534:65534 "$dir/c" "$dir/d" "$dir/e/mine" "$dir/home"
+  chmod 0555 "$dir/e"
+  run $'\n\ny\ne:\\mine\n'"$leave" setpriv --reuid=65534 --regid=65534 --clear-groups
+  [[ $status == 0 ]] || fail "exit status $status"
+  [[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times for a refused folder"
+  shows "Produce a Single ELM File...(S)" || fail "the menu never came"
+  expect_settings 'd:\r\ne:\\mine\r\n'
+  chmod 0755 "$dir/e"
+else
+  skipped+=("$case: cannot run as an unprivileged user (needs root and setpriv)")
+fi
+
+# --- 76: the ELM folder does not exist: "NO SUCH PATH" and the question.
+new_case missing_folder
+printf 'd:\r\ne:\\gone\r\n' >"$dir/c/Quimbel.ini"
+run $'\n\ny\ne:\n'"$leave"
+[[ $status == 0 ]] || fail "exit status $status"
+[[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times"
+[[ ! -e $dir/e/gone ]] || fail "the missing folder was created"
+expect_settings 'd:\r\ne:\r\n'
+
+for s in "${skipped[@]}"; do echo "SKIP: $s"; done
+if ((failures > 0)); then
+  echo "FAIL: $failures checks" >&2
+  exit 1
+fi
+echo "PASS"
