@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Files that change under a running program: the ELM folder removed during a
+# block run, and the database cut short during a search. Standard output is
+# a pipe read slowly, so the program is still in the run (at most a pipe's
+# worth of progress lines, about 5000 records, ahead of the reader) when the
+# change is made. No crash, no hang: the removed folder stops the run with
+# the ConversionHandler's report; the cut database ends the search at its
+# new end.
+# Usage: fault_vanish_test.sh <path-to-vantrel> <build-dir>
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+real="$here/../data/astorb-real-lines.txt"
+
+if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
+  echo "SKIP: the interactive program is not built yet"
+  exit 0
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
+
+ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
+database() {
+  awk -v line="$ceres" -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "%6d%s\n", i, substr(line, 7) }'
+}
+
+new_case() {  # new_case NAME RECORDS
+  case=$1
+  dir="$tmp/$case"
+  mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
+  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+  database "$2" >"$dir/c/data/astorb.dat"
+}
+
+# run_until ANSWERS PATTERN ACTION: runs the program with its output in a
+# pipe, reads up to the first line that starts with PATTERN, does ACTION,
+# then reads the rest; sets $status and $out (the whole output).
+run_until() {
+  mkfifo "$dir/pipe"
+  printf 'x%s' "$1" >"$dir/answers"
+  env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
+    "$program" <"$dir/answers" >"$dir/pipe" 2>"$dir/err" &
+  local pid=$! line seen=0
+  out="$dir/out"
+  exec 3<"$dir/pipe"
+  : >"$out"
+  while IFS= read -r line <&3; do
+    printf '%s\n' "$line" >>"$out"
+    if [[ $line == "$2"* ]]; then seen=1; break; fi
+  done
+  ((seen)) || fail "the output never showed '$2'"
+  eval "$3"
+  cat <&3 >>"$out"
+  exec 3<&-
+  status=0
+  wait "$pid" || status=$?
+  [[ ! -s $dir/err ]] || fail "wrote to stderr: $(head -c 300 "$dir/err")"
+}
+shows() { grep -aqF -- "$1" "$out"; }
+
+# --- The ELM folder removed at record 200 of 9000 (moved away at once, then
+# deleted, as the program may be making files in it meanwhile): the next
+# file cannot be made, ErrorCode 76 goes to the ConversionHandler, which
+# reports it and stops; the folder is not made again.
+new_case elm_folder_removed 9000
+run_until $'\n\nb\n1\n9000\n' 'c:\elm\200.elm' 'mv "$dir/c/elm" "$dir/gone" && rm -rf "$dir/gone"'
+[[ $status == 0 ]] || fail "exit status $status"
+shows "Error  76 " || fail "no report of ErrorCode 76: $(tail -c 300 "$out")"
+shows "Sorry not come across this one before" || fail "no ConversionHandler message"
+shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
+[[ ! -e $dir/c/elm ]] || fail "the removed folder was made again"
+if shows 'c:\elm\9000.elm'; then fail "the run went on to the end"; fi
+
+# --- The database cut to 100 records while a search for a name that is not
+# there has read 200: the search ends at the new end with the not-found
+# message (the records it still holds in memory may be read first), and
+# the menu comes back.
+new_case database_cut 9000
+run_until $'\n\ns\nNoSuchName\n*\n*\n' 'searching for selection 200 ' \
+  'truncate -s $((100 * 268)) "$dir/c/data/astorb.dat"'
+[[ $status == 0 ]] || fail "exit status $status"
+shows "Asteroid...  NoSuchName ... Not found in database" || fail "no not-found message"
+last=$(grep -ao 'searching for selection [0-9]*' "$out" | tail -1 | awk '{ print $4 }')
+((last >= 200 && last < 9000)) || fail "the search ended at record $last of a database cut to 100"
+[[ -z $(ls -A "$dir/c/elm") ]] || fail "files written: $(ls -A "$dir/c/elm")"
+
+if ((failures > 0)); then
+  echo "FAIL: $failures checks" >&2
+  exit 1
+fi
+echo "PASS"
