@@ -93,6 +93,19 @@ TEST(ConsoleRegression, BreakOnAnEmptyLineAfterTheScreenShrankBelowThePrompt) {
   }
 }
 
+// The prompt stands on row 2 (after one answer); the terminal then loses
+// all but one row while the empty line is edited.
+TEST(ConsoleRegression, BreakOnAnEmptyLineAfterTheRowsShrankAboveThePrompt) {
+  ResizingDevice device({Press(CharKey(13)), ResizeTo(1, 300), Press(CharKey(3))});
+  Console console(device);
+  EXPECT_EQ(console.LineInput("", true), "");
+  EXPECT_THROW(console.LineInput("New Path of Astorb.Date File  ", true), BreakRequested);
+  EXPECT_TRUE(CursorOnScreen(console))
+      << "cursor at " << console.CursorRow() << "," << console.CursorColumn();
+  EXPECT_NE(AllCells(console.GetScreen()).find("*Break*"), std::string::npos)
+      << AllCells(console.GetScreen());
+}
+
 // The same shrink ended by Enter, and by a typed character and Ctrl+C:
 // these already behaved, and stay so.
 TEST(ConsoleRegression, EnterOrBreakAfterTheScreenShrankKeepsTheCursorOnIt) {
