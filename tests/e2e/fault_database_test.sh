@@ -22,7 +22,7 @@ fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 
 record() { grep -v "^#" "$real" | grep -m1 -F -- "$1"; }
 # Three records of the older 266-character layout, numbered 1 to 3.
-specified_three() {
+original_three() {
   local ceres
   ceres=$(grep -v "^#" "$real" | awk 'length($0) == 266' | head -1)
   awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 3; i++) printf "%5d%s\n", i, substr(line, 6) }'
@@ -113,7 +113,7 @@ shows "Asteroid...  ceres ... Not found in database" || fail "no not-found messa
 # delivers nothing and ends the block run quietly; choosing record 4 by
 # number converts the zero-filled record, whose axis of 0 divides by zero.
 new_case exact_slots
-specified_three >"$dir/c/data/astorb.dat"
+original_three >"$dir/c/data/astorb.dat"
 [[ $(stat -c %s "$dir/c/data/astorb.dat") == 801 ]] || fail "the fixture is not 3 x 267 bytes"
 run $'\n\nb\n1\n99\n'
 expect_status 0
@@ -124,7 +124,7 @@ if shows 'c:\elm\5.elm'; then fail "the run went past the end"; fi
 cp "$dir/c/elm/3.elm" "$tmp/exact-3.elm"
 
 new_case exact_slots_search
-specified_three >"$dir/c/data/astorb.dat"
+original_three >"$dir/c/data/astorb.dat"
 run $'\n\ns\n4\n'
 expect_status 0
 shows "Error  11 " || fail "record 4 did not end in ErrorCode 11"
@@ -136,7 +136,7 @@ shows "STOP in line 0 of module BRONKIV" || fail "no stop report"
 # sets the end, and its record still converts (every field the conversion
 # uses lies in the first 181 columns), just as the whole record does.
 new_case short_last_slot
-specified_three | head -c 734 >"$dir/c/data/astorb.dat"
+original_three | head -c 734 >"$dir/c/data/astorb.dat"
 run $'\n\nb\n1\n99\n'
 expect_status 0
 [[ $(elm_files) == "1.elm 2.elm 3.elm " ]] || fail "ELM files: $(elm_files)"

@@ -1,4 +1,4 @@
-// A whole record of arbitrary bytes, 266 (specified columns) or 267
+// A whole record of arbitrary bytes, 266 (the original columns) or 267
 // (current columns), through ParseRecord, ComputeElements and BuildElmLine:
 // a 161-character line with its constant columns in place, or one of the
 // ErrorCodes a damaged record can raise, nothing else.
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = fuzz::AsText(data, size);
   RecordBuffer buffer;
   const bool current = (data[0] & 1) != 0;
-  buffer.layout = current ? RecordLayout::kCurrent : RecordLayout::kSpecified;
-  const std::size_t length = current ? kCurrentRecordLength : kSpecifiedRecordLength;
+  buffer.layout = current ? RecordLayout::kCurrent : RecordLayout::kOriginal;
+  const std::size_t length = current ? kCurrentRecordLength : kOriginalRecordLength;
   // The record's bytes follow the choice; a short input leaves zero bytes,
   // as a short read does.
   std::memcpy(buffer.bytes.data(), data + 1, std::min(size - 1, length));
