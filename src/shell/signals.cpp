@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<int> pending_termination{0};
 std::atomic<bool> pending_resize{false};
+std::atomic<int> continue_count{0};
 std::atomic<void (*)()> restore_hook{nullptr};
 
 // The self-pipe: the handler writes a byte, a waiting poll sees it.
@@ -40,6 +41,31 @@ extern "C" void OnTermination(int signal_number) {
 
 extern "C" void OnResize(int) {
   pending_resize.store(true);
+  Wake();
+}
+
+void Install(int signal_number, void (*handler)(int));
+
+// The terminal in its own modes while the program is stopped. The stop is
+// the default action, taken here and now (unblocked, so raise() returns
+// only once the program is continued); in an orphaned process group the
+// system ignores it and raise() returns at once. Either way the terminal
+// goes back to raw mode afterwards.
+extern "C" void OnStop(int) {
+  if (auto hook = restore_hook.load()) hook();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  Install(SIGTSTP, OnStop);
+  continue_count.fetch_add(1);
+  Wake();
+}
+
+extern "C" void OnContinue(int) {
+  continue_count.fetch_add(1);
   Wake();
 }
 
@@ -72,6 +98,8 @@ void InstallSignalHandlers() {
   Install(SIGHUP, OnTermination);
   Install(SIGINT, OnTermination);
   Install(SIGWINCH, OnResize);
+  Install(SIGTSTP, OnStop);
+  Install(SIGCONT, OnContinue);
   // A closed output pipe shows as EPIPE on the write, not as a death that
   // would leave a terminal in raw mode.
   signal(SIGPIPE, SIG_IGN);
@@ -89,6 +117,8 @@ bool TakeResizeSignal() {
   if (!pending_resize.load(std::memory_order_relaxed)) return false;
   return pending_resize.exchange(false);
 }
+
+int ContinueCount() { return continue_count.load(std::memory_order_relaxed); }
 
 void SetTerminationRestoreHook(void (*hook)()) { restore_hook.store(hook); }
 

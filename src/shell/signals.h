@@ -17,6 +17,11 @@ int PendingTerminationSignal();
 // True once after each SIGWINCH.
 bool TakeResizeSignal();
 
+// SIGTSTP puts the terminal back (through the restore hook) and stops the
+// program as usual; SIGCONT counts here. A terminal compares the count
+// with the last it saw to enter raw mode again and redraw everything.
+int ContinueCount();
+
 // A descriptor that becomes readable when any of these signals arrives
 // (-1 before InstallSignalHandlers). A key wait polls it beside its input,
 // so a signal that comes just before the wait still ends the wait. Readers

@@ -123,11 +123,16 @@ RawMode::RawMode(int fd) : fd_(fd) {
   // read() returns as soon as one byte is there; waits go through poll().
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  raw_ = raw;
   restore_termios = original_;
   restore_termios_fd = fd_;
   SetTerminationRestoreHook(RestoreTerminalFromSignal);
   // TCSANOW, not TCSAFLUSH: keys typed before the start stay typed ahead.
   active_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+}
+
+void RawMode::Reapply() {
+  if (active_) tcsetattr(fd_, TCSANOW, &raw_);
 }
 
 RawMode::~RawMode() {
@@ -136,7 +141,7 @@ RawMode::~RawMode() {
   restore_termios_fd = -1;
 }
 
-TerminalKeys::TerminalKeys(int fd) : fd_(fd), raw_mode_(fd) {}
+TerminalKeys::TerminalKeys(int fd) : fd_(fd), raw_mode_(fd), continues_seen_(ContinueCount()) {}
 
 // Reads what the terminal has, waiting up to `timeout_milliseconds` (-1:
 // without limit) for the first byte. False on a timeout, a signal or the end.
@@ -167,6 +172,10 @@ KeyRead TerminalKeys::TakeDecoded(bool esc_timed_out) {
 }
 
 KeyRead TerminalKeys::NextKey(bool wait) {
+  if (continues_seen_ != ContinueCount()) {
+    continues_seen_ = ContinueCount();
+    raw_mode_.Reapply();
+  }
   for (;;) {
     const Decoded decoded = DecodeKey(buffer_);
     if (decoded.status == DecodeStatus::kFound) return TakeDecoded(false);
@@ -228,7 +237,8 @@ std::string BuildFrame(const Screen* before, const Screen& after) {
   return frame;
 }
 
-TerminalScreen::TerminalScreen(int fd) : fd_(fd), size_(TerminalSize(fd)), shown_(1, 1) {
+TerminalScreen::TerminalScreen(int fd)
+    : fd_(fd), size_(TerminalSize(fd)), shown_(1, 1), continues_seen_(ContinueCount()) {
   restore_screen_fd = fd_;
   SetTerminationRestoreHook(RestoreTerminalFromSignal);
 }
@@ -245,6 +255,12 @@ ScreenSize TerminalScreen::Size() {
   if (TakeResizeSignal()) {
     size_ = TerminalSize(fd_);
     have_frame_ = false;  // the terminal may have moved or cut what it showed
+  }
+  if (continues_seen_ != ContinueCount()) {
+    continues_seen_ = ContinueCount();
+    size_ = TerminalSize(fd_);
+    have_frame_ = false;  // others wrote to the terminal while we were stopped
+    if (insert_cursor_) Send("\x1b[6 q");
   }
   return size_;
 }

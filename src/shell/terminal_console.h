@@ -30,11 +30,15 @@ class RawMode {
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
   bool active() const { return active_; }
+  // Raw mode again after the program was stopped and continued (the
+  // terminal had its own modes meanwhile).
+  void Reapply();
 
  private:
   int fd_;
   bool active_ = false;
   termios original_{};
+  termios raw_{};
 };
 
 // Keys from a terminal: bytes read in bulk into a buffer, one key taken
@@ -55,6 +59,7 @@ class TerminalKeys {
   std::int64_t last_read_us_ = 0;
   std::int64_t partial_since_us_ = 0;
   bool ended_ = false;
+  int continues_seen_ = 0;
 };
 
 // ECMA-48 bytes that turn `before` into `after` on a terminal showing
@@ -89,6 +94,7 @@ class TerminalScreen {
   Screen shown_;
   std::int64_t last_frame_us_ = 0;
   bool insert_cursor_ = false;
+  int continues_seen_ = 0;
 };
 
 // The terminal's size from TIOCGWINSZ; 25 x 80 when it gives none.

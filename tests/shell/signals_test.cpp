@@ -48,10 +48,15 @@ TEST(Signals, RealSignalsSetTheFlagAndWakeWaits) {
   raise(SIGWINCH);
   EXPECT_TRUE(TakeResizeSignal());
   EXPECT_FALSE(TakeResizeSignal());
+  const int continues = ContinueCount();
+  raise(SIGCONT);
+  EXPECT_EQ(ContinueCount(), continues + 1);
   DrainSignalWake();
   signal(SIGHUP, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
   signal(SIGINT, SIG_DFL);
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
 }
 
 }  // namespace

@@ -241,6 +241,38 @@ TEST(TerminalConsole, TerminationSignalWhileWaitingRestoresTerminal) {
   }
 }
 
+TEST(TerminalConsole, StopSignalNeverLeavesTheTerminalCooked) {
+  // forkpty's child leads its own session: an orphaned process group, in
+  // which the system ignores the stop itself. The terminal must still come
+  // back to raw mode, and the run go on.
+  int master = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0);
+  if (child == 0) ChildWaitsForKey();
+  std::string seen;
+  EXPECT_TRUE(ReadUntil(master, "waiting", seen));
+  kill(child, SIGTSTP);
+  std::string redraw;
+  EXPECT_TRUE(ReadUntil(master, "waiting", redraw));  // the whole screen drawn again
+  bool raw_again = false;
+  for (int round = 0; round < 500 && !raw_again; ++round) {  // up to ~5 s
+    termios modes{};
+    tcgetattr(master, &modes);
+    raw_again = (modes.c_lflag & ICANON) == 0;
+    if (!raw_again) usleep(10 * 1000);
+  }
+  EXPECT_TRUE(raw_again);
+  WriteTo(master, "k");
+  int wait_status = 0;
+  ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+  ASSERT_TRUE(WIFEXITED(wait_status));
+  EXPECT_EQ(WEXITSTATUS(wait_status), 0);  // 99: modes differ after the run
+  close(master);
+}
+
 // -------------------------------------------------- a real terminal: tmux
 
 // The scenario drawn in tmux and on the scripted console alike.
