@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# A terminal resized while a line is edited and while a search runs (tmux
+# resize-window): no crash, the line and the screen stay readable, and the
+# program goes on and ends with its terminal modes restored. To resize in
+# the middle of a search (a scan of 100000 records takes a few tens of
+# milliseconds), the program is let run in short slices between SIGSTOP and
+# SIGCONT until the search shows, and resized while it is stopped there.
+# Usage: fault_resize_test.sh <path-to-vantrel> <build-dir>
+set -uo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+real="$here/../data/astorb-real-lines.txt"
+
+if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
+  echo "SKIP: the interactive program is not built yet"
+  exit 0
+fi
+source "$here/lib/tmux.sh"
+tmux_require
+
+tmp=$(mktemp -d)
+trap 'tmux_end; rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
+
+ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
+awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 100000; i++) printf "%6d%s\n", i, substr(line, 7) }' \
+  >"$tmp/astorb.dat"
+
+start() {  # start NAME: the program in tmux at 80 x 25, past the intro
+  case=$1
+  dir="$tmp/$case"
+  mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
+  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+  ln -s "$tmp/astorb.dat" "$dir/c/data/astorb.dat"
+  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C TERM=tmux-256color VANTREL_DRIVE_C="$dir/c" \
+    bash -c 'stty -a > "$1/stty.before"; "$2"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
+    _ "$dir" "$program"
+  trap 'tmux_end; rm -rf "$tmp"' EXIT
+  _tmux set-option -g window-size manual
+  tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
+  pid=$(ps -o pid= --ppid "$(tmux_pane_pid)" | tr -d ' ')
+  tty=$(readlink "/proc/$pid/fd/0")
+  tmux_send_keys x
+  tmux_wait_for_text "Change path  y/N" || fail "no first question"
+}
+# resize COLUMNS ROWS: until the terminal itself (not only tmux's pane) has
+# the new size, so that the program has been sent its SIGWINCH.
+tty_size_is() { [[ $(stty -F "$tty" size 2>/dev/null) == "$2 $1" ]]; }
+resize() {
+  _tmux resize-window -t "$TMUX_TARGET" -x "$1" -y "$2"
+  _tmux_until "the terminal to be $1 x $2" tty_size_is "$1" "$2" || fail "no resize to $1 x $2"
+}
+screen_has() { tmux_capture | grep -qF -- "$1"; }
+# The rows run together: a text the program wrapped on a narrow screen.
+screen_joined_has() { tmux_capture | tr -d '\n' | grep -qF -- "$1"; }
+finish() {  # finish STATUS
+  tmux_wait_for_exit || { fail "the program did not end"; return; }
+  [[ $(cat "$dir/status") == "$1" ]] || fail "exit status $(cat "$dir/status"), expected $1"
+  # The first line holds the size, which the test changed on purpose.
+  diff <(tail -n +2 "$dir/stty.before") <(tail -n +2 "$dir/stty.after") >&2 ||
+    fail "terminal modes changed (stty -a)"
+  tmux_end
+}
+
+# --- Resized while a line is edited: narrower and shorter, then back; the
+# typed text stays on the screen and is the answer.
+start edit_resized
+tmux_send_text ab
+tmux_wait_for_text "Change path  y/N ab" || fail "the typed text does not show"
+resize 12 6
+tmux_send_text cd
+tmux_wait_for_text "abcd" || fail "the line is not readable at 12 x 6"
+resize 80 25
+tmux_send_text e
+tmux_wait_for_text "abcde" || fail "the line is not readable after growing again"
+tmux_send_keys Enter
+tmux_wait_for_text "C:\\ELM" || fail "the answer was not taken"
+tmux_send_keys C-c
+tmux_wait_for_text "Press any key to return to system" || fail "no closing key prompt"
+tmux_send_keys x
+finish 0
+
+# Shrunk below the prompt's end with the line still empty, then Ctrl+C:
+# "*Break*" and the closing key prompt show on the small screen and the run
+# ends as a break does.
+start break_after_shrink
+tmux_send_keys y Enter
+tmux_wait_for_text "New Path of Astorb.Date File  ?" || fail "no new-path question"
+resize 20 6
+tmux_send_keys C-c
+_tmux_until "the closing key prompt at 20 x 6" screen_joined_has "Press any key to return to system" ||
+  fail "no closing key prompt on the small screen"
+screen_has "*Break*" || fail "no *Break* on the small screen"
+tmux_send_keys x
+finish 0
+
+# --- Resized in the middle of a search for a name that is not there.
+# search_until_stopped: types the name with the program stopped, then lets
+# it run in slices until the search shows; false when it could not be
+# caught inside the search.
+search_until_stopped() {
+  tmux_send_keys Enter
+  tmux_wait_for_text "C:\\ELM" || fail "no second question"
+  tmux_send_keys Enter
+  tmux_wait_for_text "Produce a Block of Elm Files...(B)" || fail "no menu"
+  tmux_send_keys s Enter
+  tmux_wait_for_text "(* to END)" || fail "no asteroid question"
+  kill -STOP "$pid"
+  tmux_send_text NoSuchName
+  tmux_send_keys Enter
+  local slice
+  for ((slice = 0; slice < 20000; slice++)); do
+    kill -CONT "$pid"
+    kill -STOP "$pid"
+    if screen_has "searching for selection"; then
+      screen_has "Not found in database" && break
+      return 0
+    fi
+  done
+  kill -CONT "$pid"
+  fail "could not stop the program inside the search"
+  return 1
+}
+
+# Wider and taller: the search goes on, the not-found message comes, and
+# after the pause the menu is drawn whole at the size of the moment.
+start search_grown
+if search_until_stopped; then
+  resize 100 30
+  kill -CONT "$pid"
+  tmux_wait_for_text "Asteroid...  NoSuchName ... Not found in database" ||
+    fail "no not-found message at 100 x 30"
+  menu_again() { screen_has "Produce a Single ELM File...(S)" && ! screen_has "Not found in database"; }
+  _tmux_until "the menu again" menu_again || fail "the menu did not come back"
+  menu=$(tmux_capture)
+  [[ $(sed -n 1p <<<"$menu") == "Vantrel Version 3d" ]] || fail "the banner is not on row 1"
+  single=$(grep -nxF "Produce a Single ELM File...(S)" <<<"$menu" | cut -d: -f1)
+  [[ $(sed -n "$((single + 2))p" <<<"$menu") == "Produce a Block of Elm Files...(B)" &&
+     $(sed -n "$((single + 4))p" <<<"$menu") == "?" ]] || fail "the menu is not drawn whole: $menu"
+  [[ $(grep -c . <<<"$menu") == 5 ]] || fail "the menu screen holds other text: $menu"
+  tmux_send_keys s Enter
+  tmux_wait_for_text "(* to END)" || fail "no asteroid question"
+  tmux_send_keys '*' Enter
+  finish 0
+fi
+
+# Narrower and shorter than the search's progress row (row 20): placing
+# the cursor there is refused (ErrorCode 5), which the ConversionHandler
+# reports before it stops. No crash, status 0, modes restored.
+start search_shrunk
+if search_until_stopped; then
+  resize 60 12
+  kill -CONT "$pid"
+  tmux_wait_for_text "Press any key to return to system" || fail "no stop at 60 x 12"
+  screen_has "STOP in line 0 of module BRONKIV" || fail "no stop report"
+  tmux_send_keys x
+  finish 0
+fi
+
+if ((failures > 0)); then
+  echo "FAIL: $failures checks" >&2
+  exit 1
+fi
+echo "PASS"
