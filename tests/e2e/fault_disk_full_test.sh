@@ -5,6 +5,7 @@
 # that did not fit is not left behind, empty or partial, and no temporary
 # file remains. A rerun of the same range on the full disk rewrites the
 # files that are there and stops at the same place, every file still whole.
+# A disk out of inodes (with blocks to spare) stops the same way.
 # Needs root (mount); prints SKIP otherwise.
 # Usage: fault_disk_full_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
@@ -112,5 +113,19 @@ check_all_whole
 [[ $(ls "$elm" | wc -l) == "$written" ]] || fail "the rerun left $(ls "$elm" | wc -l) files, expected $written"
 [[ $(last_progress "$tmp/out2") == "$failed" ]] ||
   fail "the rerun stopped at $(last_progress "$tmp/out2"), expected $failed"
+for ((i = 1; i <= written; i++)); do check_line "$i"; done
+
+# --- Out of inodes with space to spare: the file system is just as full for
+# a new file, so the same stop; the files before it are whole.
+umount "$elm"
+mount -t tmpfs -o size=1m,nr_inodes=20,mode=0755 tmpfs "$elm" ||
+  fail "cannot mount the tmpfs with few inodes"
+run_block "$tmp/out3"
+check_disk_full_stop "$tmp/out3"
+check_all_whole
+written=$(ls "$elm" | wc -l)
+((written >= 10 && written < 20)) || fail "$written files on a disk of 20 inodes"
+[[ $(last_progress "$tmp/out3") == "$((written + 1)).elm" ]] ||
+  fail "the run stopped at $(last_progress "$tmp/out3") with $written files written"
 for ((i = 1; i <= written; i++)); do check_line "$i"; done
 echo "PASS"

@@ -165,42 +165,45 @@ for ((n = 1; n <= rerun_end; n++)); do check_new "$n"; done
 after=$(ls -A "$elm" | grep -cvE '^[0-9]+\.elm$' || true)
 ((after <= strays)) || fail "the run after SIGKILL left $after stray files"
 
-# --- SIGTERM on a terminal: the program is stopped (SIGSTOP) as soon as
-# the conversion screen shows, so the signal lands during the run.
+# --- SIGTERM and SIGHUP on a terminal: the program is stopped (SIGSTOP) as
+# soon as the conversion screen shows, so the signal lands during the run.
 source "$here/lib/tmux.sh"
 if ! command -v tmux >/dev/null 2>&1; then
-  echo "PASS (redirected and SIGKILL cases; SKIP: tmux is not installed for the terminal case)"
+  echo "PASS (redirected and SIGKILL cases; SKIP: tmux is not installed for the terminal cases)"
   exit 0
 fi
-new_case terminal_TERM 30000
-old_files 30000
-tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C TERM=tmux-256color VANTREL_DRIVE_C="$dir/c" \
-  bash -c 'stty -a > "$1/stty.before"; "$2"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
-  _ "$dir" "$program"
-trap 'tmux_end; rm -rf "$tmp"' EXIT  # tmux_start set its own
-tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
-tmux_send_keys x
-tmux_wait_for_text "Change path  y/N" || fail "no first question"
-tmux_send_keys Enter
-tmux_wait_for_text "C:\\ELM" || fail "no second question"
-tmux_send_keys Enter
-tmux_wait_for_text "Produce a Block of Elm Files...(B)" || fail "no menu"
-tmux_send_keys b Enter
-tmux_wait_for_text "Input the Asteroid Start Number, Default=1  (* to END)" || fail "no start question"
-tmux_send_keys 1 Enter
-tmux_wait_for_text "Input the Asteroid End Number   (* to END)" || fail "no end question"
-pid=$(ps -o pid= --ppid "$(tmux_pane_pid)" | tr -d ' ')
-[[ -n $pid ]] || fail "cannot find the program's process"
-tmux_send_keys 30000 Enter
-tmux_wait_for_text "Z to stop processing" || fail "no conversion screen"
-kill -STOP "$pid"
-converted=$(find "$elm" -name '*.elm' -newer "$dir/c/data/astorb.dat" | wc -l)
-((converted < 30000)) || { kill -CONT "$pid"; fail "the run was over before it could be signalled"; }
-kill -TERM "$pid"
-kill -CONT "$pid"
-tmux_wait_for_exit || fail "the program did not end after SIGTERM"
-[[ $(cat "$dir/status") == 143 ]] || fail "exit status $(cat "$dir/status"), expected 143"
-diff "$dir/stty.before" "$dir/stty.after" >&2 || fail "terminal modes changed (stty -a)"
-check_old_or_new
-((fresh < 30000 && last_new == fresh)) || fail "the whole range was converted despite SIGTERM"
+for signal in TERM:143 HUP:129; do
+  new_case "terminal_${signal%%:*}" 30000
+  old_files 30000
+  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C TERM=tmux-256color VANTREL_DRIVE_C="$dir/c" \
+    bash -c 'stty -a > "$1/stty.before"; "$2"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
+    _ "$dir" "$program"
+  trap 'tmux_end; rm -rf "$tmp"' EXIT  # tmux_start set its own
+  tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
+  tmux_send_keys x
+  tmux_wait_for_text "Change path  y/N" || fail "no first question"
+  tmux_send_keys Enter
+  tmux_wait_for_text "C:\\ELM" || fail "no second question"
+  tmux_send_keys Enter
+  tmux_wait_for_text "Produce a Block of Elm Files...(B)" || fail "no menu"
+  tmux_send_keys b Enter
+  tmux_wait_for_text "Input the Asteroid Start Number, Default=1  (* to END)" || fail "no start question"
+  tmux_send_keys 1 Enter
+  tmux_wait_for_text "Input the Asteroid End Number   (* to END)" || fail "no end question"
+  pid=$(ps -o pid= --ppid "$(tmux_pane_pid)" | tr -d ' ')
+  [[ -n $pid ]] || fail "cannot find the program's process"
+  tmux_send_keys 30000 Enter
+  tmux_wait_for_text "Z to stop processing" || fail "no conversion screen"
+  kill -STOP "$pid"
+  converted=$(find "$elm" -name '*.elm' -newer "$dir/c/data/astorb.dat" | wc -l)
+  ((converted < 30000)) || { kill -CONT "$pid"; fail "the run was over before it could be signalled"; }
+  kill -s "${signal%%:*}" "$pid"
+  kill -CONT "$pid"
+  tmux_wait_for_exit || fail "the program did not end after SIG${signal%%:*}"
+  [[ $(cat "$dir/status") == "${signal##*:}" ]] || fail "exit status $(cat "$dir/status"), expected ${signal##*:}"
+  diff "$dir/stty.before" "$dir/stty.after" >&2 || fail "terminal modes changed (stty -a)"
+  check_old_or_new
+  tmux_end
+  ((fresh < 30000 && last_new == fresh)) || fail "the whole range was converted despite SIG${signal%%:*}"
+done
 echo "PASS"
