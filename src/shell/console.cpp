@@ -28,7 +28,8 @@ void Console::Prepare() {
   CheckTerminationSignal();
   const ScreenSize size = device_.Size();
   if (size.rows != screen_.Rows() || size.columns != screen_.Columns()) {
-    screen_.Resize(size.rows, size.columns);
+    // A line being edited moves up with the rows dropped above it.
+    echo_row_ = std::max(echo_row_ - screen_.Resize(size.rows, size.columns), 1);
   }
 }
 

@@ -75,22 +75,26 @@ std::string Screen::RowText(int row) const {
   return std::string(begin, begin + columns_);
 }
 
-void Screen::Resize(int rows, int columns) {
+int Screen::Resize(int rows, int columns) {
   rows = std::max(rows, 1);
   columns = std::max(columns, 1);
-  if (rows == rows_ && columns == columns_) return;
+  if (rows == rows_ && columns == columns_) return 0;
+  // The cursor's row stays inside the new text area, above the bottom row.
+  const int dropped = std::max(row_ - (rows > 1 ? rows - 1 : 1), 0);
   std::vector<char> cells(static_cast<size_t>(rows) * columns, ' ');
-  for (int r = 0; r < std::min(rows, rows_); ++r) {
+  for (int r = 0; r < std::min(rows, rows_ - dropped); ++r) {
     for (int c = 0; c < std::min(columns, columns_); ++c) {
-      cells[static_cast<size_t>(r) * columns + c] = cells_[static_cast<size_t>(r) * columns_ + c];
+      cells[static_cast<size_t>(r) * columns + c] =
+          cells_[static_cast<size_t>(r + dropped) * columns_ + c];
     }
   }
   cells_ = std::move(cells);
   rows_ = rows;
   columns_ = columns;
-  if (row_ > rows_) row_ = rows_;
+  row_ -= dropped;
   if (column_ > columns_) {
     column_ = columns_;
     wrap_pending_ = true;
   }
+  return dropped;
 }

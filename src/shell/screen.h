@@ -38,8 +38,12 @@ class Screen {
   // The whole row, `Columns()` characters.
   std::string RowText(int row) const;
 
-  // Keeps what fits at the top left; the cursor is clamped onto the screen.
-  void Resize(int rows, int columns);
+  // Keeps what fits at the left. A screen that loses rows below the cursor
+  // loses them at the bottom; one that would lose the cursor's row from the
+  // text area drops rows at the top instead, as a terminal does, so that
+  // the cursor's row (now the text area's last) and those above it stay.
+  // Returns the number of rows dropped at the top.
+  int Resize(int rows, int columns);
 
  private:
   void NextRow();

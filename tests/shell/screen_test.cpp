@@ -61,18 +61,29 @@ TEST(Screen, ScrollingKeepsTheBottomRow) {
   }
 }
 
-TEST(Screen, ResizeKeepsTheTopLeftAndTheCursorOnScreen) {
+TEST(Screen, ResizeKeepsTheCursorsRowAndWhatIsAboveIt) {
   Screen screen(5, 10);
   PutText(screen, "0123456789");
-  screen.SetCursor(5, 10);
-  screen.Resize(3, 4);
+  screen.SetCursor(2, 1);
+  PutText(screen, "second");
+  screen.SetCursor(3, 1);
+  PutText(screen, "third");
+  // Rows below the cursor go first: nothing dropped at the top.
+  EXPECT_EQ(screen.Resize(4, 10), 0);
+  EXPECT_EQ(Trimmed(screen, 1), "0123456789");
+  // Then the top ones: the cursor's row becomes the text area's last.
+  screen.SetCursor(3, 6);
+  EXPECT_EQ(screen.Resize(3, 4), 1);
   EXPECT_EQ(screen.Rows(), 3);
   EXPECT_EQ(screen.Columns(), 4);
-  EXPECT_EQ(Trimmed(screen, 1), "0123");
-  EXPECT_EQ(screen.CursorRow(), 3);
+  EXPECT_EQ(Trimmed(screen, 1), "seco");
+  EXPECT_EQ(Trimmed(screen, 2), "thir");
+  EXPECT_EQ(Trimmed(screen, 3), "");
+  EXPECT_EQ(screen.CursorRow(), 2);
   EXPECT_EQ(screen.CursorColumn(), 4);
-  screen.Resize(6, 12);
-  EXPECT_EQ(Trimmed(screen, 1), "0123");
+  EXPECT_TRUE(screen.WrapPending());
+  EXPECT_EQ(screen.Resize(6, 12), 0);
+  EXPECT_EQ(Trimmed(screen, 1), "seco");
   EXPECT_EQ(screen.TextBottom(), 5);
   Screen tiny(1, 1);
   EXPECT_EQ(tiny.TextBottom(), 1);
