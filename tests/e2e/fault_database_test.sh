@@ -2,7 +2,7 @@
 # Databases of every awkward shape, with redirected answers: a database
 # directory that does not exist at start, an ASTORB.DAT that is a directory,
 # an empty file, one of exactly N x 267 bytes, one whose last slot is short,
-# and today's layout with CR LF line ends. None crashes; each takes the path
+# today's layout with CR LF line ends, and one whose reads fail (EIO). None crashes; each takes the path
 # its shape calls for, and the ELM files it writes are whole.
 # Usage: fault_database_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
@@ -163,6 +163,27 @@ for n in 1 4 433; do
 done
 [[ $(head -c 10 "$tmp/current_crlf/c/elm/433.elm") == "Eros      " ]] || fail "433.elm is not Eros"
 
+# --- A database whose reads fail with a real I/O error: astorb.dat is a
+# link to /proc/self/mem, where offset 0 is never mapped, so every read of
+# it gives EIO: ErrorCode 57 goes to the ConversionHandler, which reports
+# it and stops, in a search and in a block run alike.
+skipped=""
+if [[ $(dd if=/proc/self/mem bs=1 count=1 2>&1 >/dev/null) == *"Input/output error"* ]]; then
+  for mode in search:$'\n\ns\nceres\n' block:$'\n\nb\n1\n3\n'; do
+    new_case "read_error_${mode%%:*}"
+    ln -s /proc/self/mem "$dir/c/data/astorb.dat"
+    run "${mode#*:}"
+    expect_status 0
+    shows "Error  57 " || fail "no report of ErrorCode 57: $(tail -c 300 "$out")"
+    shows "Sorry not come across this one before" || fail "no ConversionHandler message"
+    shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
+    [[ -z $(elm_files) ]] || fail "files written: $(elm_files)"
+  done
+else
+  skipped="SKIP: reads of /proc/self/mem at offset 0 do not fail here; no real read error for the database"
+fi
+
+[[ -z $skipped ]] || echo "$skipped"
 if ((failures > 0)); then
   echo "FAIL: $failures checks" >&2
   exit 1
