@@ -3,7 +3,8 @@
 # the paths their failures call for. A read-only file system (70): the stop,
 # with nothing rewritten. Access refused or a directory in the file's place
 # (75) and a directory that is not there (76): "NO SUCH PATH" and the
-# question again; for the settings file the stop after it.
+# question again; for the settings file the stop after it. During a block
+# run, a directory or a FIFO where an ELM file goes stops the run.
 # Read-only mounts need root; access refused needs root to drop to an
 # unprivileged user (root itself is never refused). Cases whose condition
 # cannot be made print SKIP.
@@ -140,6 +141,23 @@ shows "Path where Astorb.Dat is C:"$'\r' || fail "the defaults were not used"
 [[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times"
 [[ -d $dir/c/Quimbel.ini ]] || fail "the directory in the way was touched"
 no_probe_left
+
+# Something that is no file where an ELM file goes, during a block run: a
+# directory (75) or a FIFO nobody reads (its open is refused at once, 57,
+# rather than waiting for a reader). The ConversionHandler reports the code
+# and stops; the file before it is whole, the thing in the way untouched.
+for kind in directory fifo; do
+  new_case "elm_is_a_$kind"
+  { printf '%s\n' "$ceres"; grep -v '^#' "$real" | grep -m1 -F '     4 Vesta'; } >"$dir/d/astorb.dat"
+  if [[ $kind == directory ]]; then mkdir "$dir/e/4.elm"; want=75; else mkfifo "$dir/e/4.elm"; want=57; fi
+  run $'\n\nb\n1\n2\n' timeout 20
+  [[ $status == 0 ]] || fail "exit status $status (124: it hung)"
+  shows "Error  $want " || fail "no report of ErrorCode $want: $(tail -c 300 "$out")"
+  shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
+  [[ $(stat -c %s "$dir/e/1.elm" 2>/dev/null) == 163 ]] || fail "1.elm is not whole"
+  if [[ $kind == directory ]]; then [[ -d $dir/e/4.elm ]]; else [[ -p $dir/e/4.elm ]]; fi ||
+    fail "the $kind in the way was replaced"
+done
 
 # Access refused, as an unprivileged user: a folder only root may write.
 new_case access_refused
