@@ -19,21 +19,14 @@
 #include "conversion/elements.h"
 #include "conversion/elm_line.h"
 #include "fuzz_check.h"
+#include "scratch_dir.h"
 #include "textconv/error_code.h"
 #include "textconv/number_format.h"
 
 namespace {
 
 const std::string& DatabasePath() {
-  static const std::string path = [] {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/vantrel-database-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    return pattern + "/astorb.dat";
-  }();
+  static const std::string path = fuzz::ScratchDirectory("database-fuzz") + "/astorb.dat";
   return path;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "scratch_dir.h"
 #include "shell/drive_map.h"
 #include "shell/file_system.h"
 #include "shell/files.h"
@@ -19,19 +20,8 @@
 
 namespace {
 
-// One drive for the whole run; /dev/shm keeps the writes in memory.
-const std::string& DriveRoot() {
-  static const std::string root = [] {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/vantrel-read-value-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    return pattern;
-  }();
-  return root;
-}
+// One drive for the whole run.
+const std::string& DriveRoot() { return fuzz::ScratchDirectory("read-value-fuzz"); }
 
 void WriteSettings(std::string_view bytes) {
   const std::string path = DriveRoot() + "/Quimbel.ini";

@@ -21,6 +21,7 @@
 
 #include "conversion/main_menu.h"
 #include "fuzz_check.h"
+#include "scratch_dir.h"
 #include "shell/console.h"
 #include "shell/drive_map.h"
 #include "shell/file_system.h"
@@ -37,18 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string& SandboxRoot() {
-  static const std::string root = [] {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/vantrel-session-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    return pattern;
-  }();
-  return root;
-}
+const std::string& SandboxRoot() { return fuzz::ScratchDirectory("session-fuzz"); }
 
 std::string_view input;  // for the reports
 
