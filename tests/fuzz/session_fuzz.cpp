@@ -6,10 +6,8 @@
 // (163 bytes, CR LF) and the settings file is as it was, gone, or two lines.
 // Every path the program touches must lie in the sandbox: the file system
 // seam refuses any other (a typed "/etc" gets "access refused").
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
