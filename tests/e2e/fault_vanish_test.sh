@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Files that change under a running program: the ELM folder removed during a
-# block run, and the database cut short during a search. Standard output is
+# Files that change under a running program: the ELM folder removed, or the
+# ELM drive pulled out, during a block run, and the database cut short
+# during a search. Standard output is
 # a pipe read slowly, so the program is still in the run (at most a pipe's
 # worth of progress lines, about 5000 records, ahead of the reader) when the
 # change is made. No crash, no hang: the removed folder stops the run with
@@ -41,7 +42,7 @@ new_case() {  # new_case NAME RECORDS
 run_until() {
   mkfifo "$dir/pipe"
   printf 'x%s' "$1" >"$dir/answers"
-  env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
+  env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" VANTREL_DRIVE_E="$dir/e" \
     "$program" <"$dir/answers" >"$dir/pipe" 2>"$dir/err" &
   local pid=$! line seen=0
   out="$dir/out"
@@ -73,6 +74,18 @@ shows "Sorry not come across this one before" || fail "no ConversionHandler mess
 shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
 [[ ! -e $dir/c/elm ]] || fail "the removed folder was made again"
 if shows 'c:\elm\9000.elm'; then fail "the run went on to the end"; fi
+
+# --- The ELM drive pulled out at record 200 (its whole folder gone, as an
+# unplugged stick's mount point): "Disk not ready" (71) reaches the
+# ConversionHandler, which reports it and stops.
+new_case elm_drive_pulled 9000
+mkdir "$dir/e"
+printf 'c:\\data\r\ne:\r\n' >"$dir/c/Quimbel.ini"
+run_until $'\n\nb\n1\n9000\n' 'e:\200.elm' 'mv "$dir/e" "$dir/gone" && rm -rf "$dir/gone"'
+[[ $status == 0 ]] || fail "exit status $status"
+shows "Error  71 " || fail "no report of ErrorCode 71: $(tail -c 300 "$out")"
+shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
+[[ ! -e $dir/e ]] || fail "the pulled drive's folder was made again"
 
 # --- The database cut to 100 records while a search for a name that is not
 # there has read 200: the search ends at the new end with the not-found
