@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Files that change under a running program: the ELM folder removed, or the
 # ELM drive pulled out, during a block run, and the database cut short
-# during a search. Standard output is
-# a pipe read slowly, so the program is still in the run (at most a pipe's
-# worth of progress lines, about 5000 records, ahead of the reader) when the
-# change is made. No crash, no hang: the removed folder stops the run with
-# the ConversionHandler's report; the cut database ends the search at its
-# new end.
+# during a search. Standard output is a pipe read slowly, so the program is
+# still in the run (at most a pipe's worth of progress lines, about 5000
+# records, ahead of the reader) when the change is made. No crash, no hang:
+# a vanished folder or drive stops the run with the ConversionHandler's
+# report; the cut database ends the search at its new end.
 # Usage: fault_vanish_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
