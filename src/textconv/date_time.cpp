@@ -2,10 +2,12 @@
 // day, date/time pictures, and the serial of a clock reading.
 #include "textconv/date_time.h"
 
+
 #include <cmath>
 #include <cstdint>
 
 #include "textconv/arithmetic.h"
+#include "textconv/decimal_digits.h"
 #include "textconv/error_code.h"
 
 namespace {
@@ -100,17 +102,6 @@ bool IsTokenLetter(char c) {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-char* WriteNumber(char* o, int value, int min_digits) {
-  char tmp[8];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n < min_digits) tmp[n++] = '0';
-  while (n > 0) *o++ = tmp[--n];
-  return o;
-}
 
 char* WriteText(char* o, const char* text, int limit) {
   for (int i = 0; i < limit && text[i] != '\0'; ++i) *o++ = text[i];
@@ -153,25 +144,25 @@ std::size_t FormatDateTimeInto(char* out, DateSerial serial, std::string_view pi
     switch (letter) {
       case 'd':
         if (run > 2) Raise(ErrorCode::kIllegalFunctionCall);
-        o = WriteNumber(o, t.date.day, static_cast<int>(run));
+        o = WriteDecimalDigits(o, static_cast<unsigned>(t.date.day), static_cast<int>(run));
         break;
       case 'y':
         if (run == 4) {
-          o = WriteNumber(o, t.date.year, 4);
+          o = WriteDecimalDigits(o, static_cast<unsigned>(t.date.year), 4);
         } else if (run == 2) {
-          o = WriteNumber(o, t.date.year % 100, 2);
+          o = WriteDecimalDigits(o, static_cast<unsigned>(t.date.year % 100), 2);
         } else {
           Raise(ErrorCode::kIllegalFunctionCall);
         }
         break;
       case 'h':
         if (run > 2) Raise(ErrorCode::kIllegalFunctionCall);
-        o = WriteNumber(o, t.hour, static_cast<int>(run));
+        o = WriteDecimalDigits(o, static_cast<unsigned>(t.hour), static_cast<int>(run));
         hour_waiting = true;
         break;
       case 's':
         if (run > 2) Raise(ErrorCode::kIllegalFunctionCall);
-        o = WriteNumber(o, t.second, static_cast<int>(run));
+        o = WriteDecimalDigits(o, static_cast<unsigned>(t.second), static_cast<int>(run));
         break;
       case 'm':
         if (run > 4) Raise(ErrorCode::kIllegalFunctionCall);
@@ -179,10 +170,10 @@ std::size_t FormatDateTimeInto(char* out, DateSerial serial, std::string_view pi
           // Names are written as stored, whatever the case of the letters.
           o = WriteText(o, kMonthNames[t.date.month - 1], run == 3 ? 3 : 16);
         } else if (hour_waiting) {
-          o = WriteNumber(o, t.minute, static_cast<int>(run));
+          o = WriteDecimalDigits(o, static_cast<unsigned>(t.minute), static_cast<int>(run));
           hour_waiting = false;
         } else {
-          o = WriteNumber(o, t.date.month, static_cast<int>(run));
+          o = WriteDecimalDigits(o, static_cast<unsigned>(t.date.month), static_cast<int>(run));
         }
         break;
     }

@@ -3,6 +3,7 @@
 // only part that talks to the C library.
 #include "textconv/number_format.h"
 
+
 #include <langinfo.h>
 
 #include <clocale>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "textconv/arithmetic.h"
+#include "textconv/decimal_digits.h"
 #include "textconv/date_time.h"
 #include "textconv/error_code.h"
 
@@ -875,17 +877,6 @@ struct GeneralStyle {
   int min_exponent_digits;   // 1 in pictures, 2 on the console
 };
 
-char* WriteUnsigned(char* o, unsigned value, int min_digits) {
-  char tmp[12];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n < min_digits) tmp[n++] = '0';
-  while (n > 0) *o++ = tmp[--n];
-  return o;
-}
 
 std::size_t WriteGeneral(char* out, const DigitString& value, const GeneralStyle& style) {
   char* o = out;
@@ -911,7 +902,7 @@ std::size_t WriteGeneral(char* out, const DigitString& value, const GeneralStyle
     *o++ = style.exponent_letter;
     const int power = e - 1;
     *o++ = power >= 0 ? '+' : '-';
-    o = WriteUnsigned(o, static_cast<unsigned>(power >= 0 ? power : -power),
+    o = WriteDecimalDigits(o, static_cast<unsigned>(power >= 0 ? power : -power),
                       style.min_exponent_digits);
   } else if (e <= 0) {
     *o++ = style.decimal_separator;
@@ -1073,7 +1064,7 @@ std::string ConsoleNumberText(std::int16_t value) {
   char* o = buffer;
   *o++ = value < 0 ? '-' : ' ';
   const int magnitude = value < 0 ? -static_cast<int>(value) : value;
-  o = WriteUnsigned(o, static_cast<unsigned>(magnitude), 1);
+  o = WriteDecimalDigits(o, static_cast<unsigned>(magnitude), 1);
   return std::string(buffer, static_cast<std::size_t>(o - buffer));
 }
 
