@@ -36,7 +36,7 @@ void Console::Prepare() {
 void Console::Changed() { device_.Show(screen_, false); }
 
 void Console::Write(std::string_view text) {
-  for (char c : text) screen_.Put(c);
+  screen_.PutRun(text);
   device_.Emit(text);
 }
 

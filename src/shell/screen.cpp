@@ -42,6 +42,23 @@ void Screen::Put(char c) {
   }
 }
 
+void Screen::PutRun(std::string_view text) {
+  while (!text.empty()) {
+    ResolveWrap();
+    const std::size_t room = static_cast<std::size_t>(columns_ - column_ + 1);
+    const std::size_t count = text.size() < room ? text.size() : room;
+    std::copy_n(text.data(), count,
+                cells_.begin() + static_cast<long>(row_ - 1) * columns_ + (column_ - 1));
+    text.remove_prefix(count);
+    if (count == room) {
+      column_ = columns_;
+      wrap_pending_ = true;
+    } else {
+      column_ += static_cast<int>(count);
+    }
+  }
+}
+
 void Screen::LineBreak() {
   wrap_pending_ = false;
   NextRow();

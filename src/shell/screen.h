@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Screen {
@@ -26,6 +27,8 @@ class Screen {
   // Unchecked: the caller tests the bounds.
   void SetCursor(int row, int column, bool wrap_pending = false);
   void Put(char c);
+  // Put of every character, a row's worth at a time.
+  void PutRun(std::string_view text);
   void LineBreak();
   // Settles a pending wrap now (scrolling if needed), so that the cursor is
   // where the next character will go.

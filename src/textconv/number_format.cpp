@@ -967,6 +967,14 @@ std::string FormatToString(double value, bool single, std::string_view picture,
 std::string ConsoleText(double value, bool single) {
   char buffer[64];
   if (!std::isfinite(value)) return std::string(buffer, WriteNonFinite(buffer, value, true));
+  // A whole single below 10^7 shows all its digits and nothing else: a
+  // scan prints one record count per record, so skip the digit string.
+  if (single && value != 0 && std::fabs(value) < 1e7 && value == std::floor(value)) {
+    char* o = buffer;
+    *o++ = value < 0 ? '-' : ' ';
+    o = WriteDecimalDigits(o, static_cast<unsigned>(std::fabs(value)), 1);
+    return std::string(buffer, static_cast<std::size_t>(o - buffer));
+  }
   const GeneralStyle style{single ? 7 : 15, single ? 'E' : 'D', '.', true, 2};
   return std::string(buffer, WriteGeneral(buffer, MakeDigitString(value), style));
 }
