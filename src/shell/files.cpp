@@ -338,6 +338,11 @@ bool Files::FindDirectory(Target& target) {
   return true;
 }
 
+void Files::ForgetCreated(const std::string& dir, std::string_view leaf) {
+  auto found = create_listings_.find(dir);
+  if (found != create_listings_.end()) found->second.variants.Remove(leaf);
+}
+
 DirectoryNames* Files::CachedListing(const std::string& dir) {
   auto found = listings_.find(dir);
   return found == listings_.end() ? nullptr : &found->second;
@@ -451,6 +456,7 @@ void Files::DeleteFile(std::string_view name) {
       int result = fs_.Unlink(path_.c_str());
       if (result < 0 && result != -ENOENT) Raise(ErrorCodeForErrno(-result));
       if (listing != nullptr) listing->Remove(each);
+      ForgetCreated(target.dir, each);
     }
     return;
   }
@@ -466,6 +472,7 @@ void Files::DeleteFile(std::string_view name) {
   }
   if (result < 0) Raise(ErrorCodeForErrno(-result));
   if (DirectoryNames* listing = CachedListing(target.dir)) listing->Remove(actual_);
+  ForgetCreated(target.dir, actual_);
 }
 
 std::string Files::HostPath(std::string_view name) {
@@ -614,57 +621,82 @@ void Files::CreateForWriting(std::string_view name, int slot_number) {
   }
   UseResolvedDirectory(target);
 
-  // Fast path over files that are there: one open and one fstat. The
-  // directory is listed only once a name is missing, to learn whether it
-  // exists in another case.
-  DirectoryNames* names = CachedListing(target.dir);
+  // The name as written first (one open and one fstat over a file that is
+  // there); after a new file in this directory, creating comes first (one
+  // open). Other cases of the name are looked for only when it is missing,
+  // in a listing that keeps just the names that are not all lower case.
+  Join(path_, target.dir, target.leaf);
+  CreateDirectory* kept = &create_listings_[target.dir];
   int fd = -1;
   bool existed = false;
-  if (names == nullptr) {
-    Join(path_, target.dir, target.leaf);
+  bool decided = false;
+  std::string folded;
+  FoldInto(target.leaf, folded);
+  // Only a name in lower case: another case of it is then always one of
+  // the kept names.
+  if (kept->last_was_new && kept->listed && folded == target.leaf) {
+    fd = fs_.Open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      std::string variant;
+      if (kept->variants.Find(target.leaf, variant) && variant != target.leaf) {
+        // Another case of it is there: that file is the one meant.
+        fs_.Close(fd);
+        fs_.Unlink(path_.c_str());
+        fd = -1;
+      } else {
+        actual_ = target.leaf;
+        decided = true;
+      }
+    } else if (fd == -EEXIST) {
+      fd = -1;  // there after all: open it below
+    } else if (fd == -ENOENT || fd == -ENOTDIR) {
+      create_listings_.erase(target.dir);
+      listings_.erase(target.dir);
+      resolved_dirs_.clear();
+      RaiseMissing(target, ErrorCode::kPathNotFound);
+    } else {
+      Raise(CreateFailure(-fd, target.dir));
+    }
+  }
+  if (!decided) {
     fd = OpenExisting(path_, slot);
     if (fd >= 0) {
       existed = true;
       actual_ = target.leaf;
     } else if (fd == -ENOENT || fd == -ENOTDIR) {
-      if (!FindDirectory(target)) RaiseMissing(target, ErrorCode::kPathNotFound);
-      names = ListingFor(target.dir);
-      // A directory that may be written but not read (mode -wx): no other
-      // case can be found there, so names are taken as written.
-      if (names == nullptr) names = &listings_[target.dir];
+      if (!kept->listed) {
+        if (!FindDirectory(target)) RaiseMissing(target, ErrorCode::kPathNotFound);
+        kept = &create_listings_[target.dir];
+        EnsureListed(*kept, target.dir);
+      }
+      if (OpenVariant(*kept, target, slot, fd)) {
+        existed = true;
+      } else {
+        actual_ = target.leaf;
+        Join(path_, target.dir, target.leaf);
+        fd = fs_.Open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd == -EEXIST) {
+          fd = OpenExisting(path_, slot);
+          if (fd < 0) Raise(ErrorCodeForErrno(-fd, ErrnoContext::kDirectory));
+          existed = true;
+        } else if (fd == -ENOENT || fd == -ENOTDIR) {
+          create_listings_.erase(target.dir);
+          listings_.erase(target.dir);
+          resolved_dirs_.clear();
+          RaiseMissing(target, ErrorCode::kPathNotFound);
+        } else if (fd < 0) {
+          Raise(CreateFailure(-fd, target.dir));
+        }
+      }
     } else {
       Raise(ErrorCodeForErrno(-fd, ErrnoContext::kDirectory));
     }
   }
-  if (fd < 0 && names->Find(target.leaf, actual_)) {
-    Join(path_, target.dir, actual_);
-    fd = OpenExisting(path_, slot);
-    if (fd >= 0) {
-      existed = true;
-    } else if (fd == -ENOENT) {
-      names->Remove(actual_);  // deleted behind our back: create it anew
-    } else {
-      Raise(ErrorCodeForErrno(-fd, ErrnoContext::kDirectory));
-    }
-  }
-  if (fd < 0) {
-    actual_ = target.leaf;
-    Join(path_, target.dir, target.leaf);
-    fd = fs_.Open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd == -EEXIST) {
-      fd = OpenExisting(path_, slot);
-      if (fd < 0) Raise(ErrorCodeForErrno(-fd, ErrnoContext::kDirectory));
-      existed = true;
-    } else if (fd == -ENOENT || fd == -ENOTDIR) {
-      // The directory went away under a kept listing: forget both, so that
-      // a directory made again later is looked at afresh.
-      listings_.erase(target.dir);
-      resolved_dirs_.clear();
-      RaiseMissing(target, ErrorCode::kPathNotFound);
-    } else if (fd < 0) {
-      Raise(CreateFailure(-fd, target.dir));
-    }
-    names->Add(target.leaf);
+  kept->last_was_new = !existed;
+  if (!existed) {
+    FoldInto(actual_, folded);
+    if (folded != actual_) kept->variants.Add(actual_);
+    if (DirectoryNames* names = CachedListing(target.dir)) names->Add(actual_);
   }
   slot.mode = Mode::kWriting;
   slot.fd = fd;
@@ -673,6 +705,45 @@ void Files::CreateForWriting(std::string_view name, int slot_number) {
   slot.dir = target.dir;
   slot.leaf = actual_;
   slot.existed = existed;
+}
+
+// The directory's names that are not all lower case; a directory that
+// cannot be listed (mode -wx) keeps none, so names are taken as written.
+void Files::EnsureListed(CreateDirectory& kept, const std::string& dir) {
+  if (kept.listed) return;
+  std::string folded;
+  fs_.ListDirectory(dir.c_str(), [&](std::string_view name, EntryKind) {
+    FoldInto(name, folded);
+    if (folded != name) kept.variants.Add(name);
+  });
+  kept.listed = true;
+}
+
+// After the name as written is missing: the first (byte order) of the
+// names equal to it but for case. Every name with a capital letter sorts
+// before its all-lower-case form, so the kept ones come first.
+bool Files::OpenVariant(CreateDirectory& kept, const Target& target, Slot& slot, int& fd) {
+  std::string candidate;
+  if (kept.variants.Find(target.leaf, candidate) && candidate != target.leaf) {
+    Join(path_, target.dir, candidate);
+    fd = OpenExisting(path_, slot);
+    if (fd >= 0) {
+      actual_ = candidate;
+      return true;
+    }
+    if (fd != -ENOENT) Raise(ErrorCodeForErrno(-fd, ErrnoContext::kDirectory));
+    kept.variants.Remove(candidate);  // deleted behind our back
+  }
+  FoldInto(target.leaf, candidate);
+  if (candidate == target.leaf) return false;
+  Join(path_, target.dir, candidate);
+  fd = OpenExisting(path_, slot);
+  if (fd >= 0) {
+    actual_ = candidate;
+    return true;
+  }
+  if (fd != -ENOENT) Raise(ErrorCodeForErrno(-fd, ErrnoContext::kDirectory));
+  return false;
 }
 
 void Files::WriteLine(int slot_number, std::string_view text) {
@@ -724,6 +795,7 @@ void Files::Commit(Slot& slot) {
     if (err != 0) {
       fs_.Unlink(slot.path.c_str());
       if (DirectoryNames* names = CachedListing(slot.dir)) names->Remove(slot.leaf);
+      ForgetCreated(slot.dir, slot.leaf);
       Raise(ErrorCodeForErrno(err));
     }
     return;
@@ -782,6 +854,7 @@ void Files::Discard(Slot& slot) {
   if (slot.mode == Mode::kWriting && !slot.existed) {
     fs_.Unlink(slot.path.c_str());
     if (DirectoryNames* names = CachedListing(slot.dir)) names->Remove(slot.leaf);
+    ForgetCreated(slot.dir, slot.leaf);
   }
   slot.mode = Mode::kClosed;
   slot.fd = -1;

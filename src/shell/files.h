@@ -168,6 +168,7 @@ class Files {
   bool FindDirectory(Target& target);
   DirectoryNames* ListingFor(const std::string& dir);
   DirectoryNames* CachedListing(const std::string& dir);
+  void ForgetCreated(const std::string& dir, std::string_view leaf);
   // For the operations on existing files; a miss lists the directory anew.
   // CreateForWriting trusts the kept listing instead (it runs per file).
   bool FindEntry(const std::string& dir, std::string_view leaf, std::string& actual);
@@ -186,6 +187,17 @@ class Files {
   char current_ = 'C';
   std::array<Slot, kSlotCount + 1> slots_;
   std::unordered_map<std::string, DirectoryNames> listings_;
+  // Per directory written into: only its names that are not all lower case
+  // (a name in lower case is found by opening it), and whether the last file
+  // made there was new (then the next one is tried as new first).
+  struct CreateDirectory {
+    DirectoryNames variants;
+    bool listed = false;
+    bool last_was_new = false;
+  };
+  void EnsureListed(CreateDirectory& kept, const std::string& dir);
+  bool OpenVariant(CreateDirectory& kept, const Target& target, Slot& slot, int& fd);
+  std::unordered_map<std::string, CreateDirectory> create_listings_;
   std::unordered_map<std::string, std::string> resolved_dirs_;
   std::vector<std::string_view> parts_;
   std::string path_;
