@@ -48,6 +48,19 @@ std::string_view Stamp(DateSerial now, const CountrySettings& country) {
 
 ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
                      DateSerial now, const CountrySettings& country) {
+  ElmLine line = BuildElmBody(record, elements, country);
+  StampElmLine(line, now, country);
+  return line;
+}
+
+void StampElmLine(ElmLine& line, DateSerial now, const CountrySettings& country) {
+  FillSlot(line, 126, static_cast<int>(kSourceName.size()), kSourceName);
+  FillSlot(line, 126 + static_cast<int>(kSourceName.size()),
+           35 - static_cast<int>(kSourceName.size()), Stamp(now, country));
+}
+
+ElmLine BuildElmBody(const AsteroidRecord& record, const ElementSet& elements,
+                     const CountrySettings& country) {
   ElmLine line;
   line.text.fill(' ');
   FillSlot(line, 1, 10, record.AsteroidName.view());
@@ -62,9 +75,6 @@ ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
   FillSlot(line, 95, 10, FormatNumber(elements.MagnitudeField, "#####.#", country));
   FillSlot(line, 105, 4, "2000");
   FillSlot(line, 112, 10, FormatNumber(elements.EpochJD, "#######.######", country));
-  FillSlot(line, 126, static_cast<int>(kSourceName.size()), kSourceName);
-  FillSlot(line, 126 + static_cast<int>(kSourceName.size()),
-           35 - static_cast<int>(kSourceName.size()), Stamp(now, country));
   return line;
 }
 

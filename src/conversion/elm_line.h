@@ -29,6 +29,13 @@ struct ElmLine {
 ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
                      DateSerial now, const CountrySettings& country);
 
+// BuildElmLine in two steps, so that the columns of the record can be built
+// ahead of the moment the file is written: every slot but the stamp (which
+// stays blank), then the stamp of `now` (raises 5 like BuildElmLine).
+ElmLine BuildElmBody(const AsteroidRecord& record, const ElementSet& elements,
+                     const CountrySettings& country);
+void StampElmLine(ElmLine& line, DateSerial now, const CountrySettings& country);
+
 // The file name for a number: FormatNumber(number, "") + ".elm", so 433 ->
 // "433.elm" and a fractional record number 1.5 -> "1.5.elm".
 std::string ElmFileName(float number, const CountrySettings& country);
