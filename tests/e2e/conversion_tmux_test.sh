@@ -11,11 +11,6 @@ real="$here/../data/astorb-real-lines.txt"
 source "$here/lib/tmux.sh"
 tmux_require
 
-if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
-  echo "SKIP: the interactive program is not built yet"
-  exit 0
-fi
-
 tmp=$(mktemp -d)
 cleanup() { tmux_end; rm -rf "$tmp"; }
 trap cleanup EXIT

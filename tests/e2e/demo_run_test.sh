@@ -10,11 +10,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*" >&2; [[ -n ${screen-} ]] && printf '%s\n' "--- screen:" "$screen" >&2; exit 1; }
 
 command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
-  echo "SKIP: the interactive program is not built yet"
-  exit 0
-fi
-
 tmp=$(mktemp -d)
 socket="vantrel-demo-run-$$-$RANDOM"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }

@@ -71,10 +71,6 @@ demo="$tmp/build-real/demo"
 
 status=0
 "${demo_env[@]}" "$run_demo" "$tmp/build-real" </dev/null >"$tmp/build-real.out" 2>&1 || status=$?
-if grep -q 'is not built yet' "$tmp/build-real.out"; then
-  echo "SKIP: the interactive program is not built yet (the stand-in checks passed)"
-  exit 0
-fi
 [[ $status == 0 ]] || fail "real program, stdin at EOF: exit status $status: $(cat "$tmp/build-real.out")"
 grep -q 'Press any key to process the elements' "$tmp/build-real.out" || fail "no introduction"
 [[ $(cd "$demo" && ls -A | LC_ALL=C sort | tr '\n' ' ') == "README.md astorb.dat " ]] ||

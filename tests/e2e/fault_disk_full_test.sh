@@ -15,11 +15,6 @@ real="$here/../data/astorb-real-lines.txt"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
-  echo "SKIP: the interactive program is not built yet"
-  exit 0
-fi
-
 tmp=$(mktemp -d)
 elm="$tmp/elm"
 mkdir -p "$tmp/c/data" "$elm" "$tmp/home"

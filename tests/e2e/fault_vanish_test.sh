@@ -12,11 +12,6 @@ program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 real="$here/../data/astorb-real-lines.txt"
 
-if [[ $("$program" 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
-  echo "SKIP: the interactive program is not built yet"
-  exit 0
-fi
-
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0

@@ -14,10 +14,6 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in cpack dpkg-deb dpkg; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
-if [[ $("$program" --version 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
-  echo "SKIP: the program's entry does not answer options yet"
-  exit 0
-fi
 [[ -f $build/CPackConfig.cmake ]] || fail "no CPackConfig.cmake in $build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)

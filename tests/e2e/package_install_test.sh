@@ -8,11 +8,6 @@ build=$(realpath "$2")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [[ $("$program" --version 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
-  echo "SKIP: the program's entry does not answer options yet"
-  exit 0
-fi
-
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
 

@@ -9,10 +9,6 @@ build=$(realpath "$2")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [[ $("$program" --version 2>&1 </dev/null || true) == *"is not built yet"* ]]; then
-  echo "SKIP: the program's entry does not answer options yet"
-  exit 0
-fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 tmp=$(mktemp -d)
@@ -56,10 +52,6 @@ fi
 # input it ends at the introduction's key wait, just as with no arguments.
 status=0
 run </dev/null >"$tmp/plain" 2>&1 || status=$?
-if grep -q 'is not built yet' "$tmp/plain"; then
-  echo "SKIP: the options answer, but the interactive program is not built yet"
-  exit 0
-fi
 [[ $status == 0 ]] || fail "no arguments, stdin at EOF: exit status $status"
 for args in "-h" "--HELP" "--version extra" "--help --version" "astorb.dat"; do
   status=0
