@@ -504,9 +504,9 @@ Files::Slot& Files::SlotAt(int slot) {
   return slots_[slot];
 }
 
-void Files::OpenForReading(std::string_view name, int slot_number) {
-  Slot& slot = SlotAt(slot_number);
-  if (slot.mode != Mode::kClosed) CloseSlot(slot_number);
+// A name that must end in a file: a name that ends in a separator (no leaf)
+// is a directory used as a file name, or a path that does not exist.
+Files::Target& Files::ResolveFileName(std::string_view name) {
   Target& target = target_;
   Resolve(name, target);
   if (target.leaf.empty()) {
@@ -514,6 +514,13 @@ void Files::OpenForReading(std::string_view name, int slot_number) {
     Raise(ErrorCode::kPathFileAccessError);
   }
   UseResolvedDirectory(target);
+  return target;
+}
+
+void Files::OpenForReading(std::string_view name, int slot_number) {
+  Slot& slot = SlotAt(slot_number);
+  if (slot.mode != Mode::kClosed) CloseSlot(slot_number);
+  Target& target = ResolveFileName(name);
   Join(path_, target.dir, target.leaf);
   int fd = fs_.Open(path_.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd == -ENOENT || fd == -ENOTDIR) {
@@ -613,13 +620,7 @@ int Files::OpenExisting(const std::string& path, Slot& slot) {
 void Files::CreateForWriting(std::string_view name, int slot_number) {
   Slot& slot = SlotAt(slot_number);
   if (slot.mode != Mode::kClosed) CloseSlot(slot_number);
-  Target& target = target_;
-  Resolve(name, target);
-  if (target.leaf.empty()) {
-    if (!FindDirectory(target)) RaiseMissing(target, ErrorCode::kPathNotFound);
-    Raise(ErrorCode::kPathFileAccessError);
-  }
-  UseResolvedDirectory(target);
+  Target& target = ResolveFileName(name);
 
   // The name as written first (one open and one fstat over a file that is
   // there); after a new file in this directory, creating comes first (one

@@ -173,6 +173,7 @@ class Files {
   // CreateForWriting trusts the kept listing instead (it runs per file).
   bool FindEntry(const std::string& dir, std::string_view leaf, std::string& actual);
   void UseResolvedDirectory(Target& target);
+  Target& ResolveFileName(std::string_view name);
   ErrorCode CreateFailure(int err, const std::string& dir);
   int OpenExisting(const std::string& path, Slot& slot);
   Slot& SlotAt(int slot);
