@@ -179,11 +179,21 @@ done
 start long_line 3
 tmux_send_text "$(printf 'a%.0s' {1..300})"
 tmux_wait_for_text "$(printf 'a%.0s' {1..80})" || fail "the typed line does not show"
-shown=$(tmux_capture | awk '
-  /^Change path  y\/N a/ { line = substr($0, 18); going = 1; next }
-  going && /^a+$/ { line = line $0; next }
-  { going = 0 }
-  END { print length(line) }')
+# The line wraps over rows, so its length is counted from the capture; the
+# keys may still be arriving, so count until it reaches 255 or time is up.
+shown_length() {
+  tmux_capture | awk '
+    /^Change path  y\/N a/ { line = substr($0, 18); going = 1; next }
+    going && /^a+$/ { line = line $0; next }
+    { going = 0 }
+    END { print length(line) }'
+}
+deadline=$((SECONDS + 20))
+shown=$(shown_length)
+while ((shown < 255 && SECONDS < deadline)); do
+  sleep 0.05
+  shown=$(shown_length)
+done
 [[ $shown == 255 ]] || fail "the line shows $shown characters, expected 255"
 tmux_send_keys Enter
 tmux_wait_for_text "C:\\ELM" || fail "the long answer was not taken as no"
