@@ -35,14 +35,7 @@ using conversion_fixtures::RealLine;
 using conversion_fixtures::TempDir;
 using conversion_fixtures::WriteBytes;
 using conversion_fixtures::OriginalFromCurrent;
-
-template <std::size_t N>
-FieldText<N> Text(const std::string& text) {
-  FieldText<N> field;
-  field.chars.fill(' ');
-  std::memcpy(field.chars.data(), text.data(), std::min(text.size(), N));
-  return field;
-}
+using conversion_fixtures::Text;
 
 AsteroidRecord Ceres() {
   AsteroidRecord record;
