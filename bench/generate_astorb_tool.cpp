@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "write_whole.h"
+
 namespace {
 
 struct Column {
@@ -122,17 +124,6 @@ int Usage() {
   return 2;
 }
 
-bool WriteOut(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,7 +167,7 @@ int main(int argc, char** argv) {
     block[used + slot - 1] = '\n';
     used += slot;
     if (used == block.size() || record == count) {
-      if (!WriteOut(fd, block.data(), used)) {
+      if (!WriteWhole(fd, block.data(), used)) {
         std::fprintf(stderr, "generate_astorb_tool: %s: %s\n", output, std::strerror(errno));
         return 1;
       }

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "write_whole.h"
+
 namespace {
 
 enum class Variant { kFresh, kTrunc, kInPlace, kRename };
@@ -40,17 +42,6 @@ int Usage() {
   std::fprintf(stderr,
                "usage: write_limit_tool fresh|trunc|inplace|rename DATABASE DIRECTORY [COUNT]\n");
   return 2;
-}
-
-bool WriteWhole(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 void WriteFile(Variant variant, const std::string& path, const std::string& temp,
