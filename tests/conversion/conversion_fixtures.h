@@ -7,16 +7,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "conversion/database.h"
 
 namespace conversion_fixtures {
 
@@ -101,15 +97,6 @@ inline std::string Database(const std::vector<std::string>& records,
   std::string bytes;
   for (const std::string& record : records) bytes += record + line_end;
   return bytes;
-}
-
-// A text field of width N holding `text`, blank-filled (cut when longer).
-template <std::size_t N>
-FieldText<N> Text(const std::string& text) {
-  FieldText<N> field;
-  field.chars.fill(' ');
-  std::memcpy(field.chars.data(), text.data(), std::min(text.size(), N));
-  return field;
 }
 
 }  // namespace conversion_fixtures

@@ -5,12 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "conversion/conversion_fixtures.h"
 #include "textconv/error_code.h"
 
-using conversion_fixtures::Text;
-
 namespace {
+
+template <std::size_t N>
+FieldText<N> Text(const std::string& text) {
+  FieldText<N> field;
+  field.chars.fill(' ');
+  std::memcpy(field.chars.data(), text.data(), std::min(text.size(), N));
+  return field;
+}
 
 // The worked example: Ceres with its 1999 elements.
 AsteroidRecord WorkedExample() {

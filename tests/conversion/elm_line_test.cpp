@@ -35,7 +35,14 @@ using conversion_fixtures::RealLine;
 using conversion_fixtures::TempDir;
 using conversion_fixtures::WriteBytes;
 using conversion_fixtures::OriginalFromCurrent;
-using conversion_fixtures::Text;
+
+template <std::size_t N>
+FieldText<N> Text(const std::string& text) {
+  FieldText<N> field;
+  field.chars.fill(' ');
+  std::memcpy(field.chars.data(), text.data(), std::min(text.size(), N));
+  return field;
+}
 
 AsteroidRecord Ceres() {
   AsteroidRecord record;
