@@ -156,7 +156,11 @@ done
 
 # Access refused, as an unprivileged user: a folder only root may write.
 new_case access_refused
-if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+# The unprivileged user must reach the program too: a build inside a
+# folder only root may enter (mktemp -d makes them 0700) cannot be run so.
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@" 2>/dev/null; }
+if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && as_nobody true &&
+  as_nobody test -x "$program"; then
   mkdir "$dir/e/mine"
   chown -R 65534:65534 "$dir/c" "$dir/d" "$dir/e/mine" "$dir/home"
   chmod 0555 "$dir/e"
@@ -167,7 +171,7 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && setpriv --reuid=65534
   expect_settings 'd:\r\ne:\\mine\r\n'
   chmod 0755 "$dir/e"
 else
-  skipped+=("$case: cannot run as an unprivileged user (needs root and setpriv)")
+  skipped+=("$case: cannot run the program as an unprivileged user (needs root, setpriv and a build the user can reach)")
 fi
 
 # --- 76: the ELM folder does not exist: "NO SUCH PATH" and the question.
