@@ -1,6 +1,10 @@
 #include "textconv/error_code.h"
 
-void Raise(ErrorCode code) { throw RaisedError{code}; }
+#include <utility>
+
+void Raise(ErrorCode code) { throw RaisedError{code, {}}; }
+
+void Raise(ErrorCode code, std::string detail) { throw RaisedError{code, std::move(detail)}; }
 
 std::string_view ErrorMessageText(ErrorCode code) {
   switch (code) {

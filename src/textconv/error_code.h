@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 enum class ErrorCode : std::uint16_t {
@@ -27,14 +28,19 @@ enum class ErrorCode : std::uint16_t {
   kPathNotFound = 76,
 };
 
-// Thrown by Raise only; caught at the program's resume points.
+// Thrown by Raise only; caught at the program's resume points. `detail`
+// names what the failure concerns where the raiser knows it (a host path,
+// "record 1234", what was wrong with it), for the one-line report on
+// standard error; the handlers' screens do not show it unless they say so.
 struct RaisedError {
   ErrorCode code;
+  std::string detail;
 };
 
 // Abandons the current operation with `code`. Nothing of the operation's
 // result is delivered.
 [[noreturn]] void Raise(ErrorCode code);
+[[noreturn]] void Raise(ErrorCode code, std::string detail);
 
 // The stop report's text for a code: 53 -> "File not found"; a code without
 // a text -> "Unprintable error".
