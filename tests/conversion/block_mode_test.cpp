@@ -192,6 +192,19 @@ TEST(BlockMode, FailuresStopTheRunAndKeepEarlierFiles) {
   }
 }
 
+// Z comes after the second file; the third record, which the reader has
+// already found bad, is past the stopping point: no message, no file.
+TEST(BlockMode, ZJustBeforeABadRecordEndsTheRunQuietly) {
+  ConversionRun fixture;
+  fixture.PutDatabase(Database(
+      {WorkedCeresLine(), OriginalFromCurrent(RealLine("     4 Vesta", 267)), ZeroAxisLine()}));
+  const RunResult run = fixture.Start(BlockMode, "1\r3\r<None>Z");
+  EXPECT_FALSE(run.status);  // returned: the normal end follows
+  EXPECT_EQ(run.transcript.find("Error"), std::string::npos) << run.transcript;
+  EXPECT_EQ(run.transcript.find("STOP"), std::string::npos);
+  EXPECT_EQ(fixture.ElmFiles(), (std::vector<std::string>{"1.elm", "4.elm"}));
+}
+
 // The disk fills while the second file is written: the run stops with the
 // handler's message, the first file is complete, the second keeps its old
 // content and no temporary file is left.

@@ -1,0 +1,269 @@
+// The record pipeline: a reader thread that runs ahead through a ring of
+// passes, and the writing loop that takes them in order on the caller's
+// thread.
+#include "conversion/record_pipeline.h"
+
+#include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "conversion/elements.h"
+#include "conversion/elm_line.h"
+#include "shell/program.h"
+#include "shell/signals.h"
+#include "textconv/arithmetic.h"
+#include "textconv/date_time.h"
+#include "textconv/number_parse.h"
+
+namespace {
+
+// What the reader hands over for one pass of the record loop.
+struct Pass {
+  enum class Outcome : std::uint8_t {
+    kWrite,        // the line is built: write it
+    kNotSelected,  // read and parsed; the selection passed it over
+    kReadFailed,   // the read itself failed: the run cannot go on
+    kNumberFailed,  // the asteroid number did not read: no file name
+    kBadRecord,    // a later field, the elements or a picture failed
+    kPastEnd,      // the zero-filled record after the last: nothing to write
+  };
+  Outcome outcome = Outcome::kWrite;
+  float r = 0;
+  float file_number = 0;  // the asteroid number, or r when it has none
+  bool last = false;      // r > end - 1, or the end of the file was read
+  bool at_end_number = false;  // `last` because of the end number
+  RaisedError failure{ErrorCode::kNone, {}};
+  std::exception_ptr other;  // anything that is not an ErrorCode
+  RecordBuffer bytes;        // as read, kept for a bad record only
+  ElmLine line;              // every column but the stamp
+};
+
+bool IsBadRecord(Pass::Outcome outcome) {
+  return outcome == Pass::Outcome::kNumberFailed || outcome == Pass::Outcome::kBadRecord;
+}
+
+// Records read, parsed, computed and built on a thread of their own while
+// the caller writes the files of the ones before, strictly in record
+// order. The reader only runs ahead: it never writes, prints or reads the
+// clock, so whatever stops the run stops it with nothing written past that
+// point. Up to kAhead passes wait in a ring.
+class RecordReader {
+ public:
+  RecordReader(Database& database, const CountrySettings& country,
+               const PipelineOptions& options)
+      : database_(database), country_(country), options_(options),
+        thread_([this] { Run(); }) {}
+  ~RecordReader() {
+    {
+      std::lock_guard lock(mutex_);
+      cancelled_ = true;
+    }
+    space_.notify_one();
+    thread_.join();
+  }
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // The next pass, waiting for it. After a pass that is `last`, a read
+  // failure, the record past the end or a bad record under kStop there is
+  // none.
+  const Pass& Next() {
+    std::unique_lock lock(mutex_);
+    if (taken_ > 0) {  // the previous pass is done with: its place is free
+      ++head_;
+      --count_;
+      --taken_;
+      // Woken only once half the ring is free: one wake-up per 128 passes,
+      // not one per pass.
+      if (reader_waits_space_ && count_ <= kAhead / 2) space_.notify_one();
+    }
+    while (count_ == 0) {
+      writer_waits_ = true;
+      ready_.wait(lock);
+      writer_waits_ = false;
+    }
+    ++taken_;
+    return ring_[head_ % kAhead];
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 256;
+
+  // The record loop's reading half: the same tests in the same order.
+  void Run() {
+    float r = options_.start;
+    RecordBuffer buffer;
+    while (!database_.AtDatabaseEnd()) {
+      Pass* pass = Slot();
+      if (pass == nullptr) return;  // the run is over
+      pass->r = r;
+      pass->other = nullptr;
+      pass->last = false;
+      pass->at_end_number = false;
+      Fill(*pass, buffer);
+      bool more = pass->outcome == Pass::Outcome::kWrite ||
+                  pass->outcome == Pass::Outcome::kNotSelected ||
+                  (IsBadRecord(pass->outcome) && options_.on_bad_record == OnBadRecord::kSkip);
+      if (pass->other) more = false;
+      if (more) {
+        pass->at_end_number = Extended{r} > Extended{options_.end} - 1;
+        pass->last = pass->at_end_number || database_.AtDatabaseEnd();
+        more = !pass->last;
+      }
+      Publish();
+      if (!more) return;
+      r = StoreSingle(Extended{r} + 1);
+    }
+  }
+
+  void Fill(Pass& pass, RecordBuffer& buffer) {
+    pass.outcome = Pass::Outcome::kReadFailed;
+    try {
+      database_.ReadRecord(RoundToInteger(pass.r, 32), buffer);
+      pass.outcome = Pass::Outcome::kNumberFailed;
+      const float n = ParseAsteroidNumber(buffer);
+      pass.file_number = n != 0 ? n : pass.r;
+      pass.outcome = Pass::Outcome::kBadRecord;
+      const AsteroidRecord record = ParseRecord(buffer);
+      const EpochParts epoch = ComputeEpoch(record);
+      // A record read past the end is zero bytes: epoch year 0, and its
+      // semimajor axis of 0 would divide by zero.
+      if (epoch.EpochYear == 0) {
+        pass.outcome = Pass::Outcome::kPastEnd;
+        return;
+      }
+      if (options_.select && !options_.select(record)) {
+        pass.outcome = Pass::Outcome::kNotSelected;
+        return;
+      }
+      const ElementSet elements = ComputeOrbit(record, epoch);
+      pass.line = BuildElmBody(record, elements, country_);
+      pass.outcome = Pass::Outcome::kWrite;
+    } catch (RaisedError& failure) {
+      pass.failure = std::move(failure);
+      if (IsBadRecord(pass.outcome)) pass.bytes = buffer;
+    } catch (...) {
+      pass.other = std::current_exception();
+    }
+  }
+
+  Pass* Slot() {
+    std::unique_lock lock(mutex_);
+    while (count_ == kAhead && !cancelled_) {
+      reader_waits_space_ = true;
+      space_.wait(lock);
+      reader_waits_space_ = false;
+    }
+    if (cancelled_) return nullptr;
+    return &ring_[(head_ + count_) % kAhead];
+  }
+
+  void Publish() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    if (writer_waits_) ready_.notify_one();
+  }
+
+  Database& database_;
+  const CountrySettings& country_;
+  const PipelineOptions& options_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a pass was published
+  std::condition_variable space_;  // a place in the ring came free, or cancel
+  std::array<Pass, kAhead> ring_;
+  std::size_t head_ = 0;   // the oldest pass not yet done with
+  std::size_t count_ = 0;  // published passes from head_ on
+  std::size_t taken_ = 0;  // 1 while the writer holds ring_[head_]
+  bool cancelled_ = false;
+  bool reader_waits_space_ = false;  // the ring is full
+  bool writer_waits_ = false;        // the ring is empty
+  std::thread thread_;  // last: starts once everything above is ready
+};
+
+// The writing half: one pass at a time, in record order. Returns with
+// `outcome` complete but for a failure raised here, which the caller
+// records.
+void WritePasses(Program& program, RecordReader& reader, OnBadRecord on_bad_record,
+                 RunReporter& reporter, RunOutcome& outcome) {
+  RunCounts& counts = outcome.counts;
+  for (;;) {
+    const Pass& pass = reader.Next();
+    if (pass.other) std::rethrow_exception(pass.other);
+    if (pass.outcome != Pass::Outcome::kPastEnd) outcome.last_record = pass.r;
+    switch (pass.outcome) {
+      case Pass::Outcome::kPastEnd:
+        reporter.Converting(pass.r, pass.r);
+        outcome.end = RunEnd::kEndOfFile;
+        return;
+      case Pass::Outcome::kReadFailed:
+        outcome.end = RunEnd::kFailure;
+        outcome.failure = pass.failure;
+        return;
+      case Pass::Outcome::kBadRecord:
+      case Pass::Outcome::kNumberFailed:
+        if (pass.outcome == Pass::Outcome::kBadRecord) {
+          reporter.Converting(pass.r, pass.file_number);
+        }
+        ++counts.records;
+        if (on_bad_record == OnBadRecord::kStop) {
+          outcome.end = RunEnd::kFailure;
+          outcome.failure = pass.failure;
+          return;
+        }
+        ++counts.rejected;
+        reporter.Rejected(pass.r, pass.failure, pass.bytes);
+        break;
+      case Pass::Outcome::kNotSelected:
+        ++counts.records;
+        ++counts.not_selected;
+        break;
+      case Pass::Outcome::kWrite: {
+        reporter.Converting(pass.r, pass.file_number);
+        ElmLine line = pass.line;
+        StampElmLine(line, CurrentDateTime(program.clock), program.country);
+        WriteElmFile(program, line, pass.file_number);
+        ++counts.records;
+        ++counts.written;
+        reporter.Written(pass.r, pass.file_number);
+        break;
+      }
+    }
+    reporter.Progress(counts);
+    // Between two files, never inside one.
+    if (const int signal_number = PendingTerminationSignal(); signal_number != 0) {
+      outcome.end = RunEnd::kSignal;
+      outcome.signal = signal_number;
+      return;
+    }
+    if (pass.outcome == Pass::Outcome::kWrite && reporter.StopRequested()) {
+      outcome.end = RunEnd::kStopRequested;
+      return;
+    }
+    if (pass.last) {
+      outcome.end = pass.at_end_number ? RunEnd::kEndNumber : RunEnd::kEndOfFile;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptions& options,
+                       RunReporter& reporter) {
+  RunOutcome outcome;
+  {
+    RecordReader reader(database, program.country, options);
+    try {
+      WritePasses(program, reader, options.on_bad_record, reporter, outcome);
+    } catch (RaisedError& failure) {
+      outcome.end = RunEnd::kFailure;
+      outcome.failure = std::move(failure);
+    }
+  }  // the reader has stopped before anything else is shown
+  reporter.Ended(outcome);
+  return outcome;
+}

@@ -1,0 +1,94 @@
+// The record pipeline shared by block mode and the convert command: records
+// read, parsed, computed and built ahead on a second thread; files written
+// one after the other in record order on the caller's thread; nothing
+// written past a stopping point. The two callers differ only in what their
+// reporter shows and in which records they take.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "conversion/database.h"
+#include "textconv/error_code.h"
+
+struct Program;
+
+// How a run ended.
+enum class RunEnd : std::uint8_t {
+  kEndNumber,      // the pass with r > end - 1 was done
+  kEndOfFile,      // the last record of the file was done, or none was left
+  kStopRequested,  // the reporter asked to stop after a written file (Z, Ctrl+C)
+  kSignal,         // a termination signal, taken after a written file
+  kFailure,        // a read, a record or a file failed: `failure` says which
+};
+
+// What a record whose content cannot be converted does to the run (a field
+// that does not read, an orbit that divides by zero). A read that fails
+// always ends the run: every record after it would fail the same way or be
+// read out of its columns.
+enum class OnBadRecord : std::uint8_t {
+  kStop,  // the run ends at it, with the failure
+  kSkip,  // the reporter's Rejected is told, and the run goes on
+};
+
+struct PipelineOptions {
+  // Record numbers as block mode counts them: r starts at `start` and grows
+  // by 1 (stored as single); the pass with r > end - 1 is the last.
+  float start = 1;
+  float end = 1;
+  // Which parsed records get a file; empty takes every one. Called on the
+  // reader thread: it may look only at the record it is given.
+  std::function<bool(const AsteroidRecord&)> select;
+  OnBadRecord on_bad_record = OnBadRecord::kStop;
+};
+
+struct RunCounts {
+  std::int64_t records = 0;       // passes done: written, not selected or rejected
+  std::int64_t written = 0;       // files written whole
+  std::int64_t not_selected = 0;  // passed over by `select`
+  std::int64_t rejected = 0;      // bad records passed over under kSkip
+  bool operator==(const RunCounts&) const = default;
+};
+
+struct RunOutcome {
+  RunEnd end = RunEnd::kEndOfFile;
+  // r of the last pass that was done: its file written, or the one that
+  // failed; 0 when no pass was done.
+  float last_record = 0;
+  int signal = 0;  // for kSignal
+  RaisedError failure{ErrorCode::kNone, {}};  // for kFailure
+  RunCounts counts;
+};
+
+// What a run shows. Every call comes on the caller's thread, in record
+// order; a RaisedError thrown by one ends the run as a failure.
+class RunReporter {
+ public:
+  virtual ~RunReporter() = default;
+  // Record r is about to become the file of `file_number` (its asteroid
+  // number, or r for an unnumbered one); comes before the file is written
+  // and before a failure of the record's other fields is reported; also
+  // for the zero-filled record read past the end, which gets no file.
+  virtual void Converting(float /*r*/, float /*file_number*/) {}
+  // That file is written whole.
+  virtual void Written(float /*r*/, float /*file_number*/) {}
+  // A bad record passed over under OnBadRecord::kSkip: what was wrong, and
+  // its bytes as read.
+  virtual void Rejected(float /*r*/, const RaisedError& /*failure*/,
+                        const RecordBuffer& /*bytes*/) {}
+  // After every pass, with the counts so far. Cheap: a reporter that shows
+  // progress redraws on its own clock, never once per call.
+  virtual void Progress(const RunCounts& /*counts*/) {}
+  // Asked once after each written file: true ends the run there.
+  virtual bool StopRequested() { return false; }
+  // Once, when nothing more will be written, with how the run ended.
+  virtual void Ended(const RunOutcome& /*outcome*/) {}
+};
+
+// Converts records options.start, ... of `database` into ElmDir, each file
+// written as WriteElmFile writes it, stamped with the clock at its write.
+// Stops at the first of: the end number, the end of the file, an epoch
+// year of 0, a stop the reporter asks for, a termination signal, a
+// failure. A failure is returned in the outcome (after Ended), not raised.
+RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptions& options,
+                       RunReporter& reporter);

@@ -1,0 +1,236 @@
+// The record pipeline on its own: what a reporter is told and in which
+// order, every way a run ends, the selection and the bad-record policy, and
+// that nothing is written past a stopping point although the reader has
+// gone ahead of it.
+#include "conversion/record_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_harness.h"
+#include "conversion/database.h"
+#include "shell/signals.h"
+
+namespace {
+
+using conversion_fixtures::ConversionRun;
+using conversion_fixtures::FiveRecords;
+using conversion_fixtures::RunResult;
+using conversion_fixtures::WorkedCeresFile;
+using conversion_fixtures::ZeroAxisLine;
+
+// The fixture's helper shares the reader's class name.
+std::string DatabaseFile(const std::vector<std::string>& records) {
+  return conversion_fixtures::Database(records);
+}
+
+// Every call as one line: "convert 3 as 3", "written 1 as 1",
+// "rejected 3: 11", "ended: ...".
+class RecordingReporter final : public RunReporter {
+ public:
+  void Converting(float r, float file_number) override {
+    events.push_back("convert " + Text(r) + " as " + Text(file_number));
+  }
+  void Written(float r, float file_number) override {
+    events.push_back("written " + Text(r) + " as " + Text(file_number));
+    ++written;
+  }
+  void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
+    events.push_back("rejected " + Text(r) + ": " + std::to_string(ErrorNumber(failure.code)));
+    rejected_bytes.push_back(std::string(bytes.bytes.data(), 12));
+  }
+  void Progress(const RunCounts& counts) override { progress.push_back(counts); }
+  bool StopRequested() override { return stop_after != 0 && written >= stop_after; }
+  void Ended(const RunOutcome& outcome) override {
+    ++ended;
+    events.push_back("ended");
+    (void)outcome;
+  }
+
+  int stop_after = 0;  // files written before StopRequested says yes
+  int written = 0;
+  int ended = 0;
+  std::vector<std::string> events;
+  std::vector<RunCounts> progress;
+  std::vector<std::string> rejected_bytes;
+
+ private:
+  static std::string Text(float value) {
+    return value == static_cast<float>(static_cast<int>(value)) ? std::to_string(static_cast<int>(value))
+                                                                : std::to_string(value);
+  }
+};
+
+struct PipelineRun {
+  RunOutcome outcome;
+  RunResult run;
+};
+
+PipelineRun RunRecords(ConversionRun& fixture, const PipelineOptions& options, RecordingReporter& reporter) {
+  PipelineRun result;
+  result.run = fixture.Start(
+      [&](Program& program) {
+        std::unique_ptr<::Database> database = OpenDatabase(program);
+        result.outcome = RunPipeline(program, *database, options, reporter);
+      },
+      "");
+  return result;
+}
+
+PipelineOptions Range(float start, float end) {
+  PipelineOptions options;
+  options.start = start;
+  options.end = end;
+  return options;
+}
+
+// Record 3 of four holds no semimajor axis: its orbit divides by zero.
+std::vector<std::string> FourWithABadThird() {
+  std::vector<std::string> records = FiveRecords();
+  records[2] = ZeroAxisLine();
+  records.pop_back();
+  return records;
+}
+
+TEST(RecordPipeline, TellsTheReporterEachRecordInOrder) {
+  ConversionRun fixture;
+  fixture.PutDatabase(DatabaseFile(FiveRecords()));
+  RecordingReporter reporter;
+  const PipelineRun result = RunRecords(fixture, Range(1, 5), reporter);
+  EXPECT_EQ(reporter.events,
+            (std::vector<std::string>{"convert 1 as 1", "written 1 as 1", "convert 2 as 4",
+                                      "written 2 as 4", "convert 3 as 3", "written 3 as 3",
+                                      "convert 4 as 153", "written 4 as 153", "convert 5 as 434",
+                                      "written 5 as 434", "ended"}));
+  ASSERT_EQ(reporter.progress.size(), 5u);
+  EXPECT_EQ(reporter.progress[1], (RunCounts{.records = 2, .written = 2}));
+  EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 5, .written = 5}));
+  EXPECT_EQ(result.outcome.end, RunEnd::kEndNumber);
+  EXPECT_EQ(result.outcome.last_record, 5);
+  EXPECT_EQ(fixture.ElmFiles(),
+            (std::vector<std::string>{"1.elm", "153.elm", "3.elm", "4.elm", "434.elm"}));
+  // The files are the ones block mode writes: the worked example, stamped
+  // with the clock at the write.
+  EXPECT_EQ(fixture.ElmFile("1.elm"), WorkedCeresFile());
+}
+
+TEST(RecordPipeline, EndsWhereItShould) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> records;
+    float start, end;
+    int stop_after;
+    RunEnd end_kind;
+    float last_record;
+    ErrorCode code;
+    std::vector<std::string> files;
+  } rows[] = {
+      {"the end number", FiveRecords(), 2, 3, 0, RunEnd::kEndNumber, 3, ErrorCode::kNone,
+       {"3.elm", "4.elm"}},
+      {"the end of the file", FiveRecords(), 4, 99, 0, RunEnd::kEndOfFile, 5, ErrorCode::kNone,
+       {"153.elm", "434.elm"}},
+      {"no record left at the start", FiveRecords(), 9, 12, 0, RunEnd::kEndOfFile, 0,
+       ErrorCode::kNone, {}},
+      {"a stop asked for after the second file", FiveRecords(), 1, 5, 2, RunEnd::kStopRequested,
+       2, ErrorCode::kNone, {"1.elm", "4.elm"}},
+      {"a bad record", FourWithABadThird(), 1, 4, 0, RunEnd::kFailure, 3,
+       ErrorCode::kDivisionByZero, {"1.elm", "4.elm"}},
+      // The reader has built the bad third record before the stop comes: it
+      // is neither written nor reported.
+      {"a stop just before a bad record", FourWithABadThird(), 1, 4, 2, RunEnd::kStopRequested,
+       2, ErrorCode::kNone, {"1.elm", "4.elm"}},
+      {"a record number beyond a 32-bit offset", FiveRecords(), 16086021, 16086022, 0,
+       RunEnd::kFailure, 16086021, ErrorCode::kBadRecordNumber, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseFile(row.records));
+    RecordingReporter reporter;
+    reporter.stop_after = row.stop_after;
+    const PipelineRun result = RunRecords(fixture, Range(row.start, row.end), reporter);
+    EXPECT_EQ(result.outcome.end, row.end_kind);
+    EXPECT_EQ(result.outcome.last_record, row.last_record);
+    EXPECT_EQ(result.outcome.failure.code, row.code);
+    EXPECT_EQ(fixture.ElmFiles(), row.files);
+    EXPECT_EQ(result.outcome.counts.written, static_cast<std::int64_t>(row.files.size()));
+    EXPECT_EQ(reporter.ended, 1);
+    EXPECT_EQ(reporter.events.back(), "ended");
+    EXPECT_FALSE(result.run.status);
+  }
+}
+
+TEST(RecordPipeline, ATerminationSignalEndsTheRunBetweenTwoFiles) {
+  ConversionRun fixture;
+  fixture.PutDatabase(DatabaseFile(FiveRecords()));
+  // Arrives while the first file is written: taken once it is whole.
+  class SignalOnFirst final : public RunReporter {
+    void Written(float, float) override { SimulateTerminationSignal(SIGTERM); }
+  } reporter;
+  RunOutcome outcome;
+  fixture.Start(
+      [&](Program& program) {
+        std::unique_ptr<::Database> database = OpenDatabase(program);
+        outcome = RunPipeline(program, *database, Range(1, 5), reporter);
+      },
+      "");
+  SimulateTerminationSignal(0);
+  EXPECT_EQ(outcome.end, RunEnd::kSignal);
+  EXPECT_EQ(outcome.signal, SIGTERM);
+  EXPECT_EQ(outcome.last_record, 1);
+  EXPECT_EQ(fixture.ElmFiles(), (std::vector<std::string>{"1.elm"}));
+}
+
+TEST(RecordPipeline, SkipsBadRecordsWhenToldAndGoesOn) {
+  std::vector<std::string> records = FiveRecords();
+  records[1] = ZeroAxisLine();  // an orbit that divides by zero
+  records[3].replace(0, 5, " 9E99");  // a number beyond single: no file name
+  ConversionRun fixture;
+  fixture.PutDatabase(DatabaseFile(records));
+  RecordingReporter reporter;
+  PipelineOptions options = Range(1, 5);
+  options.on_bad_record = OnBadRecord::kSkip;
+  const PipelineRun result = RunRecords(fixture, options, reporter);
+  EXPECT_EQ(reporter.events,
+            (std::vector<std::string>{"convert 1 as 1", "written 1 as 1", "convert 2 as 433",
+                                      "rejected 2: 11", "convert 3 as 3", "written 3 as 3",
+                                      "rejected 4: 6", "convert 5 as 434", "written 5 as 434",
+                                      "ended"}));
+  EXPECT_EQ(reporter.rejected_bytes,
+            (std::vector<std::string>{records[1].substr(0, 12), records[3].substr(0, 12)}));
+  EXPECT_EQ(result.outcome.end, RunEnd::kEndNumber);
+  EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 5, .written = 3, .rejected = 2}));
+  EXPECT_EQ(fixture.ElmFiles(), (std::vector<std::string>{"1.elm", "3.elm", "434.elm"}));
+
+  // A read that fails ends the run whatever the policy.
+  ConversionRun far;
+  far.PutDatabase(DatabaseFile(FiveRecords()));
+  options = Range(16086021, 16086030);
+  options.on_bad_record = OnBadRecord::kSkip;
+  RecordingReporter far_reporter;
+  const PipelineRun far_result = RunRecords(far, options, far_reporter);
+  EXPECT_EQ(far_result.outcome.end, RunEnd::kFailure);
+  EXPECT_EQ(far_result.outcome.failure.code, ErrorCode::kBadRecordNumber);
+}
+
+TEST(RecordPipeline, TheSelectionPassesRecordsOverWithoutWritingThem) {
+  ConversionRun fixture;
+  fixture.PutDatabase(DatabaseFile(FiveRecords()));
+  RecordingReporter reporter;
+  PipelineOptions options = Range(1, 5);
+  options.select = [](const AsteroidRecord& record) { return record.AsteroidNumber > 3; };
+  const PipelineRun result = RunRecords(fixture, options, reporter);
+  EXPECT_EQ(reporter.events,
+            (std::vector<std::string>{"convert 2 as 4", "written 2 as 4", "convert 4 as 153",
+                                      "written 4 as 153", "convert 5 as 434", "written 5 as 434",
+                                      "ended"}));
+  EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 5, .written = 3, .not_selected = 2}));
+  ASSERT_EQ(reporter.progress.size(), 5u);  // every pass, selected or not
+  EXPECT_EQ(fixture.ElmFiles(), (std::vector<std::string>{"153.elm", "4.elm", "434.elm"}));
+}
+
+}  // namespace
