@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
+#include <chrono>
+#include <csignal>
 #include <ctime>
 
 #include "support/fake_clock.h"
@@ -81,12 +85,32 @@ TEST(SystemClock, NowIsTheLocalTimeOfThisInstant) {
   EXPECT_LE(now.hundredths, 99);
 }
 
-TEST(SystemClock, SleepOfNothingReturns) {
+volatile std::sig_atomic_t alarms = 0;
+void CountAlarm(int) { alarms = alarms + 1; }
+
+// A signal that lands during the pause cuts nanosleep short; the pause
+// still lasts its whole time, because the rest is slept again. The lower
+// bound holds whatever the machine's load (nanosleep never wakes early).
+TEST(SystemClock, SleepLastsItsWholeTimeThroughASignal) {
+  struct sigaction action {}, previous{};
+  action.sa_handler = CountAlarm;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the sleep sees EINTR
+  ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+  alarms = 0;
+  itimerval timer{};
+  timer.it_value.tv_usec = 10'000;
+  ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
+
   SystemClock clock;
-  clock.Sleep(0);
-  clock.Sleep(-5);
-  clock.Sleep(1);
-  SUCCEED();
+  const auto start = std::chrono::steady_clock::now();
+  clock.Sleep(200);
+  const auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  sigaction(SIGALRM, &previous, nullptr);
+
+  EXPECT_EQ(alarms, 1) << "the alarm did not land during the sleep";
+  EXPECT_GE(slept.count(), 200);
 }
 
 }  // namespace
