@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 
 fail() { echo "FAIL: $*" >&2; [[ -n ${screen-} ]] && printf '%s\n' "--- screen:" "$screen" >&2; exit 1; }
 
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
 tmp=$(mktemp -d)
 socket="vantrel-demo-run-$$-$RANDOM"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }

@@ -183,4 +183,5 @@ if ((failures > 0)); then
   echo "FAIL: $failures checks" >&2
   exit 1
 fi
+[[ -z $skipped ]] || exit 77
 echo "PASS"

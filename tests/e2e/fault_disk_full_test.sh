@@ -6,7 +6,7 @@
 # file remains. A rerun of the same range on the full disk rewrites the
 # files that are there and stops at the same place, every file still whole.
 # A disk out of inodes (with blocks to spare) stops the same way.
-# Needs root (mount); prints SKIP otherwise.
+# Needs root (mount); prints SKIP and exits 77 otherwise.
 # Usage: fault_disk_full_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -28,7 +28,7 @@ trap cleanup EXIT
 # after about 64 files; inodes are plenty, so it is space that runs out.
 if ! mount -t tmpfs -o size=256k,nr_inodes=10000,mode=0755 tmpfs "$elm" 2>"$tmp/mount.err"; then
   echo "SKIP: cannot mount a small tmpfs for the ELM drive: $(cat "$tmp/mount.err")"
-  exit 0
+  exit 77
 fi
 
 # 300 records of today's layout, numbered 1 to 300 (Ceres's orbit each).

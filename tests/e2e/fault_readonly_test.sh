@@ -7,7 +7,7 @@
 # run, a directory or a FIFO where an ELM file goes stops the run.
 # Read-only mounts need root; access refused needs root to drop to an
 # unprivileged user (root itself is never refused). Cases whose condition
-# cannot be made print SKIP.
+# cannot be made print SKIP; the script then exits 77 unless a case failed.
 # Usage: fault_readonly_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -188,4 +188,5 @@ if ((failures > 0)); then
   echo "FAIL: $failures checks" >&2
   exit 1
 fi
+((${#skipped[@]} == 0)) || exit 77
 echo "PASS"

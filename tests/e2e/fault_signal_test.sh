@@ -164,8 +164,8 @@ after=$(ls -A "$elm" | grep -cvE '^[0-9]+\.elm$' || true)
 # soon as the conversion screen shows, so the signal lands during the run.
 source "$here/lib/tmux.sh"
 if ! command -v tmux >/dev/null 2>&1; then
-  echo "PASS (redirected and SIGKILL cases; SKIP: tmux is not installed for the terminal cases)"
-  exit 0
+  echo "SKIP: tmux is not installed for the terminal cases (the redirected and SIGKILL cases passed)"
+  exit 77
 fi
 for signal in TERM:143 HUP:129; do
   new_case "terminal_${signal%%:*}" 30000

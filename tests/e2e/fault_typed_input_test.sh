@@ -110,8 +110,8 @@ all_whole
 source "$here/lib/tmux.sh"
 if ! command -v tmux >/dev/null 2>&1; then
   ((failures == 0)) || exit 1
-  echo "PASS (redirected cases; SKIP: tmux is not installed for the terminal cases)"
-  exit 0
+  echo "SKIP: tmux is not installed for the terminal cases (the redirected cases passed)"
+  exit 77
 fi
 
 # start NAME RECORDS: the program in tmux, its shell noting stty -a before

@@ -12,7 +12,7 @@ build=$(realpath "$2")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for tool in cpack dpkg-deb dpkg; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [[ -f $build/CPackConfig.cmake ]] || fail "no CPackConfig.cmake in $build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -7,6 +7,7 @@ program=$(realpath "$1")
 build=$(realpath "$2")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+skipped=()
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
@@ -44,13 +45,15 @@ if command -v make >/dev/null; then
     { cat "$tmp/make.log" >&2; fail "make install DESTDIR=... failed"; }
   staged=$(cd "$tmp/stage" && find . -type f | sort)
   [[ $staged == $'./usr/bin/vantrel\n./usr/share/man/man1/vantrel.1' ]] || fail "staged files: $staged"
+else
+  skipped+=("make is not installed: the Makefile's install target is not checked")
 fi
 if command -v groff >/dev/null; then
   lint=$(groff -ww -z -man "$page" 2>&1)
   [[ -z $lint ]] || fail "groff warnings: $lint"
   text=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
 else
-  echo "note: groff missing, page not linted"
+  skipped+=("groff is not installed: the manual page is not linted")
   text=""
 fi
 if command -v man >/dev/null; then
@@ -62,5 +65,9 @@ if [[ -n $text ]]; then
               'https://asteroid.lowell.edu/astorb'; do
     grep -qF -- "$part" <<<"$text" || fail "the rendered page lacks: $part"
   done
+else
+  skipped+=("the manual page cannot be rendered here (no groff or man): its text is not checked")
 fi
+for s in "${skipped[@]}"; do echo "SKIP: $s"; done
+((${#skipped[@]} == 0)) || exit 77
 echo "PASS"

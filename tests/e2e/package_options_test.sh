@@ -45,7 +45,7 @@ if [[ -w /dev/full ]]; then
     grep -q '^vantrel: write error' "$tmp/err" || fail "$option to a full disk: $(cat "$tmp/err")"
   done
 else
-  echo "note: no /dev/full, write errors not checked"
+  skipped="no writable /dev/full: write errors are not checked"
 fi
 
 # Anything else starts the interactive program: at the end of redirected
@@ -61,4 +61,5 @@ for args in "-h" "--HELP" "--version extra" "--help --version" "astorb.dat"; do
   cmp -s "$tmp/plain" "$tmp/other" || fail "arguments '$args' changed the output"
 done
 grep -q 'Press any key to process the elements' "$tmp/plain" || fail "no introduction: $(cat "$tmp/plain")"
+if [[ -n ${skipped-} ]]; then echo "SKIP: $skipped"; exit 77; fi
 echo "PASS"

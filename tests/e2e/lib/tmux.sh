@@ -1,7 +1,7 @@
 # tmux harness for screen tests: source it from an e2e script.
 #
 #   source "$(dirname "$0")/lib/tmux.sh"
-#   tmux_require                       # prints "SKIP: ..." and exits 0 without tmux
+#   tmux_require                       # prints "SKIP: ..." and exits 77 without tmux
 #   tmux_start env VANTREL_DRIVE_C="$dir" "$vantrel"
 #   tmux_wait_for_text "Press any key" || exit 1
 #   tmux_send_keys x                   # tmux key names: Enter Escape Left IC DC F1 C-c ...
@@ -25,7 +25,7 @@ TMUX_DEADLINE_SECONDS="${TMUX_DEADLINE_SECONDS:-20}"
 tmux_require() {
   if ! command -v tmux > /dev/null 2>&1; then
     echo "SKIP: tmux is not installed"
-    exit 0
+    exit 77
   fi
 }
 
