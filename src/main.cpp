@@ -8,12 +8,12 @@
 #include "conversion/main_menu.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
+#include "shell/console_device.h"
 #include "shell/file_system.h"
 #include "shell/files.h"
 #include "shell/program.h"
 #include "shell/program_end.h"
 #include "shell/start_up.h"
-#include "shell/system_console.h"
 #include "textconv/clock.h"
 #include "textconv/number_format.h"
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,3 +97,9 @@ class ConsoleDevice {
 
   virtual bool BothStreamsAreConsole() const = 0;
 };
+
+// For main(): standard input and output as the platform gives them (the
+// terminal or the Windows console, or redirected streams, chosen per
+// stream), the signal handlers installed. The Console made on it must be
+// destroyed first (it shows the last screen).
+std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice();

@@ -1,10 +1,6 @@
-// Redirected input and output.
+// Redirected input and output: the line rules over the platform's reads
+// and writes.
 #include "shell/redirected_console.h"
-
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "shell/signals.h"
 
@@ -16,24 +12,20 @@ constexpr size_t kOutputFlushSize = 1 << 16;
 
 bool ByteInput::Fill(bool wait) {
   if (ended_) return false;
-  // A pipe may have nothing yet without having ended: a key poll never
-  // blocks on it, and a wait also wakes for a signal.
-  pollfd ready[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-  if (poll(ready, SignalWakeFd() >= 0 ? 2 : 1, wait ? -1 : 0) <= 0) return false;
-  if (ready[1].revents != 0) {
-    DrainSignalWake();
-    if (ready[0].revents == 0) return false;
-  }
   char bytes[4096];
-  const ssize_t n = ::read(fd_, bytes, sizeof bytes);
-  if (n > 0) {
-    buffer_.erase(0, position_);
-    position_ = 0;
-    buffer_.append(bytes, static_cast<size_t>(n));
-    return true;
+  size_t count = 0;
+  switch (ReadStream(stream_, wait, bytes, sizeof bytes, count)) {
+    case StreamRead::kBytes:
+      buffer_.erase(0, position_);
+      position_ = 0;
+      buffer_.append(bytes, count);
+      return true;
+    case StreamRead::kNothingYet:
+      return false;  // a signal: the caller looks first
+    case StreamRead::kEnded:
+      break;
   }
-  if (n < 0 && errno == EINTR) return false;  // a signal: the caller looks first
-  ended_ = true;  // end of the input, or an error that ends it all the same
+  ended_ = true;
   return false;
 }
 
@@ -86,12 +78,6 @@ void StreamOutput::Emit(std::string_view text) {
 }
 
 void StreamOutput::Flush() {
-  std::string_view rest = buffer_;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a closed pipe: the reader is gone
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
+  WriteStream(stream_, buffer_);  // a closed pipe: the reader is gone
   buffer_.clear();
 }

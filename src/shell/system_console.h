@@ -1,8 +1,7 @@
-// The program's console device: the terminal or redirected streams, chosen
-// per stream (input and output are independent).
+// The program's console device on POSIX: the terminal or redirected
+// streams, chosen per stream (input and output are independent).
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include "shell/console_device.h"
@@ -33,7 +32,3 @@ class SystemConsoleDevice final : public ConsoleDevice {
   std::optional<TerminalScreen> screen_;
   std::optional<StreamOutput> stream_;
 };
-
-// For main(): standard input and output, the signal handlers installed.
-// The Console made on it must be destroyed first (it shows the last screen).
-std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice();

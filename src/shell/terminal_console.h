@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "shell/console_device.h"
+#include "shell/frame.h"
 #include "shell/screen.h"
 
 // Waits this long after an Esc for the rest of a sequence; a terminal sends
@@ -61,14 +62,6 @@ class TerminalKeys {
   bool ended_ = false;
   int continues_seen_ = 0;
 };
-
-// ECMA-48 bytes that turn `before` into `after` on a terminal showing
-// `before` (everything when `before` is null, as for the first frame or
-// after a resize). Rows are compared whole; the cursor ends at the model's
-// cursor. Control bytes and bytes that are no UTF-8 character are drawn as
-// '?', so that typed or read text can never move the terminal's cursor or
-// change its modes; a UTF-8 character keeps one cell per byte.
-std::string BuildFrame(const Screen* before, const Screen& after);
 
 // The screen on a terminal.
 class TerminalScreen {

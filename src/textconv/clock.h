@@ -17,8 +17,8 @@ class Clock {
   virtual void Sleep(int milliseconds) = 0;
 };
 
-// The host clock: clock_gettime(CLOCK_REALTIME) and localtime_r, with the
-// time-zone rules read once.
+// The host clock: clock_gettime(CLOCK_REALTIME) and localtime_r with the
+// time-zone rules read once (posix_clock.cpp), GetLocalTime on Windows.
 class SystemClock final : public Clock {
  public:
   CivilTime Now() override;

@@ -1,12 +1,8 @@
 // Number formatting: the DigitString by the scaled threshold rule, number
-// pictures, the general form and the console text. The locale loader is the
-// only part that talks to the C library.
+// pictures, the general form and the console text. Loading the settings
+// from the system is the platform's (posix_country.cpp, windows_country.cpp).
 #include "textconv/number_format.h"
 
-
-#include <langinfo.h>
-
-#include <clocale>
 #include <cmath>
 #include <cstring>
 
@@ -981,14 +977,6 @@ std::string ConsoleText(double value, bool single) {
 
 // --- Country settings ------------------------------------------------------
 
-// The locale categories that give the C library's own defaults: their texts
-// describe no country, so the program's defaults stand.
-bool IsNeutralLocale(const char* name) {
-  if (name == nullptr) return true;
-  return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ||
-         std::strncmp(name, "C.", 2) == 0;
-}
-
 // Skips one strftime conversion at `i` ('%', flags, width, E/O modifier,
 // letter); returns the index after it and its letter.
 std::size_t SkipConversion(std::string_view format, std::size_t i, char& letter) {
@@ -1166,20 +1154,4 @@ CountrySettings CountrySettingsFromLocale(std::string_view radix, std::string_vi
     if (letter == 'I' || letter == 'l' || letter == 'r') break;
   }
   return settings;
-}
-
-CountrySettings LoadCountrySettings() {
-  // nl_langinfo's texts live only until the next call: copy each at once.
-  const bool numeric_neutral = IsNeutralLocale(std::setlocale(LC_NUMERIC, nullptr));
-  const bool time_neutral = IsNeutralLocale(std::setlocale(LC_TIME, nullptr));
-  std::string radix, thousands, date_format, time_format;
-  if (!numeric_neutral) {
-    radix = nl_langinfo(RADIXCHAR);
-    thousands = nl_langinfo(THOUSEP);
-  }
-  if (!time_neutral) {
-    date_format = nl_langinfo(D_FMT);
-    time_format = nl_langinfo(T_FMT);
-  }
-  return CountrySettingsFromLocale(radix, thousands, date_format, time_format);
 }

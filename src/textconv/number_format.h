@@ -22,7 +22,8 @@ struct CountrySettings {
 
 // From the C library's locale (call setlocale(LC_ALL, "") first): the
 // decimal separator from RADIXCHAR, the time separator from T_FMT. The
-// defaults stand for the C locale or where the locale gives nothing.
+// defaults stand for the C locale or where the locale gives nothing. On
+// Windows from the user's regional settings (GetLocaleInfoEx).
 CountrySettings LoadCountrySettings();
 
 // The pure part of the loader, from the locale's texts: RADIXCHAR, THOUSEP,

@@ -30,40 +30,6 @@
 
 namespace {
 
-// ---------------------------------------------------------------- frames
-
-TEST(BuildFrame, DrawsOnlyWhatChanged) {
-  Screen small(3, 10);
-  small.Put('a');
-  small.Put('b');
-  // First frame: scroll region above the bottom row, every row, cursor.
-  EXPECT_EQ(BuildFrame(nullptr, small),
-            "\x1b[?25l\x1b[1;2r\x1b[1;1Hab\x1b[K\x1b[2;1H\x1b[K\x1b[3;1H\x1b[K\x1b[1;3H\x1b[?25h");
-  // Nothing changed: nothing to send.
-  EXPECT_EQ(BuildFrame(&small, small), "");
-
-  Screen next = small;
-  next.SetCursor(2, 1);
-  next.Put('\x1b');  // a control byte never reaches the terminal as such
-  next.Put('[');
-  EXPECT_EQ(BuildFrame(&small, next), "\x1b[?25l\x1b[2;1H?[\x1b[K\x1b[2;3H\x1b[?25h");
-
-  Screen moved = next;
-  moved.SetCursor(3, 10);
-  EXPECT_EQ(BuildFrame(&next, moved), "\x1b[?25l\x1b[3;10H\x1b[?25h");
-
-  Screen typed = moved;
-  typed.SetCursor(3, 1);
-  for (char c : std::string("\xc3\xa9t\xe9")) typed.Put(c);  // UTF-8 e-acute, t, a lone byte
-  EXPECT_EQ(BuildFrame(&moved, typed),
-            "\x1b[?25l\x1b[3;1H\xc3\xa9\x1b[3Gt?\x1b[K\x1b[3;5H\x1b[?25h");
-
-  Screen full(3, 10);
-  for (int i = 0; i < 10; ++i) full.Put('x');  // the full row needs no erase
-  EXPECT_EQ(BuildFrame(&typed, full),
-            "\x1b[?25l\x1b[1;1Hxxxxxxxxxx\x1b[2;1H\x1b[K\x1b[3;1H\x1b[K\x1b[1;10H\x1b[?25h");
-}
-
 // ------------------------------------------------- pseudo-terminal helpers
 
 struct Pty {

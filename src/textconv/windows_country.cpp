@@ -1,0 +1,62 @@
+// Country settings from the user's regional settings on Windows.
+#include "textconv/windows_country.h"
+
+#include <windows.h>
+
+#include "textconv/number_format.h"
+
+namespace {
+
+// One locale text, or "" when the system has none. Only ASCII survives: the
+// settings take single-byte ASCII separators, a longer or other text keeps
+// the default.
+std::string LocaleText(LCTYPE type) {
+  wchar_t text[128];
+  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, text, 128);
+  std::string ascii;
+  for (int i = 0; i + 1 < length; ++i) {
+    ascii += text[i] < 0x80 ? static_cast<char>(text[i]) : '\x80';
+  }
+  return ascii;
+}
+
+}  // namespace
+
+std::string StrftimeFromWindowsPicture(std::string_view picture) {
+  std::string format;
+  for (size_t i = 0; i < picture.size();) {
+    const char c = picture[i];
+    if (c == '\'') {  // literal text up to the next quote; '' is one quote
+      size_t end = picture.find('\'', i + 1);
+      if (end == std::string_view::npos) end = picture.size();
+      if (end == i + 1) format += '\'';
+      for (const char literal : picture.substr(i + 1, end - i - 1)) {
+        if (literal != '%') format += literal;
+      }
+      i = end + 1;
+      continue;
+    }
+    size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    switch (c) {
+      case 'd': format += run <= 2 ? "%d" : "%a"; break;
+      case 'M': format += run <= 2 ? "%m" : "%b"; break;
+      case 'y': format += run <= 2 ? "%y" : "%Y"; break;
+      case 'H': format += "%H"; break;
+      case 'h': format += "%I"; break;
+      case 'm': format += "%M"; break;
+      case 's': format += "%S"; break;
+      case 't': format += "%p"; break;
+      case '%': break;
+      default: format.append(run, c); break;
+    }
+    i += run;
+  }
+  return format;
+}
+
+CountrySettings LoadCountrySettings() {
+  return CountrySettingsFromLocale(LocaleText(LOCALE_SDECIMAL), LocaleText(LOCALE_STHOUSAND),
+                                   StrftimeFromWindowsPicture(LocaleText(LOCALE_SSHORTDATE)),
+                                   StrftimeFromWindowsPicture(LocaleText(LOCALE_STIMEFORMAT)));
+}
