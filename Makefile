@@ -1,42 +1,58 @@
 # Thin wrapper over CMake: `make run` and `make test` are all a user needs.
+# Each first installs the Debian packages it needs that are missing
+# (tools/install-deps; INSTALL_DEPS=true skips that). CMAKE_FLAGS go to every
+# configure: CI gives -DVANTREL_WERROR=ON.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+INSTALL_DEPS ?= tools/install-deps
+CMAKE_FLAGS ?=
+CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 .PHONY: all build run test sanitize bench fuzz clean install package
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The program alone. A new tree is configured without the tests, so that
+# running needs no test library; a tree that has them keeps them.
+build:
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then $(CONFIGURE) -DVANTREL_TESTS=OFF; \
+	 elif [ -n "$(CMAKE_FLAGS)" ]; then $(CONFIGURE); fi
+	cmake --build $(BUILD) -j $(JOBS) --target vantrel
 
-build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
+run:
+	@$(INSTALL_DEPS) build
+	@$(MAKE) --no-print-directory build
 	@./tools/run-demo $(BUILD)
 
-test: build
+test:
+	@$(INSTALL_DEPS) build test
+	@if [ -n "$(CMAKE_FLAGS)" ] || ! grep -qx 'VANTREL_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null; \
+	 then $(CONFIGURE) -DVANTREL_TESTS=ON; fi
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@tests/report_skips.sh $(BUILD)
 
+# Leaks are reported too: every test ends with its memory freed.
 sanitize:
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON
+	@$(INSTALL_DEPS) build test
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 bench:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF
+	@$(INSTALL_DEPS) build bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@if [ -x bench/run-all ]; then bench/run-all $(BENCH_BUILD); else echo "no benchmark driver yet"; fi
+	bench/run-all $(BENCH_BUILD)
 
 # `make install PREFIX=/opt/vantrel`; DESTDIR stages it for a packager.
 PREFIX ?= /usr/local
 
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # vantrel_<version>_<arch>.deb in $(BUILD).
 package: build
@@ -46,7 +62,8 @@ package: build
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 300
 fuzz:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF
+	@$(INSTALL_DEPS) build fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tests/fuzz/run-all $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# tools/install-deps with stand-ins for apt-get and sudo that only log their
+# calls, so that nothing is installed and no network is needed: packages
+# already there change nothing and say so; a missing one is installed (with
+# the package lists updated first) as root or through sudo, and alone; with
+# neither, one line names the command to run.
+# Usage: install_deps_test.sh <path-to-vantrel> <build-dir>
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+command -v dpkg-query >/dev/null || { echo "SKIP: not a Debian system (no dpkg-query)"; exit 77; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+# Readable by an unprivileged user, for the rows that run as one.
+chmod 755 "$tmp"
+cp "$root/tools/install-deps" "$tmp/install-deps"
+bash=$(command -v bash)
+log="$tmp/calls.log"
+: >"$log"
+chmod 666 "$log"
+
+# fakes/: apt-get and sudo that log their arguments; bare/: only what the
+# script needs besides them, so that no sudo can be found.
+mkdir "$tmp/fakes" "$tmp/bare"
+for tool in apt-get sudo; do
+  printf '#!%s\necho "%s $*" >>%q\nexit "${FAKE_STATUS:-0}"\n' "$bash" "$tool" "$log" >"$tmp/fakes/$tool"
+  chmod 755 "$tmp/fakes/$tool"
+done
+for tool in dpkg-query env; do ln -s "$(command -v "$tool")" "$tmp/bare/$tool"; done
+ln -s "$tmp/fakes/apt-get" "$tmp/bare/apt-get"
+
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if ((EUID == 0)) && command -v setpriv >/dev/null && as_nobody true 2>/dev/null; then
+  unprivileged=as_nobody
+elif ((EUID != 0)); then
+  unprivileged=""
+else
+  unprivileged=none
+fi
+
+absent=vantrel-test-absent-package
+if [[ $(dpkg-query -W -f='${db:Status-Abbrev}' "$absent" 2>/dev/null) == ii* ]]; then
+  fail "$absent is installed here"
+fi
+status_before=$(cksum </var/lib/dpkg/status)
+
+# run WHO PATH ARGS...: the script's status, output and error in $status,
+# $out, $err; WHO is "root", "user" or "-" (as this test runs).
+run() {
+  local who=$1 path=$2 prefix=()
+  shift 2
+  case $who in
+    root) ((EUID == 0)) || return 1 ;;
+    user) [[ $unprivileged != none ]] || return 1
+          [[ -n $unprivileged ]] && prefix=("$unprivileged") ;;
+  esac
+  : >"$log"
+  status=0
+  "${prefix[@]}" env PATH="$path" "$bash" "$tmp/install-deps" "$@" \
+    </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
+  out=$(cat "$tmp/out") err=$(cat "$tmp/err")
+}
+
+with_fakes="$tmp/fakes:$PATH"
+me=tools/install-deps
+skipped=()
+
+# Installed already: nothing is run, nothing changes, and it says so; also
+# for a user who could not install anything.
+for who in - user; do
+  run "$who" "$with_fakes" --packages bash coreutils dpkg || { skipped+=("installed, as $who"); continue; }
+  [[ $status == 0 ]] || fail "installed, as $who: status $status ($err)"
+  [[ $out == "$me: nothing missing for the packages given" ]] || fail "installed, as $who: output '$out'"
+  [[ -z $err ]] || fail "installed, as $who: error output '$err'"
+  [[ ! -s $log ]] || fail "installed, as $who: ran $(cat "$log")"
+done
+run - "$with_fakes" build || true
+[[ $status == 0 && $out == "$me: nothing missing for build" && ! -s $log ]] ||
+  echo "note: the build's packages are not all installed here: $out"
+
+# One missing among installed ones: updated lists, then only it.
+if run root "$with_fakes" --packages bash "$absent"; then
+  [[ $status == 0 ]] || fail "as root: status $status ($err)"
+  [[ $out == "$me: installing $absent (for the packages given)" ]] || fail "as root: output '$out'"
+  expected="apt-get update -qq"$'\n'"apt-get install -y -qq $absent"
+  [[ $(cat "$log") == "$expected" ]] || fail "as root, calls: $(cat "$log")"
+  # A refusal by apt-get is a failure that names the command.
+  FAKE_STATUS=100 run root "$with_fakes" --packages "$absent"
+  [[ $status == 1 ]] || fail "apt-get failing: status $status"
+  [[ $err == "$me: updating the package lists failed; run: apt-get update && apt-get install $absent" ]] ||
+    fail "apt-get failing: error output '$err'"
+else
+  skipped+=("as root: not running as root")
+fi
+
+if run user "$with_fakes" --packages "$absent"; then
+  [[ $status == 0 ]] || fail "through sudo: status $status ($err)"
+  # Not a terminal: sudo must not wait for a password nobody can type.
+  expected="sudo -n env DEBIAN_FRONTEND=noninteractive apt-get update -qq"$'\n'
+  expected+="sudo -n env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $absent"
+  [[ $(cat "$log") == "$expected" ]] || fail "through sudo, calls: $(cat "$log")"
+
+  run user "$tmp/bare" --packages bash "$absent"
+  [[ $status == 1 ]] || fail "no sudo: status $status"
+  [[ -z $out ]] || fail "no sudo: output '$out'"
+  [[ $err == "$me: missing Debian packages for the packages given (no root, no sudo); run: sudo apt-get update && sudo apt-get install $absent" ]] ||
+    fail "no sudo: error output '$err'"
+  [[ ! -s $log ]] || fail "no sudo: ran $(cat "$log")"
+else
+  skipped+=("through sudo and without: cannot run as an unprivileged user (needs setpriv)")
+fi
+
+run - "$with_fakes" build nonsense
+[[ $status == 64 && $err == usage:* && ! -s $log ]] || fail "unknown group: status $status, '$err'"
+
+[[ $(cksum </var/lib/dpkg/status) == "$status_before" ]] || fail "the package database changed"
+for s in "${skipped[@]}"; do echo "note: skipped $s"; done
+echo "PASS"
