@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package made with the build tree's CPack settings: its name and
-# control fields, exactly the binary and the manual page under /usr, and a
-# binary that runs once extracted. The files are staged with the install rules
-# and packed in a temporary folder: cpack's own install step would first
-# rebuild whatever is out of date in the build tree, under the other tests.
+# control fields; under /usr exactly the stripped binary, the manual page
+# compressed with gzip -9n, the machine-readable copyright file and the
+# changelog; a binary that runs once extracted; and no error from lintian.
+# The files are staged with the install rules of the package's components and
+# packed in a temporary folder: cpack's own install step would first rebuild
+# whatever is out of date in the build tree, under the other tests.
 # Usage: package_deb_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -23,11 +25,17 @@ trap 'rm -rf "$tmp"' EXIT
 
 packaging_prefix=$(sed -n 's/^set(CPACK_PACKAGING_INSTALL_PREFIX "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [[ $packaging_prefix == /usr ]] || fail "packaging prefix '$packaging_prefix'"
-cmake --install "$build" --prefix "$tmp/stage$packaging_prefix" --strip >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log" >&2; fail "staging the install failed"; }
+components=$(sed -n 's/^set(CPACK_COMPONENTS_ALL "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[[ -n $components ]] || fail "no CPACK_COMPONENTS_ALL in $build/CPackConfig.cmake"
+: >"$tmp/cpack.log"
+for component in ${components//;/ }; do
+  cmake --install "$build" --prefix "$tmp/stage$packaging_prefix" --strip --component "$component" \
+    >>"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "staging $component failed"; }
+done
 cat >"$tmp/config.cmake" <<EOF
 include("$build/CPackConfig.cmake")
 set(CPACK_INSTALL_CMAKE_PROJECTS "")
+set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_INSTALLED_DIRECTORIES "$tmp/stage;.")
 EOF
 (cd "$tmp" && cpack --config "$tmp/config.cmake" -G DEB -B "$tmp/out" >>"$tmp/cpack.log" 2>&1) ||
@@ -47,19 +55,50 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description) == "convert ASTORB.DAT asteroid orbits into ELM files"$'\n'* ]] ||
   fail "Description: $(field Description)"
 
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-[[ $files == $'./usr/bin/vantrel\n./usr/share/man/man1/vantrel.1' ]] || fail "package files: $files"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $NF}' | sort -k2)
+expected=$'-rwxr-xr-x ./usr/bin/vantrel\n-rw-r--r-- ./usr/share/doc/vantrel/changelog.gz'
+expected+=$'\n-rw-r--r-- ./usr/share/doc/vantrel/copyright\n-rw-r--r-- ./usr/share/man/man1/vantrel.1.gz'
+[[ $files == "$expected" ]] || fail "package files: $files"
 
 dpkg-deb -x "$deb" "$tmp/root"
 out=$("$tmp/root/usr/bin/vantrel" --version </dev/null)
 [[ $out == "vantrel 3d ($version)" ]] || fail "extracted --version: $out"
-cmp -s "$tmp/root/usr/share/man/man1/vantrel.1" "$(dirname "$0")/../../man/vantrel.1" ||
+sources=$(cd "$(dirname "$0")/../.." && pwd)
+doc="$tmp/root/usr/share/doc/vantrel"
+# gzip -9n: the header's flags name no file, its time stamp is 0 and its
+# extra flags (byte 8) say "best compression", so the bytes do not depend on
+# when or from which file name the package was made.
+for page in "$tmp/root/usr/share/man/man1/vantrel.1.gz" "$doc/changelog.gz"; do
+  header=$(od -An -tx1 -N9 "$page" | tr -d ' \n')
+  [[ ${header:0:6} == 1f8b08 && ${header:8:8} == 00000000 && ${header:16:2} == 02 ]] &&
+    (( (16#${header:6:2} & 8) == 0 )) || fail "$(basename "$page") is not gzip -9n: header $header"
+done
+gzip -dc "$tmp/root/usr/share/man/man1/vantrel.1.gz" | cmp -s - "$sources/man/vantrel.1" ||
   fail "the packaged manual page differs from man/vantrel.1"
+cmp -s "$doc/copyright" "$sources/packaging/copyright" ||
+  fail "the packaged copyright differs from packaging/copyright"
+head -n1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format: $(head -n1 "$doc/copyright")"
+for field in Files Copyright License; do
+  grep -q "^$field: ." "$doc/copyright" || fail "the copyright file has no $field field"
+done
+first=$(gzip -dc "$doc/changelog.gz" | head -n1)
+[[ $first == "vantrel ($version) "* ]] || fail "the changelog's last entry is not version $version: $first"
 if command -v readelf >/dev/null; then
-  ! readelf -S "$tmp/root/usr/bin/vantrel" | grep -q '\.debug_info' ||
-    fail "the packaged binary is not stripped"
+  sections=$(readelf -S "$tmp/root/usr/bin/vantrel")
+  ! grep -qE '\.(debug_info|symtab)' <<<"$sections" || fail "the packaged binary is not stripped"
 fi
 
 [[ -z $(find "$build" -maxdepth 1 -name '*.deb' -newer "$tmp/cpack.log") ]] ||
   fail "cpack left a package in the build tree"
+
+if ! command -v lintian >/dev/null; then
+  echo "SKIP: lintian is not installed; every other check of the package passed"
+  exit 77
+fi
+# Errors fail; warnings and notes are shown for whoever reads the log.
+status=0
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || status=$?
+cat "$tmp/lintian.log"
+[[ $status == 0 ]] || fail "lintian found errors (status $status)"
 echo "PASS"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix gives bin/vantrel, which answers
-# --version and --help, and a manual page that lints clean and renders.
+# --version and --help, and a manual page that lints clean and renders;
+# `make install` gives the same with the binary stripped.
 # Usage: package_install_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -41,6 +42,14 @@ if command -v make >/dev/null; then
     { cat "$tmp/make.log" >&2; fail "make install PREFIX=... failed"; }
   [[ -x "$tmp/make prefix/bin/vantrel" && -f "$tmp/make prefix/share/man/man1/vantrel.1" ]] ||
     fail "make install PREFIX=... did not install both files"
+  # Installed for use, not for debugging: no symbols, no debug sections,
+  # whatever the build type.
+  if command -v readelf >/dev/null; then
+    ! readelf -S "$tmp/make prefix/bin/vantrel" | grep -qE '\.(debug_info|symtab)' ||
+      fail "make install left the binary unstripped"
+  else
+    echo "note: readelf missing, stripping not checked"
+  fi
   make -s -C "$root" -o build install BUILD="$build" PREFIX=/usr DESTDIR="$tmp/stage" >"$tmp/make.log" 2>&1 ||
     { cat "$tmp/make.log" >&2; fail "make install DESTDIR=... failed"; }
   staged=$(cd "$tmp/stage" && find . -type f | sort)
