@@ -8,6 +8,7 @@
 set -uo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 tmux_require
 
@@ -20,35 +21,28 @@ fail() {
   failures=$((failures + 1))
 }
 
-# start NAME [SHELL-REDIRECTIONS]: the program on an empty drive C, in a
-# pane whose shell records stty -a before and after it and its status.
+# start NAME [INPUT-FILE]: the program on an empty drive C, in a pane whose
+# shell records stty -a before and after it and its status.
 start() {
   run_name=$1
   dir="$tmp/$run_name"
   mkdir -p "$dir/c" "$dir/home"
-  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-    bash -c 'stty -a > "$1/stty.before"; eval "\"\$2\" $3"; echo $? > "$1/status";
-             stty -a > "$1/stty.after"' _ "$dir" "$program" "${2:-}"
+  case_env "$dir"
+  tmux_start_recorded "$dir" "${2:-}" "${CASE_ENV[@]}" "$program"
 }
 
 # ended STATUS: the program ended with STATUS and left the terminal as it was.
 ended() {
-  local deadline=$((SECONDS + 20))
-  while [[ ! -s "$dir/stty.after" ]] && ((SECONDS < deadline)); do sleep 0.05; done
-  [[ -s "$dir/stty.after" ]] || { fail "the program did not end"; tmux_capture >&2; return; }
-  [[ "$(cat "$dir/status")" == "$1" ]] || fail "status $(cat "$dir/status"), expected $1"
+  tmux_wait_for_status || { fail "the program did not end"; return; }
+  [[ "$(tmux_status)" == "$1" ]] || fail "status $(tmux_status), expected $1"
   cmp -s "$dir/stty.before" "$dir/stty.after" ||
     fail "terminal modes changed: $(diff "$dir/stty.before" "$dir/stty.after" | tr '\n' ' ')"
 }
 
 row() { tmux_capture | sed -n "$1p"; }
 
-program_pid() { pgrep -P "$(tmux_pane_pid)" -x "$(basename "$program")"; }
-
 to_first_question() {
-  tmux_wait_for_text "Press any key" || { fail "no intro"; return 1; }
-  tmux_send_keys x
-  tmux_wait_for_text "Change path  y/N" || { fail "no question"; return 1; }
+  press_intro_key || { fail "no intro or no question"; return 1; }
 }
 
 # --- editing: insert, the cursor at the edit position, a lone Esc, Ctrl+C
@@ -80,7 +74,7 @@ for signal_case in "TERM intro 143" "HUP question 129"; do
   start "sig$signal"
   tmux_wait_for_text "Press any key" || { fail "no intro"; continue; }
   if [[ $where == question ]]; then to_first_question || continue; fi
-  kill -s "$signal" "$(program_pid)"
+  kill -s "$signal" "$(tmux_program_pid)"
   ended "$status"
   tmux_capture | grep -qF "Vantrel" || fail "last screen gone"
 done
@@ -89,12 +83,8 @@ done
 # wait takes one byte, the answers are echoed after their prompts
 mkdir -p "$tmp/redirected_input"
 printf 'xn\r\nn\r\n' > "$tmp/redirected_input/answers"
-start redirected_input '< "$1/answers"'
-ended_any() {
-  local deadline=$((SECONDS + 20))
-  while [[ ! -s "$dir/stty.after" ]] && ((SECONDS < deadline)); do sleep 0.05; done
-}
-ended_any
+start redirected_input "$tmp/redirected_input/answers"
+tmux_wait_for_status || fail "the program did not end"
 tmux_capture | grep -qF "Change path  y/N n" || fail "answer not echoed: $(tmux_capture | tr '\n' '|')"
 cmp -s "$dir/stty.before" "$dir/stty.after" || fail "terminal modes changed"
 

@@ -9,30 +9,17 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 expected="$here/expected"
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 
-# A published record by its first 25 columns (current layout).
-record() { grep -v "^#" "$real" | grep -m1 -F -- "$1"; }
-
-# Five records of today's layout: two numbered, an unnumbered one in the
-# middle, then two more numbered.
-five_records() {
-  record "     1 Ceres              L.H. Wasserman"
-  record "     4 Vesta"
-  record "       1927 LA"
-  record "   433 Eros"
-  record " 20461 Dioretsa"
-}
-
 # The third record's semimajor axis (columns 169-181) blanked.
 zero_axis_records() {
-  record "     1 Ceres              L.H. Wasserman"
-  record "     4 Vesta"
-  record "   433 Eros" | awk '{ print substr($0, 1, 168) "             " substr($0, 182) }'
+  published_record "     1 Ceres              L.H. Wasserman"
+  published_record "     4 Vesta"
+  published_record "   433 Eros" | awk '{ print substr($0, 1, 168) "             " substr($0, 182) }'
 }
 
 # Stamp time and code location vary; the rest is compared byte for byte.
@@ -69,13 +56,10 @@ compare() {  # compare NAME ACTUAL-FILE
 run_case() {
   local name="$1" database="$2" want_status="$3" answers="$4"
   local dir="$tmp/$name"
-  mkdir -p "$dir/c/data" "$dir/c/elm"
-  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+  make_drives "$dir"
   "$database" >"$dir/c/data/astorb.dat"
   local status=0
-  printf 'x\n\n%s' "$answers" |
-    env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-      "$program" >"$dir/out" 2>"$dir/err" || status=$?
+  printf 'x\n\n%s' "$answers" | in_case "$dir" "$program" >"$dir/out" 2>"$dir/err" || status=$?
   if [[ $status != "$want_status" ]]; then
     echo "FAIL: $name: exit status $status, expected $want_status" >&2
     failures=$((failures + 1))

@@ -7,7 +7,7 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 tmux_require
 
@@ -21,39 +21,19 @@ fail() {
   printf '%s\n' "--- screen:" "$(tmux_capture)" >&2
   exit 1
 }
-# The exit status, written by the shell that runs the program (tmux does
-# not always know it for a program built with the sanitizers).
-exit_status() {
-  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS))
-  while [[ ! -s $status_file ]] && ((SECONDS < deadline)); do sleep 0.05; done
-  cat "$status_file" 2>/dev/null || echo "none"
-}
 row() { tmux_capture | sed -n "$1p"; }
 expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
-
-record() { grep -v '^#' "$real" | grep -m1 -F -- "$1"; }
-five_records() {
-  record "     1 Ceres              L.H. Wasserman"
-  record "     4 Vesta"
-  record "       1927 LA"
-  record "   433 Eros"
-  record " 20461 Dioretsa"
-}
 
 # start CASE: the program on a fresh drive C, through the intro and both
 # set-up questions (directories kept), up to the main menu.
 start() {
   local dir="$tmp/$1"
-  mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
-  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+  make_drives "$dir"
   five_records >"$dir/c/data/astorb.dat"
   elm="$dir/c/elm"
-  status_file="$dir/status"
-  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-    bash -c '"$2"; echo $? > "$1"' status "$status_file" "$program"
-  tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
-  tmux_send_keys x
-  tmux_wait_for_text "Change path  y/N" || fail "no set-up question"
+  case_env "$dir"
+  tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
+  press_intro_key || fail "no intro or no set-up question"
   tmux_send_keys Enter
   tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
   tmux_send_keys Enter
@@ -93,8 +73,8 @@ tmux_send_keys s Enter
 tmux_wait_for_row 15 "Input the Name or Number(where appropriate) of the Asteroid   (* to END)" ||
   fail "no asteroid question"
 tmux_send_keys '*' Enter
-tmux_wait_for_exit || fail "the program did not end"
-status=$(exit_status)
+tmux_wait_for_status || fail "the program did not end"
+status=$(tmux_status)
 [[ $status == 0 ]] || fail "exit status '$status'"
 tmux_end
 
@@ -111,7 +91,7 @@ tmux_capture | grep -qx "Error  11" || fail "no Error 11"
 # again until the program has gone.
 press_until_exit() {
   local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS)) next=0
-  while [[ $(_tmux display-message -p -t "$TMUX_TARGET" '#{pane_dead}') != 1 ]]; do
+  until _tmux_status_written; do
     ((SECONDS < deadline)) || fail "the program did not end"
     if ((SECONDS >= next)); then
       tmux_send_keys x
@@ -121,7 +101,7 @@ press_until_exit() {
   done
 }
 press_until_exit
-status=$(exit_status)
+status=$(tmux_status)
 [[ $status == 0 ]] || fail "exit status '$status'"
 [[ -z $(ls "$elm") ]] || fail "files written: $(ls "$elm")"
 tmux_end
@@ -134,8 +114,8 @@ expect_row 7 "A Block of ELM Data Files"
 tmux_send_keys 1 Enter
 tmux_wait_for_text "Input the Asteroid End Number   (* to END)" || fail "no end question"
 tmux_send_keys 5 Enter
-tmux_wait_for_exit || fail "the block run did not end"
-status=$(exit_status)
+tmux_wait_for_status || fail "the block run did not end"
+status=$(tmux_status)
 [[ $status == 0 ]] || fail "exit status '$status'"
 # The screen as the program left it; the terminal may have scrolled it by
 # one row as the program ended, so rows are found from the Z line (row 8).
@@ -155,8 +135,8 @@ tmux_wait_for_text "Input the Asteroid Start Number" || fail "no start question"
 tmux_send_keys 1 Enter
 tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
 tmux_send_keys 5 Enter Z
-tmux_wait_for_exit || fail "the block run did not end"
-status=$(exit_status)
+tmux_wait_for_status || fail "the block run did not end"
+status=$(tmux_status)
 [[ $status == 0 ]] || fail "exit status '$status'"
 z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1)
 [[ $z_row == 8 || $z_row == 7 ]] || fail "the Z line is at row '$z_row', expected row 8"

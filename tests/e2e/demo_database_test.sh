@@ -4,9 +4,11 @@
 # the test data, and the attribution the database asks for beside it.
 # Usage: demo_database_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-demo="$root/data/demo/astorb.dat"
-real="$root/tests/data/astorb-real-lines.txt"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/common.sh"
+root=$E2E_ROOT
+demo=$E2E_DEMO_DATABASE
+real=$E2E_REAL_LINES
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -8,24 +8,23 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 
-record() { grep -v "^#" "$real" | grep -m1 -F -- "$1"; }
 # Three records of the older 266-character layout, numbered 1 to 3.
 original_three() {
   local ceres
-  ceres=$(grep -v "^#" "$real" | awk 'length($0) == 266' | head -1)
+  ceres=$(grep -v "^#" "$E2E_REAL_LINES" | awk 'length($0) == 266' | head -1)
   awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 3; i++) printf "%5d%s\n", i, substr(line, 6) }'
 }
 current_three() {
-  record "     1 Ceres              L.H. Wasserman"
-  record "     4 Vesta"
-  record "   433 Eros"
+  published_record "     1 Ceres              L.H. Wasserman"
+  published_record "     4 Vesta"
+  published_record "   433 Eros"
 }
 
 # new_case NAME: a fresh drive C with c:\data and c:\elm kept in the
@@ -33,17 +32,14 @@ current_three() {
 new_case() {
   case=$1
   dir="$tmp/$case"
-  mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
-  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+  make_drives "$dir"
 }
 
 # run ANSWERS: the intro key, then the answers; sets $status and $out.
 run() {
   status=0
   out="$dir/out"
-  printf 'x%s' "$1" |
-    env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-      "$program" >"$out" 2>"$dir/err" || status=$?
+  printf 'x%s' "$1" | in_case "$dir" "$program" >"$out" 2>"$dir/err" || status=$?
   [[ ! -s $dir/err ]] || fail "wrote to stderr: $(cat "$dir/err")"
 }
 

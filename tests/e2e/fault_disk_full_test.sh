@@ -11,7 +11,7 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -26,22 +26,17 @@ trap cleanup EXIT
 
 # 64 pages of 4 KiB: each 163-byte file takes one, so the disk is full
 # after about 64 files; inodes are plenty, so it is space that runs out.
-if ! mount -t tmpfs -o size=256k,nr_inodes=10000,mode=0755 tmpfs "$elm" 2>"$tmp/mount.err"; then
-  echo "SKIP: cannot mount a small tmpfs for the ELM drive: $(cat "$tmp/mount.err")"
-  exit 77
-fi
+mount -t tmpfs -o size=256k,nr_inodes=10000,mode=0755 tmpfs "$elm" 2>"$tmp/mount.err" ||
+  skip "cannot mount a small tmpfs for the ELM drive: $(cat "$tmp/mount.err")"
 
 # 300 records of today's layout, numbered 1 to 300 (Ceres's orbit each).
-ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
-awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 300; i++) printf "%6d%s\n", i, substr(line, 7) }' \
-  >"$tmp/c/data/astorb.dat"
+numbered_records 300 >"$tmp/c/data/astorb.dat"
 printf 'c:\\data\r\ne:\r\n' >"$tmp/c/Quimbel.ini"
 
 run_block() {  # run_block OUTPUT: records 1 to 300 into drive E; sets $status
   status=0
   printf 'x\n\nb\n1\n300\n' |
-    env -i PATH="$PATH" HOME="$tmp/home" LC_ALL=C VANTREL_DRIVE_C="$tmp/c" VANTREL_DRIVE_E="$elm" \
-      "$program" >"$1" 2>"$tmp/err" || status=$?
+    in_case "$tmp" VANTREL_DRIVE_E="$elm" "$program" >"$1" 2>"$tmp/err" || status=$?
   [[ ! -s $tmp/err ]] || fail "the run wrote to stderr: $(cat "$tmp/err")"
 }
 

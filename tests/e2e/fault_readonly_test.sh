@@ -12,7 +12,7 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
 
 tmp=$(mktemp -d)
 chmod 0755 "$tmp"
@@ -27,7 +27,7 @@ failures=0
 skipped=()
 fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 
-ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
+ceres=$(ceres_record)
 
 # new_case NAME: drives C, D (database) and E (ELM files), each a folder.
 new_case() {
@@ -60,8 +60,8 @@ run() {
   status=0
   out="$dir/out"
   printf 'x%s' "$answers" |
-    "$@" env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-      VANTREL_DRIVE_D="$dir/d" VANTREL_DRIVE_E="$dir/e" "$program" >"$out" 2>"$dir/err" || status=$?
+    in_case "$dir" VANTREL_DRIVE_D="$dir/d" VANTREL_DRIVE_E="$dir/e" "$@" "$program" \
+      >"$out" 2>"$dir/err" || status=$?
   [[ ! -s $dir/err ]] || fail "wrote to stderr: $(head -c 300 "$dir/err")"
 }
 shows() { grep -aqF -- "$1" "$out"; }
@@ -143,7 +143,7 @@ no_probe_left
 # and stops; the file before it is whole, the thing in the way untouched.
 for kind in directory fifo; do
   new_case "elm_is_a_$kind"
-  { printf '%s\n' "$ceres"; grep -v '^#' "$real" | grep -m1 -F '     4 Vesta'; } >"$dir/d/astorb.dat"
+  { printf '%s\n' "$ceres"; published_record '     4 Vesta'; } >"$dir/d/astorb.dat"
   if [[ $kind == directory ]]; then mkdir "$dir/e/4.elm"; want=75; else mkfifo "$dir/e/4.elm"; want=57; fi
   run $'\n\nb\n1\n2\n' timeout 20
   [[ $status == 0 ]] || fail "exit status $status (124: it hung)"

@@ -9,8 +9,8 @@
 set -uo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
 
+source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 tmux_require
 
@@ -19,26 +19,20 @@ trap 'tmux_end; rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 
-ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
-awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 100000; i++) printf "%6d%s\n", i, substr(line, 7) }' \
-  >"$tmp/astorb.dat"
+numbered_records 100000 >"$tmp/astorb.dat"
 
 start() {  # start NAME: the program in tmux at 80 x 25, past the intro
   case=$1
   dir="$tmp/$case"
-  mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
-  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+  make_drives "$dir"
   ln -s "$tmp/astorb.dat" "$dir/c/data/astorb.dat"
-  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C TERM=tmux-256color VANTREL_DRIVE_C="$dir/c" \
-    bash -c 'stty -a > "$1/stty.before"; "$2"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
-    _ "$dir" "$program"
-  trap 'tmux_end; rm -rf "$tmp"' EXIT
+  case_env "$dir"
+  tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" TERM=tmux-256color "$program"
   _tmux set-option -g window-size manual
   tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
-  pid=$(ps -o pid= --ppid "$(tmux_pane_pid)" | tr -d ' ')
+  pid=$(tmux_program_pid)
   tty=$(readlink "/proc/$pid/fd/0")
-  tmux_send_keys x
-  tmux_wait_for_text "Change path  y/N" || fail "no first question"
+  press_intro_key || fail "no first question"
 }
 # resize COLUMNS ROWS: until the terminal itself (not only tmux's pane) has
 # the new size, so that the program has been sent its SIGWINCH.
@@ -51,8 +45,8 @@ screen_has() { tmux_capture | grep -qF -- "$1"; }
 # The rows run together: a text the program wrapped on a narrow screen.
 screen_joined_has() { tmux_capture | tr -d '\n' | grep -qF -- "$1"; }
 finish() {  # finish STATUS
-  tmux_wait_for_exit || { fail "the program did not end"; return; }
-  [[ $(cat "$dir/status") == "$1" ]] || fail "exit status $(cat "$dir/status"), expected $1"
+  tmux_wait_for_status || { fail "the program did not end"; return; }
+  [[ $(tmux_status) == "$1" ]] || fail "exit status $(tmux_status), expected $1"
   # The first line holds the size, which the test changed on purpose.
   diff <(tail -n +2 "$dir/stty.before") <(tail -n +2 "$dir/stty.after") >&2 ||
     fail "terminal modes changed (stty -a)"

@@ -8,14 +8,14 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 
-ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
+ceres=$(ceres_record)
 
 # new_case NAME: drive C with c:\data\astorb.dat and c:\elm; the settings
 # file is the case's to write.
@@ -31,9 +31,7 @@ new_case() {
 run() {
   status=0
   out="$dir/out"
-  printf 'x%s' "$1" |
-    env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-      "$program" >"$out" 2>"$dir/err" || status=$?
+  printf 'x%s' "$1" | in_case "$dir" "$program" >"$out" 2>"$dir/err" || status=$?
   [[ ! -s $dir/err ]] || fail "wrote to stderr: $(head -c 300 "$dir/err")"
   # Nothing is ever created outside the case's drive.
   [[ -z $(find "$dir/home" -mindepth 1) ]] || fail "the home folder was written"

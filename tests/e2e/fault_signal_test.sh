@@ -8,29 +8,24 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
+source "$here/lib/tmux.sh"
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'tmux_end; rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
-
-# N records of today's layout numbered 1 to N, all Ceres's orbit, so that
-# every ELM line is the same but for its number and stamp.
-ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
-database() {
-  awk -v line="$ceres" -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "%6d%s\n", i, substr(line, 7) }'
-}
 # What a file held before the run: 161 characters and CR LF, plainly not a
 # converted line, so that a mix of old and new bytes shows.
 old_line=$(printf 'O%.0s' {1..161})
 
-new_case() {  # new_case NAME RECORDS
+# new_case NAME RECORDS: RECORDS numbered records, all Ceres's orbit, so
+# that every ELM line is the same but for its number and stamp.
+new_case() {
   case=$1
   dir="$tmp/$case"
   elm="$dir/c/elm"
-  mkdir -p "$dir/c/data" "$elm" "$dir/home"
-  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
-  database "$2" >"$dir/c/data/astorb.dat"
+  make_drives "$dir"
+  numbered_records "$2" >"$dir/c/data/astorb.dat"
 }
 
 # Old files for every odd number up to N: the run rewrites those and
@@ -90,8 +85,7 @@ check_old_or_new() {
 
 # A reference line: record 1 converted on its own.
 new_case reference 1
-printf 'x\n\nb\n1\n1\n' | env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-  "$program" >/dev/null 2>&1 || fail "the reference run failed"
+printf 'x\n\nb\n1\n1\n' | in_case "$dir" "$program" >/dev/null 2>&1 || fail "the reference run failed"
 content_of "$elm/1.elm"
 reference=$content
 
@@ -104,8 +98,8 @@ for signal in TERM:143 HUP:129; do
   old_files 9000
   mkfifo "$dir/out"
   printf 'x\n\nb\n1\n9000\n' >"$dir/answers"
-  env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-    "$program" <"$dir/answers" >"$dir/out" 2>"$dir/err" &
+  case_env "$dir"
+  "${CASE_ENV[@]}" "$program" <"$dir/answers" >"$dir/out" 2>"$dir/err" &
   pid=$!
   exec 3<"$dir/out"
   seen=0
@@ -128,8 +122,8 @@ done
 
 # --- SIGKILL at whatever point the run has reached once 300 files exist.
 new_case sigkill 20000
-env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-  "$program" < <(printf 'x\n\nb\n1\n20000\n') >/dev/null 2>"$dir/err" &
+case_env "$dir"
+"${CASE_ENV[@]}" "$program" < <(printf 'x\n\nb\n1\n20000\n') >/dev/null 2>"$dir/err" &
 pid=$!
 until (($(ls -A "$elm" | wc -l) >= 300)) || ! kill -0 "$pid" 2>/dev/null; do :; done
 kill -KILL "$pid" 2>/dev/null || true
@@ -153,8 +147,7 @@ strays=$(grep -cvE '^[0-9]+\.elm$' <<<"$elm_names" || true)
 rerun_end=$((highest + 1))
 status=0
 printf 'x\n\nb\n1\n%s\n' "$rerun_end" |
-  env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-    "$program" >"$dir/out" 2>"$dir/err" || status=$?
+  in_case "$dir" "$program" >"$dir/out" 2>"$dir/err" || status=$?
 [[ $status == 0 ]] || fail "the run after SIGKILL ended with status $status: $(tail -c 300 "$dir/out")"
 for ((n = 1; n <= rerun_end; n++)); do check_new "$n"; done
 after=$(ls -A "$elm" | grep -cvE '^[0-9]+\.elm$' || true)
@@ -162,21 +155,14 @@ after=$(ls -A "$elm" | grep -cvE '^[0-9]+\.elm$' || true)
 
 # --- SIGTERM and SIGHUP on a terminal: the program is stopped (SIGSTOP) as
 # soon as the conversion screen shows, so the signal lands during the run.
-source "$here/lib/tmux.sh"
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed for the terminal cases (the redirected and SIGKILL cases passed)"
-  exit 77
-fi
+command -v tmux >/dev/null 2>&1 ||
+  skip "tmux is not installed for the terminal cases (the redirected and SIGKILL cases passed)"
 for signal in TERM:143 HUP:129; do
   new_case "terminal_${signal%%:*}" 30000
   old_files 30000
-  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C TERM=tmux-256color VANTREL_DRIVE_C="$dir/c" \
-    bash -c 'stty -a > "$1/stty.before"; "$2"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
-    _ "$dir" "$program"
-  trap 'tmux_end; rm -rf "$tmp"' EXIT  # tmux_start set its own
-  tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
-  tmux_send_keys x
-  tmux_wait_for_text "Change path  y/N" || fail "no first question"
+  case_env "$dir"
+  tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" TERM=tmux-256color "$program"
+  press_intro_key || fail "no intro or no first question"
   tmux_send_keys Enter
   tmux_wait_for_text "C:\\ELM" || fail "no second question"
   tmux_send_keys Enter
@@ -185,7 +171,7 @@ for signal in TERM:143 HUP:129; do
   tmux_wait_for_text "Input the Asteroid Start Number, Default=1  (* to END)" || fail "no start question"
   tmux_send_keys 1 Enter
   tmux_wait_for_text "Input the Asteroid End Number   (* to END)" || fail "no end question"
-  pid=$(ps -o pid= --ppid "$(tmux_pane_pid)" | tr -d ' ')
+  pid=$(tmux_program_pid)
   [[ -n $pid ]] || fail "cannot find the program's process"
   tmux_send_keys 30000 Enter
   tmux_wait_for_text "Z to stop processing" || fail "no conversion screen"
@@ -194,8 +180,8 @@ for signal in TERM:143 HUP:129; do
   ((converted < 30000)) || { kill -CONT "$pid"; fail "the run was over before it could be signalled"; }
   kill -s "${signal%%:*}" "$pid"
   kill -CONT "$pid"
-  tmux_wait_for_exit || fail "the program did not end after SIG${signal%%:*}"
-  [[ $(cat "$dir/status") == "${signal##*:}" ]] || fail "exit status $(cat "$dir/status"), expected ${signal##*:}"
+  tmux_wait_for_status || fail "the program did not end after SIG${signal%%:*}"
+  [[ $(tmux_status) == "${signal##*:}" ]] || fail "exit status $(tmux_status), expected ${signal##*:}"
   diff "$dir/stty.before" "$dir/stty.after" >&2 || fail "terminal modes changed (stty -a)"
   check_old_or_new
   tmux_end

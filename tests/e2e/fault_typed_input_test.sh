@@ -8,32 +8,26 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
+source "$here/lib/tmux.sh"
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'tmux_end; rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
-
-ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
-database() {
-  awk -v line="$ceres" -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "%6d%s\n", i, substr(line, 7) }'
-}
 
 new_case() {  # new_case NAME RECORDS
   case=$1
   dir="$tmp/$case"
-  mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
-  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
-  database "$2" >"$dir/c/data/astorb.dat"
+  make_drives "$dir"
+  numbered_records "$2" >"$dir/c/data/astorb.dat"
 }
 
 # run ANSWERS-FILE: redirected streams; sets $status and $out.
 run() {
   status=0
   out="$dir/out"
-  env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-    "$program" <"$1" >"$out" 2>"$dir/err" || status=$?
+  in_case "$dir" "$program" <"$1" >"$out" 2>"$dir/err" || status=$?
   [[ ! -s $dir/err ]] || fail "wrote to stderr: $(head -c 300 "$dir/err")"
 }
 shows() { grep -aqF -- "$1" "$out"; }
@@ -107,29 +101,23 @@ run "$dir/answers"
 all_whole
 
 # --- On a terminal (tmux).
-source "$here/lib/tmux.sh"
 if ! command -v tmux >/dev/null 2>&1; then
   ((failures == 0)) || exit 1
-  echo "SKIP: tmux is not installed for the terminal cases (the redirected cases passed)"
-  exit 77
+  skip "tmux is not installed for the terminal cases (the redirected cases passed)"
 fi
 
 # start NAME RECORDS: the program in tmux, its shell noting stty -a before
 # and after it and its exit status.
 start() {
   new_case "$1" "$2"
-  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C TERM=tmux-256color VANTREL_DRIVE_C="$dir/c" \
-    bash -c 'stty -a > "$1/stty.before"; "$2"; echo $? > "$1/status"; stty -a > "$1/stty.after"' \
-    _ "$dir" "$program"
-  trap 'tmux_end; rm -rf "$tmp"' EXIT
-  tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
-  tmux_send_keys x
-  tmux_wait_for_text "Change path  y/N" || fail "no first question"
+  case_env "$dir"
+  tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" TERM=tmux-256color "$program"
+  press_intro_key || fail "no intro or no first question"
 }
 screen_has() { tmux_capture | grep -qF -- "$1"; }
 finish() {  # finish STATUS: the program has ended with STATUS, modes restored
-  tmux_wait_for_exit || { fail "the program did not end"; return; }
-  [[ $(cat "$dir/status") == "$1" ]] || fail "exit status $(cat "$dir/status"), expected $1"
+  tmux_wait_for_status || { fail "the program did not end"; return; }
+  [[ $(tmux_status) == "$1" ]] || fail "exit status $(tmux_status), expected $1"
   diff "$dir/stty.before" "$dir/stty.after" >&2 || fail "terminal modes changed (stty -a)"
   tmux_end
 }

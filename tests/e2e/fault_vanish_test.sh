@@ -10,24 +10,18 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 
-ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
-database() {
-  awk -v line="$ceres" -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "%6d%s\n", i, substr(line, 7) }'
-}
-
 new_case() {  # new_case NAME RECORDS
   case=$1
   dir="$tmp/$case"
-  mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
-  printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
-  database "$2" >"$dir/c/data/astorb.dat"
+  make_drives "$dir"
+  numbered_records "$2" >"$dir/c/data/astorb.dat"
 }
 
 # run_until ANSWERS PATTERN ACTION: runs the program with its output in a
@@ -36,8 +30,8 @@ new_case() {  # new_case NAME RECORDS
 run_until() {
   mkfifo "$dir/pipe"
   printf 'x%s' "$1" >"$dir/answers"
-  env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" VANTREL_DRIVE_E="$dir/e" \
-    "$program" <"$dir/answers" >"$dir/pipe" 2>"$dir/err" &
+  case_env "$dir"
+  "${CASE_ENV[@]}" VANTREL_DRIVE_E="$dir/e" "$program" <"$dir/answers" >"$dir/pipe" 2>"$dir/err" &
   local pid=$! line seen=0
   out="$dir/out"
   exec 3<"$dir/pipe"

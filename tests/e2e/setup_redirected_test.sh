@@ -8,7 +8,8 @@
 set -uo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-demo_db="$here/../../data/demo/astorb.dat"
+source "$here/lib/common.sh"
+demo_db=$E2E_DEMO_DATABASE
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -29,8 +30,7 @@ new_case() {
 # run ANSWERS: the program with the answers on stdin, output to a file.
 run() {
   status=0
-  printf '%b' "$1" | (cd "$root/home" && env -i PATH="$PATH" HOME="$root/home" LC_ALL=C \
-    VANTREL_DRIVE_C="$root/c" VANTREL_DRIVE_D="$root/d" "$program") \
+  printf '%b' "$1" | (cd "$root/home" && in_case "$root" VANTREL_DRIVE_D="$root/d" "$program") \
     > "$root/out.txt" 2> "$root/err.txt" || status=$?
 }
 

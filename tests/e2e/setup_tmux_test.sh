@@ -9,7 +9,7 @@
 set -uo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-demo_db="$here/../../data/demo/astorb.dat"
+source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 tmux_require
 
@@ -22,24 +22,17 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The pane's shell: stty -a before and after the program, then its exit
-# status; then it stays, so that nothing (tmux's "Pane is dead" line, a
-# prompt) disturbs the program's last screen. $3 is the input redirection.
-pane_script='stty -a > "$1/stty.before"
-if [[ -n $3 ]]; then "$2" < "$3"; else "$2"; fi
-echo $? > "$1/status.new"; stty -a > "$1/stty.after"; mv "$1/status.new" "$1/status"
-exec cat > /dev/null'
-
-# start NAME [INPUT]: a fresh drive C holding ASTORB.DAT, and the program in
-# a pane (its standard input from the file INPUT when given).
+# start NAME [ANSWERS]: a fresh drive C holding ASTORB.DAT, and the program
+# in a pane whose shell records its status and the terminal's modes (its
+# standard input from a file of ANSWERS, printf %b escapes, when given).
 start() {
   run_name=$1
   dir="$tmp/$run_name"
   mkdir -p "$dir/c" "$dir/home"
-  cp "$demo_db" "$dir/c/astorb.dat"
+  cp "$E2E_DEMO_DATABASE" "$dir/c/astorb.dat"
   [[ -z ${2:-} ]] || printf '%b' "$2" > "$dir/answers"
-  tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" \
-    bash -c "$pane_script" _ "$dir" "$program" "${2:+$dir/answers}"
+  case_env "$dir"
+  tmux_start_recorded "$dir" "${2:+$dir/answers}" "${CASE_ENV[@]}" "$program"
 }
 
 # screen_is NAME: once the expected screen's last non-empty row is on the
@@ -54,41 +47,16 @@ screen_is() {
   fi
 }
 
-# Until the program has ended (its status is written), with a deadline.
-wait_for_end() {
-  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS))
-  until [[ -e $dir/status ]]; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
 cursor_is() {
   local at
   at=$(tmux_cursor)
   [[ $at == "$1" ]] || fail "cursor at $at, expected $1"
 }
 
-# The intro's key: the wait begins once typed-ahead keys are dropped, so a
-# key sent as soon as the prompt shows may be dropped too. F1 is sent again
-# until set-up answers; a late extra F1 is ignored by the line editor.
-press_intro_key() {
-  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS))
-  while ((SECONDS < deadline)); do
-    tmux_send_keys F1
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      tmux_capture | grep -qF "Change path  y/N" && return 0
-      sleep 0.05
-    done
-  done
-  fail "the intro's key wait did not end"
-  return 1
-}
-
 # status_and_modes STATUS: the program ended with STATUS and left the
 # terminal's modes as they were.
 status_and_modes() {
-  [[ $(cat "$dir/status") == "$1" ]] || fail "exit status $(cat "$dir/status"), expected $1"
+  [[ $(tmux_status) == "$1" ]] || fail "exit status $(tmux_status), expected $1"
   if ! diff "$dir/stty.before" "$dir/stty.after" >&2; then
     fail "terminal modes changed (stty -a)"
   fi
@@ -98,7 +66,7 @@ status_and_modes() {
 # STATUS and leaves the terminal's modes as they were.
 ends_with() {
   tmux_send_keys q
-  wait_for_end || { fail "the program did not end after the key"; return; }
+  tmux_wait_for_status || { fail "the program did not end after the key"; return; }
   status_and_modes "$1"
   tmux_end
 }
@@ -107,7 +75,7 @@ ends_with() {
 start questions
 screen_is intro
 cursor_is "13 1"
-press_intro_key || exit 1
+press_intro_key || { fail "the intro's key wait did not end"; exit 1; }
 screen_is first_question
 cursor_is "12 18"
 
@@ -137,7 +105,7 @@ ends_with 0
 # --- The stop report and its closing key prompt -------------------------------
 start stop
 screen_is intro
-press_intro_key || exit 1
+press_intro_key || { fail "the intro's key wait did not end"; exit 1; }
 tmux_send_keys y Enter
 tmux_wait_for_text "New Path of Astorb.Date File  ?" || exit 1
 tmux_send_text '\data'
@@ -148,7 +116,7 @@ ends_with 0
 
 # --- Answers from a file, the screen on the terminal: no closing key prompt --
 start stop_redirected_input '\ny\n\\data\n'
-wait_for_end || fail "the program waited although its input is a file"
+tmux_wait_for_status || fail "the program waited although its input is a file"
 screen_is stop_redirected_input
 status_and_modes 0
 tmux_end
@@ -156,11 +124,11 @@ tmux_end
 # --- SIGTERM and SIGHUP at a question: 128 + signal, terminal restored ------
 for signal in TERM:143 HUP:129; do
   start "sig${signal%%:*}"
-  press_intro_key || exit 1
-  pid=$(ps -o pid= --ppid "$(tmux_pane_pid)" | tr -d ' ')
+  press_intro_key || { fail "the intro's key wait did not end"; exit 1; }
+  pid=$(tmux_program_pid)
   [[ -n $pid ]] || { fail "no program process"; continue; }
   kill -"${signal%%:*}" "$pid"
-  wait_for_end || { fail "the program did not end on SIG${signal%%:*}"; continue; }
+  tmux_wait_for_status || { fail "the program did not end on SIG${signal%%:*}"; continue; }
   status_and_modes "${signal##*:}"
   [[ ! -e $dir/c/Quimbel.ini ]] || fail "Quimbel.ini written"
   tmux_end

@@ -12,6 +12,13 @@
 #   tmux_end                           # also on EXIT, unless the script has
 #                                      # its own EXIT trap (call it there)
 #
+# A program whose end, status and terminal modes the script checks:
+#
+#   tmux_start_recorded "$dir" "" env -i ... "$program"   # "" or an input file
+#   press_intro_key || exit 1          # the intro's key, past the race
+#   tmux_wait_for_status || exit 1     # then: "$dir/status", "$dir/stty.before",
+#                                      # "$dir/stty.after"
+#
 # Every session has its own server (-L, a unique socket name) and no
 # configuration (-f /dev/null), at 80 x 25. Waits poll the pane until a
 # deadline; nothing sleeps for a fixed time instead of looking. The pane
@@ -106,3 +113,62 @@ tmux_exit_status() { _tmux display-message -p -t "$TMUX_TARGET" '#{pane_dead_sta
 
 # The pane's process id (for signals).
 tmux_pane_pid() { _tmux display-message -p -t "$TMUX_TARGET" '#{pane_pid}'; }
+
+# The pane's size, "columns x rows" as tmux gives it ("80x25").
+tmux_pane_size() { _tmux display-message -p -t "$TMUX_TARGET" '#{pane_width}x#{pane_height}'; }
+
+# The process the pane's shell runs (the program, under a recording shell).
+tmux_program_pid() { ps -o pid= --ppid "$(tmux_pane_pid)" | tr -d ' '; }
+
+# tmux_start_recorded DIR INPUT COMMAND [ARG...]: COMMAND in a new pane
+# through a shell that writes `stty -a` to DIR/stty.before and
+# DIR/stty.after around it and its exit status to DIR/status (the status
+# last, so the other two are there once it is; tmux does not always know
+# the status of a program built with the sanitizers). COMMAND reads the file
+# INPUT when INPUT is not empty. The shell then stays, reading the terminal
+# without a word, so that nothing (tmux's "Pane is dead" line, a prompt)
+# disturbs the program's last screen.
+_tmux_recorder='dir=$1 input=$2
+shift 2
+stty -a > "$dir/stty.before"
+if [[ -n $input ]]; then "$@" < "$input"; else "$@"; fi
+echo $? > "$dir/status.new"
+stty -a > "$dir/stty.after"
+mv "$dir/status.new" "$dir/status"
+exec cat > /dev/null'
+tmux_start_recorded() {
+  local dir=$1 input=$2
+  shift 2
+  rm -f "$dir/status" "$dir/stty.before" "$dir/stty.after"
+  tmux_start bash -c "$_tmux_recorder" _ "$dir" "$input" "$@"
+  TMUX_RECORDED_DIR=$dir
+}
+
+# Until the recorded program has ended (its status is written).
+_tmux_status_written() { [[ -e $TMUX_RECORDED_DIR/status ]]; }
+tmux_wait_for_status() { _tmux_until "the program to end" _tmux_status_written; }
+
+# The recorded program's exit status ("none" before it has ended).
+tmux_status() { cat "$TMUX_RECORDED_DIR/status" 2>/dev/null || echo none; }
+
+# press_intro_key [NEXT]: presses the intro's key until NEXT (set-up's
+# "Change path  y/N" unless given) shows. The intro drops typed-ahead keys
+# just before it waits, and its prompt is on the screen a moment before
+# that: a key that lands in between is dropped too. So F1 goes again after
+# half a second without NEXT; a late extra F1 is no answer to the question
+# after the intro, whose line editor ignores it.
+press_intro_key() {
+  local next=${1:-"Change path  y/N"}
+  tmux_wait_for_text " Press any key to process the elements" || return 1
+  local deadline=$((SECONDS + TMUX_DEADLINE_SECONDS)) poll
+  while ((SECONDS < deadline)); do
+    tmux_send_keys F1
+    for ((poll = 0; poll < 10; poll++)); do
+      _tmux_shows "$next" && return 0
+      sleep 0.05
+    done
+  done
+  echo "tmux: the intro's key wait did not end; the screen:" >&2
+  tmux_capture >&2
+  return 1
+}

@@ -1,0 +1,75 @@
+# Steps every end-to-end script shares: records from the published test
+# data, a case's drives, the program's clean environment, and skipping with
+# a reason. Source it from an e2e script:
+#
+#   source "$(dirname "$0")/lib/common.sh"
+#   make_drives "$dir"                       # c/data, c/elm, settings, home
+#   numbered_records 300 >"$dir/c/data/astorb.dat"
+#   in_case "$dir" VANTREL_DRIVE_E="$elm" "$program" <answers >out
+#   case_env "$dir"; tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
+#   skip "cannot mount a tmpfs"              # prints "SKIP: ...", exits 77
+
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+# Real published records of both layouts, with notes on their sources.
+E2E_REAL_LINES="$E2E_ROOT/tests/data/astorb-real-lines.txt"
+# The demo ASTORB.DAT that `make run` starts with.
+E2E_DEMO_DATABASE="$E2E_ROOT/data/demo/astorb.dat"
+
+# published_record TEXT: the first published record that holds TEXT (a
+# fixed string; the number and name columns pick one).
+published_record() { grep -v '^#' "$E2E_REAL_LINES" | grep -m1 -F -- "$1"; }
+
+# Ceres in today's layout (267 characters).
+ceres_record() { published_record "     1 Ceres              L.H. Wasserman"; }
+
+# numbered_records N: N records of today's layout numbered 1 to N, each
+# Ceres's orbit, so that every ELM line is the same but for its number and
+# its stamp.
+numbered_records() {
+  awk -v line="$(ceres_record)" -v n="$1" \
+    'BEGIN { for (i = 1; i <= n; i++) printf "%6d%s\n", i, substr(line, 7) }'
+}
+
+# Five records of today's layout: two numbered, an unnumbered one in the
+# middle, then two more numbered.
+five_records() {
+  published_record "     1 Ceres              L.H. Wasserman"
+  published_record "     4 Vesta"
+  published_record "       1927 LA"
+  published_record "   433 Eros"
+  published_record " 20461 Dioretsa"
+}
+
+# make_drives DIR: drive C at DIR/c holding the folders data and elm, both
+# kept in its settings file (c:\data, c:\elm), and an empty home at DIR/home.
+make_drives() {
+  mkdir -p "$1/c/data" "$1/c/elm" "$1/home"
+  printf 'c:\\data\r\nc:\\elm\r\n' >"$1/c/Quimbel.ini"
+}
+
+# in_case DIR [NAME=VALUE...] COMMAND [ARG...]: COMMAND with only PATH, the
+# home DIR/home, LC_ALL=C, drive C at DIR/c and the variables given, so that
+# nothing of the caller's environment (another HOME, a drive variable, a
+# locale) reaches the program.
+in_case() {
+  case_env "$1"
+  shift
+  "${CASE_ENV[@]}" "$@"
+}
+
+# case_env DIR: the same environment as the words of an `env -i` command in
+# the array CASE_ENV, for a program started elsewhere (in a tmux pane) or in
+# the background, where $! must be the program's own process, not that of a
+# subshell running in_case:
+#   "${CASE_ENV[@]}" [NAME=VALUE...] COMMAND [ARG...] &
+case_env() {
+  CASE_ENV=(env -i PATH="$PATH" HOME="$1/home" LC_ALL=C VANTREL_DRIVE_C="$1/c")
+}
+
+# skip REASON: this machine cannot make the script's condition (no tmux,
+# not root, no mount): CTest reports the script as skipped, with REASON in
+# its output, never as passed.
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
