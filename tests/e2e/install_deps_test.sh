@@ -3,7 +3,8 @@
 # calls, so that nothing is installed and no network is needed: packages
 # already there change nothing and say so; a missing one is installed (with
 # the package lists updated first) as root or through sudo, and alone; with
-# neither, one line names the command to run.
+# neither, one line names the command to run. clang's runtime package is the
+# one of its own major version.
 # Usage: install_deps_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,6 +30,12 @@ for tool in apt-get sudo; do
   printf '#!%s\necho "%s $*" >>%q\nexit "${FAKE_STATUS:-0}"\n' "$bash" "$tool" "$log" >"$tmp/fakes/$tool"
   chmod 755 "$tmp/fakes/$tool"
 done
+# clang of a major version no release has, and its runtime package offered
+# by apt-cache when FAKE_CANDIDATE is set.
+printf '#!%s\necho "Debian clang version 99.0.1"\n' "$bash" >"$tmp/fakes/clang"
+printf '#!%s\nprintf "%%s:\\n  Installed: (none)\\n  Candidate: %%s\\n" "$2" "${FAKE_CANDIDATE:-(none)}"\n' \
+  "$bash" >"$tmp/fakes/apt-cache"
+chmod 755 "$tmp/fakes/clang" "$tmp/fakes/apt-cache"
 for tool in dpkg-query env; do ln -s "$(command -v "$tool")" "$tmp/bare/$tool"; done
 ln -s "$tmp/fakes/apt-get" "$tmp/bare/apt-get"
 
@@ -111,6 +118,24 @@ if run user "$with_fakes" --packages "$absent"; then
   [[ ! -s $log ]] || fail "no sudo: ran $(cat "$log")"
 else
   skipped+=("through sudo and without: cannot run as an unprivileged user (needs setpriv)")
+fi
+
+# The sanitizer runtime follows the installed clang's major version, and is
+# left out where the release has no such package.
+if run root "$with_fakes" fuzz; then
+  clang_call=""
+  [[ $(dpkg-query -W -f='${db:Status-Abbrev}' clang 2>/dev/null) == ii* ]] ||
+    clang_call=$'\napt-get install -y -qq clang'
+  [[ $status == 0 && -z $err ]] || fail "fuzz, no runtime package: status $status ($err)"
+  [[ $(cat "$log") == "${clang_call:+apt-get update -qq$clang_call}" ]] ||
+    fail "fuzz, no runtime package, calls: $(cat "$log")"
+  FAKE_CANDIDATE=1:99.0.1-1 run root "$with_fakes" fuzz
+  [[ $status == 0 ]] || fail "fuzz: status $status ($err)"
+  [[ $(cat "$log") == "apt-get update -qq$clang_call"$'\napt-get install -y -qq libclang-rt-99-dev' ]] ||
+    fail "fuzz, calls: $(cat "$log")"
+  [[ $out == *"$me: installing libclang-rt-99-dev (for fuzz)" ]] || fail "fuzz: output '$out'"
+else
+  skipped+=("the clang runtime: not running as root")
 fi
 
 run - "$with_fakes" build nonsense
