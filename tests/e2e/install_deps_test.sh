@@ -9,9 +9,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
+source "$(dirname "$0")/lib/common.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-command -v dpkg-query >/dev/null || { echo "SKIP: not a Debian system (no dpkg-query)"; exit 77; }
+command -v dpkg-query >/dev/null || skip "not a Debian system (no dpkg-query)"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -78,7 +79,7 @@ skipped=()
 # Installed already: nothing is run, nothing changes, and it says so; also
 # for a user who could not install anything.
 for who in - user; do
-  run "$who" "$with_fakes" --packages bash coreutils dpkg || { skipped+=("installed, as $who"); continue; }
+  run "$who" "$with_fakes" --packages bash coreutils dpkg || { skipped+=("installed, as $who: cannot run as an unprivileged user (needs setpriv)"); continue; }
   [[ $status == 0 ]] || fail "installed, as $who: status $status ($err)"
   [[ $out == "$me: nothing missing for the packages given" ]] || fail "installed, as $who: output '$out'"
   [[ -z $err ]] || fail "installed, as $who: error output '$err'"
@@ -142,5 +143,6 @@ run - "$with_fakes" build nonsense
 [[ $status == 64 && $err == usage:* && ! -s $log ]] || fail "unknown group: status $status, '$err'"
 
 [[ $(cksum </var/lib/dpkg/status) == "$status_before" ]] || fail "the package database changed"
-for s in "${skipped[@]}"; do echo "note: skipped $s"; done
+for s in "${skipped[@]}"; do echo "SKIP: $s"; done
+((${#skipped[@]} == 0)) || exit 77
 echo "PASS"
