@@ -13,6 +13,7 @@
 #include "shell/files.h"
 #include "shell/program.h"
 #include "shell/program_end.h"
+#include "shell/standard_error_log.h"
 #include "shell/start_up.h"
 #include "textconv/clock.h"
 #include "textconv/number_format.h"
@@ -29,14 +30,17 @@ int main(int argc, char** argv) {
   HostFileSystem file_system;
   Files files(file_system, DriveMap::FromEnvironment(environ));
   SystemClock clock;
+  StandardErrorLog standard_error;
+  FailureLog* failure_log = StandardErrorIsTheScreen() ? nullptr : &standard_error;
   try {
     Console console(*device);
     Program program{.console = console, .files = files, .clock = clock, .country = country,
-                    .AstorbDir = "", .ElmDir = ""};
+                    .AstorbDir = "", .ElmDir = "", .failure_log = failure_log};
     RunProgram(program, MainMenu);
   } catch (const ProgramEnd& end) {
-    // Normal end, stop, fatal failure, break, end of redirected input at a
-    // key wait, or 128 + signal for SIGTERM and SIGHUP.
+    // 0 for a normal end and every end the user chose (a break, the end of
+    // redirected input at a key wait), 1 after an error's message, 255 for
+    // a fatal failure, 128 + signal for SIGTERM and SIGHUP.
     return end.status;
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/conversion_handler.h"
 #include "conversion/database.h"
 #include "conversion/record_pipeline.h"
 #include "shell/console.h"
@@ -73,10 +74,12 @@ bool AskRange(Program& program, float& start, float& end) {
   }
 }
 
-bool IsStopKey(std::string_view key) { return key == "z" || key == "Z"; }
+// Z as the screen says, and Ctrl+C (byte 3 in raw mode), which a user
+// tries first and which must not be dropped like any other key.
+bool IsStopKey(std::string_view key) { return key == "z" || key == "Z" || key == "\x03"; }
 
 // The conversion screen's side of a run: the path on the progress line
-// before each record, and Z (or z) after each written file.
+// before each record, and Z, z or Ctrl+C after each written file.
 class BlockScreen final : public RunReporter {
  public:
   explicit BlockScreen(Program& program) : program_(program) {}
@@ -122,13 +125,13 @@ void ConvertRange(Program& program, float start, float end) {
 }  // namespace
 
 void BlockMode(Program& program) {
-  MakeActive(program, ActiveHandler::kConversion);
+  MakeActive(program, ConversionHandler);
   try {
     float start = 0, end = 0;
     if (!AskRange(program, start, end)) return;
     ConvertRange(program, start, end);
   } catch (const RaisedError& failure) {
     // Files written before the failure stay; the handler ends the program.
-    HandleFailure(program, failure.code);
+    HandleFailure(program, failure);
   }
 }

@@ -1,6 +1,6 @@
 // Block mode: a run of consecutive records converted into ELM files in one
-// pass, stopped by the end number, the end of the file, an epoch year of 0
-// or the Z key.
+// pass, stopped by the end number, the end of the file, an epoch year of 0,
+// the Z key or Ctrl+C.
 #pragma once
 
 #include "shell/program.h"

@@ -44,6 +44,15 @@ std::string_view Stamp(DateSerial now, const CountrySettings& country) {
   return {cache.text.data(), cache.length};
 }
 
+// The host path of a name, or the name itself when its drive cannot be told.
+std::string HostName(Program& program, const std::string& name) {
+  try {
+    return program.files.HostPath(name);
+  } catch (const RaisedError&) {
+    return name;
+  }
+}
+
 }  // namespace
 
 ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
@@ -93,7 +102,13 @@ void ShowSavedMessage(Program& program, float asteroid_number, float record_numb
 void WriteElmFile(Program& program, const ElmLine& line, float number) {
   constexpr int kElmSlot = 3;
   const std::string name = program.ElmDir + "\\" + ElmFileName(number, program.country);
-  program.files.CreateForWriting(name, kElmSlot);
-  program.files.WriteLine(kElmSlot, line.view());
-  program.files.CloseSlot(kElmSlot);
+  try {
+    program.files.CreateForWriting(name, kElmSlot);
+    program.files.WriteLine(kElmSlot, line.view());
+    program.files.CloseSlot(kElmSlot);
+  } catch (RaisedError& failure) {
+    // The report on standard error names the file as the host knows it.
+    if (failure.detail.empty()) failure.detail = HostName(program, name);
+    throw;
+  }
 }

@@ -41,7 +41,8 @@ void StampElmLine(ElmLine& line, DateSerial now, const CountrySettings& country)
 std::string ElmFileName(float number, const CountrySettings& country);
 
 // ElmDir + "\" + ElmFileName(number) created (or replaced) in slot 3, the
-// line and CR LF written, the slot closed. Raises the file layer's codes.
+// line and CR LF written, the slot closed. Raises the file layer's codes,
+// with the file's host path as the detail when the failure names none.
 void WriteElmFile(Program& program, const ElmLine& line, float number);
 
 // The message after a single conversion: an empty line first for a

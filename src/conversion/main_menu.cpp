@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "conversion/block_mode.h"
+#include "conversion/conversion_handler.h"
 #include "conversion/database.h"
 #include "conversion/elements.h"
 #include "conversion/elm_line.h"
@@ -156,13 +157,13 @@ bool MenuRound(Program& program) {
 }  // namespace
 
 void MainMenu(Program& program) {
-  MakeActive(program, ActiveHandler::kConversion);
+  MakeActive(program, ConversionHandler);
   try {
     while (MenuRound(program)) {
     }
   } catch (const RaisedError& failure) {
     // The ConversionHandler never resumes a search or a block: it ends
     // the program (normally for 53, by the stop report otherwise).
-    HandleFailure(program, failure.code);
+    HandleFailure(program, failure);
   }
 }

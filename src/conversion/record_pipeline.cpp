@@ -122,8 +122,10 @@ class RecordReader {
 
   void Fill(Pass& pass, RecordBuffer& buffer) {
     pass.outcome = Pass::Outcome::kReadFailed;
+    std::int32_t record = 0;  // the record read, once r has become one
     try {
-      database_.ReadRecord(RoundToInteger(pass.r, 32), buffer);
+      record = RoundToInteger(pass.r, 32);
+      database_.ReadRecord(record, buffer);
       pass.outcome = Pass::Outcome::kNumberFailed;
       const float n = ParseAsteroidNumber(buffer);
       pass.file_number = n != 0 ? n : pass.r;
@@ -145,6 +147,10 @@ class RecordReader {
       pass.outcome = Pass::Outcome::kWrite;
     } catch (RaisedError& failure) {
       pass.failure = std::move(failure);
+      // Said where the raiser could not: among a million records, which.
+      if (pass.failure.detail.empty() && record != 0) {
+        pass.failure.detail = "record " + std::to_string(record);
+      }
       if (IsBadRecord(pass.outcome)) pass.bytes = buffer;
     } catch (...) {
       pass.other = std::current_exception();

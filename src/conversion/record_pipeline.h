@@ -89,6 +89,7 @@ class RunReporter {
 // written as WriteElmFile writes it, stamped with the clock at its write.
 // Stops at the first of: the end number, the end of the file, an epoch
 // year of 0, a stop the reporter asks for, a termination signal, a
-// failure. A failure is returned in the outcome (after Ended), not raised.
+// failure. A failure is returned in the outcome (after Ended), not raised;
+// one of a record whose raiser named nothing has "record N" as its detail.
 RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptions& options,
                        RunReporter& reporter);

@@ -98,6 +98,11 @@ class ConsoleDevice {
   virtual bool BothStreamsAreConsole() const = 0;
 };
 
+// Standard error goes to the same terminal as standard output, on which
+// the screen is drawn: a line written there would only disturb the screen,
+// which shows the failure already. main() decides it once, at start.
+bool StandardErrorIsTheScreen();
+
 // For main(): standard input and output as the platform gives them (the
 // terminal or the Windows console, or redirected streams, chosen per
 // stream), the signal handlers installed. The Console made on it must be

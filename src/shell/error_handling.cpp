@@ -1,8 +1,7 @@
-// Failure dispatch, the DirectoryHandler and ConversionHandler tables, the
-// stop report and the closing key prompt.
+// Failure dispatch, the DirectoryHandler's table, the stop report, the
+// closing key prompt and the line on standard error.
 #include "shell/error_handling.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -15,94 +14,11 @@
 
 namespace {
 
-// Each rule is a whole printed line.
-const std::string kLongRule(64, '_');
-const std::string kShortRule(63, '_');
-const std::string kWideRule(65, '_');
-const std::string kDashRule(64, '-');
-
 constexpr std::string_view kStartingDataMessage =
     "Incorrect Starting Data Please Try Again...could be negative values?";
 
-// What a handler decides once its lines are printed.
-enum class Verdict { kContinue, kStop, kNormalEnd };
-
 void PrintLines(Console& console, std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) console.PrintLine(line);
-}
-
-void PrintStartingDataBlock(Console& console) {
-  PrintLines(console, {kDashRule, "", kStartingDataMessage, "", kWideRule});
-}
-
-Verdict DirectoryHandler(Program& program, ErrorCode code) {
-  Console& console = program.console;
-  switch (code) {
-    case ErrorCode::kDeviceUnavailable:
-    case ErrorCode::kDiskNotReady:
-      PrintLines(console, {kLongRule, "", "NO SUCH DRIVE", "", kLongRule});
-      program.PathFault = 1;
-      program.files.CloseSlot(kSetUpSlot);
-      return Verdict::kContinue;
-    case ErrorCode::kPathNotFound:
-    case ErrorCode::kPathFileAccessError:
-      console.PrintLine(kLongRule);
-      program.files.CloseSlot(kSetUpSlot);
-      PrintLines(console, {"", "NO SUCH PATH", "", kLongRule});
-      program.PathFault = 1;
-      return Verdict::kContinue;
-    case ErrorCode::kInputPastEndOfFile:
-      // A settings file that ends early is thrown away; set-up then writes a
-      // complete one.
-      program.files.CloseAll();
-      program.files.DeleteFile(kSettingsFile);
-      program.PathFault = 1;
-      return Verdict::kContinue;
-    case ErrorCode::kBadRecordNumber:
-      PrintStartingDataBlock(console);
-      return Verdict::kStop;
-    default:
-      return Verdict::kStop;
-  }
-}
-
-Verdict ConversionHandler(Program& program, ErrorCode code) {
-  Console& console = program.console;
-  switch (code) {
-    case ErrorCode::kFileNotFound:
-      PrintLines(console, {"", "", kShortRule, "Programme Error", "",
-                           "Asteroid element file ASTORB.DAT", kLongRule});
-      return Verdict::kNormalEnd;
-    case ErrorCode::kIllegalFunctionCall:
-      PrintLines(console, {"", "", kLongRule, "Programme Error", "",
-                           " Asteroid elemet file ASTORB.DAT is in the wrong FORMAT", "",
-                           "The file has NOT been converted to ASTORB.DAT corrctly",
-                           kLongRule});
-      return Verdict::kStop;
-    case ErrorCode::kDiskFull:
-      PrintLines(console, {kLongRule, "Programme Error", "", "Disk Full", kLongRule});
-      return Verdict::kStop;
-    case ErrorCode::kBadRecordNumber:
-      // Its own block, then the DirectoryHandler's branch for the same code:
-      // the user sees the block twice.
-      PrintStartingDataBlock(console);
-      return DirectoryHandler(program, code);
-    case ErrorCode::kTooManyFiles:
-      PrintLines(console,
-                 {kLongRule, "Programme Error", "",
-                  "Too many files, you are probably saving in the root directory which",
-                  "has a limit of around 500 files, save the *.elm files in a subdirectory",
-                  "Rerun the programme and enter a new path for the ELM and SKY files",
-                  kLongRule});
-      return Verdict::kStop;
-    default:
-      console.PrintLine(kLongRule);
-      console.PrintText("Error ");
-      console.PrintNumber(static_cast<std::int16_t>(ErrorNumber(code)));
-      console.PrintLine();
-      PrintLines(console, {"Sorry not come across this one before", kLongRule});
-      return Verdict::kStop;
-  }
 }
 
 // The report's "hhhh:hhhh": one segment for the module, and an offset that
@@ -126,7 +42,7 @@ unsigned OffsetOf(ErrorCode code) { return kStopOffset + static_cast<unsigned>(E
   if (is_stop) console.PrintLine();
   console.PrintLine();
   PrintLocationLine(console, message, offset);
-  int status = is_stop ? 0 : 255;
+  int status = is_stop ? 1 : 255;
   try {
     program.files.CloseAll();
   } catch (const RaisedError& failure) {
@@ -135,6 +51,7 @@ unsigned OffsetOf(ErrorCode code) { return kStopOffset + static_cast<unsigned>(E
     // file keeps its previous content).
     console.PrintLine();
     PrintLocationLine(console, ErrorMessageText(failure.code), OffsetOf(failure.code));
+    WriteFailureLine(program, failure);
     status = 255;
   }
   ClosingKeyPrompt(program);
@@ -143,24 +60,76 @@ unsigned OffsetOf(ErrorCode code) { return kStopOffset + static_cast<unsigned>(E
 
 }  // namespace
 
-void MakeActive(Program& program, ActiveHandler handler) {
+void MakeActive(Program& program, FailureHandler handler) {
   program.handler = handler;
   program.handler_running = false;
 }
 
-void HandleFailure(Program& program, ErrorCode code) {
-  if (program.handler == ActiveHandler::kNone || program.handler_running) {
-    FatalFailure(program, code);
+Verdict DirectoryHandler(Program& program, const RaisedError& failure) {
+  Console& console = program.console;
+  switch (failure.code) {
+    case ErrorCode::kDeviceUnavailable:
+    case ErrorCode::kDiskNotReady:
+      WriteFailureLine(program, failure);
+      PrintLines(console, {kLongRule, "", "NO SUCH DRIVE", "", kLongRule});
+      program.PathFault = 1;
+      program.files.CloseSlot(kSetUpSlot);
+      return Verdict::kContinue;
+    case ErrorCode::kPathNotFound:
+    case ErrorCode::kPathFileAccessError:
+      WriteFailureLine(program, failure);
+      console.PrintLine(kLongRule);
+      program.files.CloseSlot(kSetUpSlot);
+      PrintLines(console, {"", "NO SUCH PATH", "", kLongRule});
+      program.PathFault = 1;
+      return Verdict::kContinue;
+    case ErrorCode::kInputPastEndOfFile:
+      // A settings file that ends early is thrown away; set-up then writes a
+      // complete one. Nothing is shown, so nothing is reported either.
+      program.files.CloseAll();
+      program.files.DeleteFile(kSettingsFile);
+      program.PathFault = 1;
+      return Verdict::kContinue;
+    case ErrorCode::kBadRecordNumber:
+      WriteFailureLine(program, failure);
+      PrintStartingDataBlock(console);
+      return Verdict::kStop;
+    default:
+      // No block of its own: the code's message says what stopped the run.
+      WriteFailureLine(program, failure);
+      console.PrintLine(ErrorMessageText(failure.code));
+      return Verdict::kStop;
   }
+}
+
+void PrintStartingDataBlock(Console& console) {
+  PrintLines(console, {kDashRule, "", kStartingDataMessage, "", kWideRule});
+}
+
+std::string FailureLineText(const RaisedError& failure) {
+  std::string line = "vantrel: ";
+  line.append(ErrorMessageText(failure.code));
+  line.append(" (error ").append(std::to_string(ErrorNumber(failure.code))).append(")");
+  if (!failure.detail.empty()) line.append(": ").append(failure.detail);
+  return line;
+}
+
+void WriteFailureLine(Program& program, const RaisedError& failure) {
+  if (program.failure_log == nullptr) return;
+  program.console.Present();
+  program.failure_log->WriteLine(FailureLineText(failure));
+}
+
+void HandleFailure(Program& program, const RaisedError& failure) {
+  if (program.handler == nullptr || program.handler_running) FatalFailure(program, failure);
   program.handler_running = true;
   Verdict verdict = Verdict::kStop;
   try {
-    verdict = program.handler == ActiveHandler::kDirectory ? DirectoryHandler(program, code)
-                                                           : ConversionHandler(program, code);
+    verdict = program.handler(program, failure);
   } catch (const RaisedError& inner) {
     // A handler's own action failed (the settings file it deletes is gone,
     // the slot it closes cannot be written out): nothing can take this one.
-    FatalFailure(program, inner.code);
+    FatalFailure(program, inner);
   }
   switch (verdict) {
     case Verdict::kContinue:
@@ -168,15 +137,16 @@ void HandleFailure(Program& program, ErrorCode code) {
       return;
     case Verdict::kStop:
       StopReport(program, "STOP", /*is_stop=*/true);
-    case Verdict::kNormalEnd:
-      // Files closed, status 0, neither report nor key prompt. The handler
-      // is still running, so a failure to close is fatal.
+    case Verdict::kEnd:
+      // Files closed, neither report nor key prompt; the message before it
+      // was an error's, so status 1. The handler is still running, so a
+      // failure to close is fatal.
       try {
         program.files.CloseAll();
       } catch (const RaisedError& inner) {
-        FatalFailure(program, inner.code);
+        FatalFailure(program, inner);
       }
-      throw ProgramEnd{0};
+      throw ProgramEnd{1};
   }
 }
 
@@ -184,8 +154,9 @@ void StopReport(Program& program, std::string_view message, bool is_stop) {
   Report(program, message, is_stop, is_stop ? kStopOffset : kStopOffset + 0xFF);
 }
 
-void FatalFailure(Program& program, ErrorCode code) {
-  Report(program, ErrorMessageText(code), /*is_stop=*/false, OffsetOf(code));
+void FatalFailure(Program& program, const RaisedError& failure) {
+  WriteFailureLine(program, failure);
+  Report(program, ErrorMessageText(failure.code), /*is_stop=*/false, OffsetOf(failure.code));
 }
 
 void ClosingKeyPrompt(Program& program) {

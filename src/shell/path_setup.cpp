@@ -133,7 +133,7 @@ void PathSetup(Program& program) {
   Console& console = program.console;
   console.ClearScreen();
   Banner(program);
-  MakeActive(program, ActiveHandler::kDirectory);
+  MakeActive(program, DirectoryHandler);
   ReadSettings(program);
   // Row 10 is off a screen of fewer rows: 5, which the handler stops on.
   ResumePoint(program, [&] { console.MoveCursor(10, 1); });

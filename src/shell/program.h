@@ -4,14 +4,35 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "textconv/clock.h"
 #include "textconv/number_format.h"
 
 class Console;
 class Files;
+struct Program;
+struct RaisedError;
 
-enum class ActiveHandler { kNone, kDirectory, kConversion };
+// What a handler decides once its lines are printed.
+enum class Verdict {
+  kContinue,  // go on after the failed step
+  kStop,      // the stop report, status 1
+  kEnd,       // files closed, no report and no key prompt, status 1
+};
+
+// An error handler: prints its message for the failure, returns what
+// follows. The shell has the DirectoryHandler; the conversion subsystem
+// brings its own.
+using FailureHandler = Verdict (*)(Program&, const RaisedError&);
+
+// Where the one-line failure reports go: standard error when it is not the
+// terminal the screen is drawn on; nowhere when a Program has none.
+class FailureLog {
+ public:
+  virtual ~FailureLog() = default;
+  virtual void WriteLine(std::string_view line) = 0;
+};
 
 struct Program {
   Console& console;
@@ -23,6 +44,7 @@ struct Program {
   std::string ElmDir;          // directory of the ELM files, as typed or stored
   std::int16_t PathFault = 0;  // set by the DirectoryHandler when a probe fails
 
-  ActiveHandler handler = ActiveHandler::kNone;
+  FailureHandler handler = nullptr;  // the active one; none at first
   bool handler_running = false;
+  FailureLog* failure_log = nullptr;
 };

@@ -43,10 +43,21 @@ void ShowDatabaseNotFound(Program& program) {
   console.PrintLine();
 }
 
-// Files closed (buffers written out), status 0, no key prompt.
-[[noreturn]] void NormalEnd(Program& program) {
+// The database's host path for the line on standard error, or its name as
+// joined when even that cannot be told.
+std::string DatabaseName(Program& program, const std::string& name) {
+  try {
+    return program.files.HostPath(name);
+  } catch (const RaisedError&) {
+    return name;
+  }
+}
+
+// Files closed (buffers written out), no key prompt. `status` 1 after the
+// "not Found" screen: a script must not take it for success.
+[[noreturn]] void NormalEnd(Program& program, int status) {
   ResumePoint(program, [&] { program.files.CloseAll(); });
-  throw ProgramEnd{0};
+  throw ProgramEnd{status};
 }
 
 }  // namespace
@@ -66,16 +77,17 @@ void StartUp(Program& program, MainMenuRoutine main_menu) {
 
   // The current drive is now ElmDir's: a relative AstorbDir resolves
   // against it here and may not be found although set-up found it.
+  const std::string database = program.AstorbDir + "\\" + "astorb.dat";
   std::string found;
-  ResumePoint(program, [&] {
-    found = program.files.LookUpFile(program.AstorbDir + "\\" + "astorb.dat");
-  });
+  ResumePoint(program, [&] { found = program.files.LookUpFile(database); });
   if (found.empty()) {
     ShowDatabaseNotFound(program);
-  } else {
-    main_menu(program);
+    WriteFailureLine(program, RaisedError{ErrorCode::kFileNotFound,
+                                          DatabaseName(program, database)});
+    NormalEnd(program, 1);
   }
-  NormalEnd(program);
+  main_menu(program);
+  NormalEnd(program, 0);
 }
 
 void RunProgram(Program& program, MainMenuRoutine main_menu) {
@@ -86,13 +98,13 @@ void RunProgram(Program& program, MainMenuRoutine main_menu) {
     try {
       program.files.CloseAll();
     } catch (const RaisedError& failure) {
-      FatalFailure(program, failure.code);
+      FatalFailure(program, failure);
     }
     ClosingKeyPrompt(program);
     throw ProgramEnd{0};
   } catch (const RaisedError& failure) {
     // Raised outside every resume point (the end of redirected answers at a
     // question): nothing can go on after it.
-    FatalFailure(program, failure.code);
+    FatalFailure(program, failure);
   }
 }

@@ -22,7 +22,8 @@ using MainMenuRoutine = void (*)(Program&);
 
 // Intro, key wait, PathSetup, ASTORB.DAT check, then `main_menu` or the
 // "not Found" screen. Never returns: every end throws ProgramEnd (a normal
-// end closes all files and throws ProgramEnd{0}).
+// end closes all files and throws ProgramEnd{0}; after "not Found", with
+// its line on standard error, ProgramEnd{1}).
 [[noreturn]] void StartUp(Program& program, MainMenuRoutine main_menu);
 
 // StartUp with the outer ways out: Ctrl+C at a prompt (BreakRequested) closes

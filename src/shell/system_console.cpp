@@ -1,6 +1,7 @@
 // The system console device: dispatch to the terminal or stream halves.
 #include "shell/system_console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shell/signals.h"
@@ -53,6 +54,14 @@ void SystemConsoleDevice::Emit(std::string_view text) {
 
 void SystemConsoleDevice::EmitLineBreak() {
   if (stream_) stream_->EmitLineBreak();
+}
+
+bool StandardErrorIsTheScreen() {
+  if (!isatty(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
+  // Two terminals (2>/dev/pts/7) are told apart by their device numbers.
+  struct stat out, err;
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
+  return out.st_rdev == err.st_rdev;
 }
 
 std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice() {

@@ -115,6 +115,8 @@ TEST(BlockMode, ConvertsTheRangeAndStopsWhereItShould) {
       {"Z after the end answer", "1\r5\rZ", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
       {"z behind another key", "1\r5\rxz", {"1.elm", "4.elm"}, "c:\\elm\\2.elm",
        {"c:\\elm\\1.elm", "c:\\elm\\2.elm"}},
+      {"Ctrl+C stops like Z", "1\r5\rx<C-c>", {"1.elm", "4.elm"}, "c:\\elm\\2.elm",
+       {"c:\\elm\\1.elm", "c:\\elm\\2.elm"}},
       {"* as the end answer", "1\r*\r", {}, "", {}},
   };
   for (const Row& row : rows) {
@@ -184,7 +186,8 @@ TEST(BlockMode, FailuresStopTheRunAndKeepEarlierFiles) {
     fixture.PutDatabase(Database(row.records));
     const RunResult run = fixture.Start(BlockMode, row.keys);
     ASSERT_TRUE(run.status);
-    EXPECT_EQ(*run.status, 0);  // the stop
+    EXPECT_EQ(*run.status, 1);  // the stop after an error's message
+    EXPECT_EQ(run.error_lines.size(), 1u);
     EXPECT_NE(run.transcript.find(row.message), std::string::npos) << run.transcript;
     EXPECT_NE(run.transcript.find("STOP in line 0 of module BRONKIV  at address "),
               std::string::npos);
@@ -215,7 +218,9 @@ TEST(BlockMode, DiskFullKeepsEveryFileWholeOrOld) {
   fixture.faulty().FailNth(FsCall::kWrite, 2, ENOSPC);
   const RunResult run = fixture.Start(BlockMode, "1\r3\r");
   ASSERT_TRUE(run.status);
-  EXPECT_EQ(*run.status, 0);
+  EXPECT_EQ(*run.status, 1);
+  EXPECT_EQ(run.error_lines,
+            std::vector<std::string>{"vantrel: Disk full (error 61): " + fixture.Elm() + "/4.elm"});
   EXPECT_NE(run.transcript.find("c:\\elm\\2.elm\r\n" + std::string(64, '_') +
                                 "\r\nProgramme Error\r\n\r\nDisk Full\r\n" +
                                 std::string(64, '_') + "\r\n"),

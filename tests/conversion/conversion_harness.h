@@ -109,6 +109,12 @@ class SnapshotClock final : public Clock {
   std::vector<std::vector<std::string>> shots_;
 };
 
+// The lines a run would write on standard error.
+struct RecordedLog final : FailureLog {
+  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
 struct RunResult {
   std::optional<int> status;  // ProgramEnd's status; nullopt when the routine returned
   bool script_ended = false;  // the script ran out at a wait
@@ -116,6 +122,7 @@ struct RunResult {
   std::vector<std::string> rows;  // the screen at the end
   std::vector<std::vector<std::string>> shots;  // the screen at each clock reading
   std::int64_t paused_milliseconds = 0;
+  std::vector<std::string> error_lines;  // what went to standard error
 };
 
 class ConversionRun {
@@ -153,7 +160,9 @@ class ConversionRun {
     Files files(faulty_, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}));
     SnapshotClock clock(screen);
     CountrySettings country;
+    RecordedLog log;
     Program program{screen.console(), files, clock, country, astorb_dir, elm_dir};
+    program.failure_log = &log;
     RunResult run;
     try {
       routine(program);
@@ -166,6 +175,7 @@ class ConversionRun {
     run.rows = screen.Rows();
     run.shots = clock.Shots();
     run.paused_milliseconds = clock.SleptMilliseconds();
+    run.error_lines = log.lines;
     return run;
   }
 

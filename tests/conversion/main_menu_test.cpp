@@ -151,13 +151,13 @@ TEST(MainMenu, FailuresGoToTheConversionHandler) {
     int status;
     std::string tail;  // the end of the transcript
   } rows[] = {
-      {"record N + 1 is all zeros: division by zero", FiveRecords(), "s\r6\r", true, 0,
+      {"record N + 1 is all zeros: division by zero", FiveRecords(), "s\r6\r", true, 1,
        "searching for selection 6 \r\n" + std::string(64, '_') +
            "\r\nError  11 \r\nSorry not come across this one before\r\n" +
            std::string(64, '_') + "\r\n\r\n\r\nSTOP in line 0 of module BRONKIV  at address "},
-      {"a zero semimajor axis", {WorkedCeresLine(), ZeroAxisLine()}, "s\reros\r", true, 0,
+      {"a zero semimajor axis", {WorkedCeresLine(), ZeroAxisLine()}, "s\reros\r", true, 1,
        "searching for selection 2 \r\n" + std::string(64, '_') + "\r\nError  11 \r\n"},
-      {"the database vanished: a normal end", {}, "s\rceres\r", false, 0,
+      {"the database vanished: the end without the report", {}, "s\rceres\r", false, 1,
        "? ceres\r\n\r\n\r\n" + std::string(63, '_') +
            "\r\nProgramme Error\r\n\r\nAsteroid element file ASTORB.DAT\r\n" +
            std::string(64, '_') + "\r\n"},
@@ -173,6 +173,7 @@ TEST(MainMenu, FailuresGoToTheConversionHandler) {
     const RunResult run = fixture.Start(MainMenu, row.keys);
     ASSERT_TRUE(run.status);
     EXPECT_EQ(*run.status, row.status);
+    EXPECT_EQ(run.error_lines.size(), 1u);
     const std::size_t at = run.transcript.rfind(row.tail.substr(0, 20));
     ASSERT_NE(at, std::string::npos) << run.transcript;
     EXPECT_EQ(run.transcript.substr(at, row.tail.size()), row.tail);

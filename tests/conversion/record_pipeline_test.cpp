@@ -127,24 +127,25 @@ TEST(RecordPipeline, EndsWhereItShould) {
     RunEnd end_kind;
     float last_record;
     ErrorCode code;
+    std::string detail;  // the record, where the raiser named nothing
     std::vector<std::string> files;
   } rows[] = {
-      {"the end number", FiveRecords(), 2, 3, 0, RunEnd::kEndNumber, 3, ErrorCode::kNone,
+      {"the end number", FiveRecords(), 2, 3, 0, RunEnd::kEndNumber, 3, ErrorCode::kNone, "",
        {"3.elm", "4.elm"}},
-      {"the end of the file", FiveRecords(), 4, 99, 0, RunEnd::kEndOfFile, 5, ErrorCode::kNone,
+      {"the end of the file", FiveRecords(), 4, 99, 0, RunEnd::kEndOfFile, 5, ErrorCode::kNone, "",
        {"153.elm", "434.elm"}},
       {"no record left at the start", FiveRecords(), 9, 12, 0, RunEnd::kEndOfFile, 0,
-       ErrorCode::kNone, {}},
+       ErrorCode::kNone, "", {}},
       {"a stop asked for after the second file", FiveRecords(), 1, 5, 2, RunEnd::kStopRequested,
-       2, ErrorCode::kNone, {"1.elm", "4.elm"}},
+       2, ErrorCode::kNone, "", {"1.elm", "4.elm"}},
       {"a bad record", FourWithABadThird(), 1, 4, 0, RunEnd::kFailure, 3,
-       ErrorCode::kDivisionByZero, {"1.elm", "4.elm"}},
+       ErrorCode::kDivisionByZero, "record 3", {"1.elm", "4.elm"}},
       // The reader has built the bad third record before the stop comes: it
       // is neither written nor reported.
       {"a stop just before a bad record", FourWithABadThird(), 1, 4, 2, RunEnd::kStopRequested,
-       2, ErrorCode::kNone, {"1.elm", "4.elm"}},
+       2, ErrorCode::kNone, "", {"1.elm", "4.elm"}},
       {"a record number beyond a 32-bit offset", FiveRecords(), 16086021, 16086022, 0,
-       RunEnd::kFailure, 16086021, ErrorCode::kBadRecordNumber, {}},
+       RunEnd::kFailure, 16086021, ErrorCode::kBadRecordNumber, "record 16086021", {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -156,6 +157,7 @@ TEST(RecordPipeline, EndsWhereItShould) {
     EXPECT_EQ(result.outcome.end, row.end_kind);
     EXPECT_EQ(result.outcome.last_record, row.last_record);
     EXPECT_EQ(result.outcome.failure.code, row.code);
+    EXPECT_EQ(result.outcome.failure.detail, row.detail);
     EXPECT_EQ(fixture.ElmFiles(), row.files);
     EXPECT_EQ(result.outcome.counts.written, static_cast<std::int64_t>(row.files.size()));
     EXPECT_EQ(reporter.ended, 1);

@@ -51,10 +51,12 @@ compare() {  # compare NAME ACTUAL-FILE
   fi
 }
 
-# run_case NAME DATABASE-FUNCTION STATUS ANSWERS: a run from the intro key
-# through set-up (both directories kept) to the answers given.
+# run_case NAME DATABASE-FUNCTION STATUS ANSWERS [STDERR]: a run from the
+# intro key through set-up (both directories kept) to the answers given.
+# STDERR is the whole of standard error, the case's folder shown as <dir>;
+# nothing at all unless given.
 run_case() {
-  local name="$1" database="$2" want_status="$3" answers="$4"
+  local name="$1" database="$2" want_status="$3" answers="$4" want_err="${5-}"
   local dir="$tmp/$name"
   make_drives "$dir"
   "$database" >"$dir/c/data/astorb.dat"
@@ -64,7 +66,13 @@ run_case() {
     echo "FAIL: $name: exit status $status, expected $want_status" >&2
     failures=$((failures + 1))
   fi
-  [[ ! -s $dir/err ]] || { echo "FAIL: $name wrote to stderr:" >&2; cat "$dir/err" >&2; failures=$((failures + 1)); }
+  local err
+  err=$(sed "s|$dir|<dir>|g" "$dir/err")
+  [[ $err == "$want_err" ]] ||
+    { echo "FAIL: $name: stderr '$err', expected '$want_err'" >&2; failures=$((failures + 1)); }
+  if [[ -n $want_err ]]; then
+    [[ $(wc -l <"$dir/err") == 1 ]] || { echo "FAIL: $name: stderr is not one line" >&2; failures=$((failures + 1)); }
+  fi
   mask <"$dir/out" >"$dir/transcript.txt"
   compare "$name.txt" "$dir/transcript.txt"
   elm_listing "$dir/c/elm" >"$dir/elm.txt"
@@ -82,7 +90,8 @@ run_case block_1_to_3 five_records 0 $'b\n1\n3\n'
 run_case block_end_below_start five_records 0 $'b\n3\n1\n'
 run_case block_end_beyond_file five_records 0 $'b\n4\n99\n'
 run_case block_z_stops five_records 0 $'b\n1\n5\nZ'
-run_case block_zero_axis zero_axis_records 0 $'b\n1\n3\n'
+run_case block_zero_axis zero_axis_records 1 $'b\n1\n3\n' \
+  "vantrel: Division by zero (error 11): record 3"
 
 if ((failures > 0)); then
   echo "FAIL: $failures comparisons" >&2

@@ -24,15 +24,20 @@ fail() {
 row() { tmux_capture | sed -n "$1p"; }
 expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
 
-# start CASE: the program on a fresh drive C, through the intro and both
-# set-up questions (directories kept), up to the main menu.
+# start CASE [STDERR-FILE]: the program on a fresh drive C, through the
+# intro and both set-up questions (directories kept), up to the main menu;
+# its standard error the terminal, or the file when one is given.
 start() {
   local dir="$tmp/$1"
   make_drives "$dir"
   five_records >"$dir/c/data/astorb.dat"
   elm="$dir/c/elm"
   case_env "$dir"
-  tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
+  if [[ -n ${2-} ]]; then
+    tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" bash -c 'exec "$1" 2>"$2"' _ "$program" "$2"
+  else
+    tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
+  fi
   press_intro_key || fail "no intro or no set-up question"
   tmux_send_keys Enter
   tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
@@ -80,7 +85,12 @@ tmux_end
 
 # Record 6 of five is all zeros: its conversion divides by zero. The stop
 # report leaves the progress line of the search on the screen, column 10.
-start failing
+# Standard error is the terminal the screen is on: no line is written
+# there; with standard error in a file, the file gets the one line (below).
+for err_case in terminal file; do
+err_file=""
+[[ $err_case == terminal ]] || err_file="$tmp/failing-err"
+start "failing-$err_case" "$err_file"
 tmux_send_keys s Enter
 tmux_wait_for_text "Input the Name or Number" || fail "no asteroid question"
 tmux_send_keys 6 Enter
@@ -100,11 +110,17 @@ press_until_exit() {
     sleep 0.05
   done
 }
+tmux_capture | grep -q "vantrel:" && fail "a line for standard error on the screen"
 press_until_exit
 status=$(tmux_status)
-[[ $status == 0 ]] || fail "exit status '$status'"
+[[ $status == 1 ]] || fail "exit status '$status' after an error's stop, expected 1"
 [[ -z $(ls "$elm") ]] || fail "files written: $(ls "$elm")"
+if [[ -n $err_file ]]; then
+  [[ $(cat "$err_file") == "vantrel: Division by zero (error 11)" ]] ||
+    fail "standard error in a file: '$(cat "$err_file")'"
+fi
 tmux_end
+done
 
 # Block 1 to 5: the screen after the run, which ends the program.
 start block
@@ -128,20 +144,22 @@ expect_row $((z_row + 2)) "         Saving  c:\\elm\\5.elm"
 tmux_end
 
 # Z typed right behind the end answer waits in the keyboard buffer and
-# stops the run after its first file.
-start z
+# stops the run after its first file; Ctrl+C does the same, status 0.
+for stop_key in Z C-c; do
+start "stop-$stop_key"
 tmux_send_keys b Enter
 tmux_wait_for_text "Input the Asteroid Start Number" || fail "no start question"
 tmux_send_keys 1 Enter
 tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
-tmux_send_keys 5 Enter Z
+tmux_send_keys 5 Enter "$stop_key"
 tmux_wait_for_status || fail "the block run did not end"
 status=$(tmux_status)
-[[ $status == 0 ]] || fail "exit status '$status'"
+[[ $status == 0 ]] || fail "exit status '$status' after $stop_key"
 z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1)
 [[ $z_row == 8 || $z_row == 7 ]] || fail "the Z line is at row '$z_row', expected row 8"
 expect_row $((z_row + 2)) "         Saving  c:\\elm\\1.elm"
-[[ $(ls "$elm") == "1.elm" ]] || fail "files: $(ls "$elm" | tr '\n' ' ')"
+[[ $(ls "$elm") == "1.elm" ]] || fail "files after $stop_key: $(ls "$elm" | tr '\n' ' ')"
 tmux_end
+done
 
 echo "PASS"

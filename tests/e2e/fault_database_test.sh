@@ -9,6 +9,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
+source "$here/lib/stderr.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -40,12 +41,17 @@ run() {
   status=0
   out="$dir/out"
   printf 'x%s' "$1" | in_case "$dir" "$program" >"$out" 2>"$dir/err" || status=$?
-  [[ ! -s $dir/err ]] || fail "wrote to stderr: $(cat "$dir/err")"
 }
 
 shows() { grep -aqF -- "$1" "$out"; }
 count() { grep -acF -- "$1" "$out" || true; }
-expect_status() { [[ $status == "$1" ]] || fail "exit status $status, expected $1"; }
+# expect_status STATUS [LINE...]: the exit status, and the lines on
+# standard error (none when none are given).
+expect_status() {
+  [[ $status == "$1" ]] || fail "exit status $status, expected $1"
+  shift
+  stderr_is "$dir/err" "$@" || fail "standard error: $(stderr_text "$dir/err"), expected: $(printf '%s|' "$@")"
+}
 elm_files() { (cd "$dir/c/elm" && ls -A | LC_ALL=C sort | tr '\n' ' '); }
 # Columns 1-125 of an ELM line: everything but the stamp's time.
 elements() { head -c 125 "$1"; }
@@ -62,7 +68,7 @@ new_case missing_directory
 printf 'c:\\nosuch\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
 current_three >"$dir/c/data/astorb.dat"
 run $'\n''c:\data'$'\n\ns\n*\n'
-expect_status 0
+expect_status 0 "vantrel: Path not found (error 76)"
 [[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times, expected once"
 shows "New Path of Astorb.Date File  ? c:\\data" || fail "the new path was not asked for"
 shows "Produce a Single ELM File...(S)" || fail "the menu never came"
@@ -117,7 +123,7 @@ cp "$dir/c/elm/3.elm" "$tmp/exact-3.elm"
 new_case exact_slots_search
 original_three >"$dir/c/data/astorb.dat"
 run $'\n\ns\n4\n'
-expect_status 0
+expect_status 1 "vantrel: Division by zero (error 11)"
 shows "Error  11 " || fail "record 4 did not end in ErrorCode 11"
 shows "Sorry not come across this one before" || fail "no message for ErrorCode 11"
 shows "STOP in line 0 of module BRONKIV" || fail "no stop report"
@@ -164,7 +170,7 @@ if [[ $(dd if=/proc/self/mem bs=1 count=1 2>&1 >/dev/null) == *"Input/output err
     new_case "read_error_${mode%%:*}"
     ln -s /proc/self/mem "$dir/c/data/astorb.dat"
     run "${mode#*:}"
-    expect_status 0
+    expect_status 1 "vantrel: Device I/O error (error 57)"
     shows "Error  57 " || fail "no report of ErrorCode 57: $(tail -c 300 "$out")"
     shows "Sorry not come across this one before" || fail "no ConversionHandler message"
     shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A block run onto a full disk: a small tmpfs mounted as the ELM drive fills
 # part-way through the run. The run stops with the "Disk Full" block and the
-# stop report; every ELM file written before is whole (163 bytes), the one
-# that did not fit is not left behind, empty or partial, and no temporary
-# file remains. A rerun of the same range on the full disk rewrites the
+# stop report, exits with status 1 and writes one line on standard error
+# naming the file that did not fit; every ELM file written before is whole
+# (163 bytes), the one that did not fit is not left behind, empty or
+# partial, and no temporary file remains. A rerun of the same range on the full disk rewrites the
 # files that are there and stops at the same place, every file still whole.
 # A disk out of inodes (with blocks to spare) stops the same way.
 # Needs root (mount); prints SKIP and exits 77 otherwise.
@@ -37,12 +38,14 @@ run_block() {  # run_block OUTPUT: records 1 to 300 into drive E; sets $status
   status=0
   printf 'x\n\nb\n1\n300\n' |
     in_case "$tmp" VANTREL_DRIVE_E="$elm" "$program" >"$1" 2>"$tmp/err" || status=$?
-  [[ ! -s $tmp/err ]] || fail "the run wrote to stderr: $(cat "$tmp/err")"
 }
 
-# The stop after a full disk, as the run's last lines show it.
+# The stop after a full disk, as the run's last lines show it, and its one
+# line on standard error, which names the file that did not fit.
 check_disk_full_stop() {  # check_disk_full_stop OUTPUT
-  [[ $status == 0 ]] || fail "exit status $status after the disk-full stop, expected 0"
+  [[ $status == 1 ]] || fail "exit status $status after the disk-full stop, expected 1"
+  [[ $(wc -l <"$tmp/err") == 1 && $(cat "$tmp/err") == "vantrel: Disk full (error 61): $elm/$(last_progress "$1")" ]] ||
+    fail "standard error: '$(cat "$tmp/err")', expected the one line of the file $(last_progress "$1")"
   local rule
   rule=$(printf '_%.0s' {1..64})
   local want

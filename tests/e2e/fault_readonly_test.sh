@@ -8,11 +8,14 @@
 # Read-only mounts need root; access refused needs root to drop to an
 # unprivileged user (root itself is never refused). Cases whose condition
 # cannot be made print SKIP; the script then exits 77 unless a case failed.
+# Each failure shown also has its line on standard error; a stop ends with
+# status 1.
 # Usage: fault_readonly_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
+source "$here/lib/stderr.sh"
 
 tmp=$(mktemp -d)
 chmod 0755 "$tmp"
@@ -62,12 +65,13 @@ run() {
   printf 'x%s' "$answers" |
     in_case "$dir" VANTREL_DRIVE_D="$dir/d" VANTREL_DRIVE_E="$dir/e" "$@" "$program" \
       >"$out" 2>"$dir/err" || status=$?
-  [[ ! -s $dir/err ]] || fail "wrote to stderr: $(head -c 300 "$dir/err")"
 }
+# expect_err LINE...: standard error holds these lines.
+expect_err() { stderr_is "$dir/err" "$@" || fail "standard error: $(stderr_text "$dir/err"), expected: $(printf '%s|' "$@")"; }
 shows() { grep -aqF -- "$1" "$out"; }
 count() { grep -acF -- "$1" "$out" || true; }
 expect_stop() {
-  [[ $status == 0 ]] || fail "exit status $status, expected 0"
+  [[ $status == 1 ]] || fail "exit status $status, expected 1"
   shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
   if shows "Produce a Single ELM File...(S)"; then fail "the menu came after the stop"; fi
 }
@@ -86,6 +90,7 @@ new_case readonly_elm
 if read_only e; then
   run $'\n\n'"$leave"
   expect_stop
+  expect_err "vantrel: Permission denied (error 70)"
   if shows "NO SUCH"; then fail "a NO SUCH block for a read-only disk"; fi
   expect_settings 'd:\r\ne:\r\n'
   no_probe_left
@@ -96,6 +101,7 @@ new_case readonly_database
 if read_only d; then
   run $'\n\n'"$leave"
   expect_stop
+  expect_err "vantrel: Permission denied (error 70)"
   if shows "Path where Elm files to go"; then fail "the ELM question came after the failed probe"; fi
   expect_settings 'd:\r\ne:\r\n'
 fi
@@ -106,6 +112,7 @@ new_case readonly_settings
 if read_only c; then
   run $'\n\n'"$leave"
   expect_stop
+  expect_err "vantrel: Permission denied (error 70)"
   shows "Path where Elm files to go" || fail "set-up stopped before the ELM question"
   expect_settings 'd:\r\ne:\r\n'
   [[ $(ls -A "$dir/c") == Quimbel.ini ]] || fail "drive C holds: $(ls -A "$dir/c")"
@@ -116,8 +123,9 @@ fi
 # question again, and another folder is accepted.
 new_case directory_in_the_way
 mkdir "$dir/e/test.temp" "$dir/e/elm"
-run $'\n\ny\ne:\\elm\n'"$leave"
+run $'\n\ne:\\elm\n'"$leave"
 [[ $status == 0 ]] || fail "exit status $status"
+expect_err "vantrel: Path/File access error (error 75)"
 [[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times"
 shows "Produce a Single ELM File...(S)" || fail "the menu never came"
 [[ -d $dir/e/test.temp ]] || fail "the directory in the way was removed"
@@ -132,6 +140,7 @@ mkdir "$dir/c/Quimbel.ini"
 cp "$dir/d/astorb.dat" "$dir/c/"
 run $'\n\n'"$leave"
 expect_stop
+expect_err "vantrel: Path/File access error (error 75)" "vantrel: Bad file name or number (error 52)"
 shows "Path where Astorb.Dat is C:"$'\r' || fail "the defaults were not used"
 [[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times"
 [[ -d $dir/c/Quimbel.ini ]] || fail "the directory in the way was touched"
@@ -146,7 +155,8 @@ for kind in directory fifo; do
   { printf '%s\n' "$ceres"; published_record '     4 Vesta'; } >"$dir/d/astorb.dat"
   if [[ $kind == directory ]]; then mkdir "$dir/e/4.elm"; want=75; else mkfifo "$dir/e/4.elm"; want=57; fi
   run $'\n\nb\n1\n2\n' timeout 20
-  [[ $status == 0 ]] || fail "exit status $status (124: it hung)"
+  [[ $status == 1 ]] || fail "exit status $status (124: it hung)"
+  expect_err "vantrel: $([[ $kind == directory ]] && echo "Path/File access error" || echo "Device I/O error") (error $want): $dir/e/4.elm"
   shows "Error  $want " || fail "no report of ErrorCode $want: $(tail -c 300 "$out")"
   shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
   [[ $(stat -c %s "$dir/e/1.elm" 2>/dev/null) == 163 ]] || fail "1.elm is not whole"
@@ -164,8 +174,9 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && as_nobody true &&
   mkdir "$dir/e/mine"
   chown -R 65534:65534 "$dir/c" "$dir/d" "$dir/e/mine" "$dir/home"
   chmod 0555 "$dir/e"
-  run $'\n\ny\ne:\\mine\n'"$leave" setpriv --reuid=65534 --regid=65534 --clear-groups
+  run $'\n\ne:\\mine\n'"$leave" setpriv --reuid=65534 --regid=65534 --clear-groups
   [[ $status == 0 ]] || fail "exit status $status"
+  expect_err "vantrel: Path/File access error (error 75)"
   [[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times for a refused folder"
   shows "Produce a Single ELM File...(S)" || fail "the menu never came"
   expect_settings 'd:\r\ne:\\mine\r\n'
@@ -177,8 +188,9 @@ fi
 # --- 76: the ELM folder does not exist: "NO SUCH PATH" and the question.
 new_case missing_folder
 printf 'd:\r\ne:\\gone\r\n' >"$dir/c/Quimbel.ini"
-run $'\n\ny\ne:\n'"$leave"
+run $'\n\ne:\n'"$leave"
 [[ $status == 0 ]] || fail "exit status $status"
+expect_err "vantrel: Path not found (error 76)"
 [[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times"
 [[ ! -e $dir/e/gone ]] || fail "the missing folder was created"
 expect_settings 'd:\r\ne:\r\n'

@@ -137,7 +137,8 @@ fi
 
 # Narrower and shorter than the search's progress row (row 20): placing
 # the cursor there is refused (ErrorCode 5), which the ConversionHandler
-# reports before it stops. No crash, status 0, modes restored.
+# reports before it stops. No crash, status 1 (an error's stop), modes
+# restored.
 start search_shrunk
 if search_until_stopped; then
   resize 60 12
@@ -145,7 +146,7 @@ if search_until_stopped; then
   tmux_wait_for_text "Press any key to return to system" || fail "no stop at 60 x 12"
   screen_has "STOP in line 0 of module BRONKIV" || fail "no stop report"
   tmux_send_keys x
-  finish 0
+  finish 1
 fi
 
 if ((failures > 0)); then

@@ -9,6 +9,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
+source "$here/lib/stderr.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -32,15 +33,20 @@ run() {
   status=0
   out="$dir/out"
   printf 'x%s' "$1" | in_case "$dir" "$program" >"$out" 2>"$dir/err" || status=$?
-  [[ ! -s $dir/err ]] || fail "wrote to stderr: $(head -c 300 "$dir/err")"
   # Nothing is ever created outside the case's drive.
   [[ -z $(find "$dir/home" -mindepth 1) ]] || fail "the home folder was written"
 }
 
 shows() { grep -aqF -- "$1" "$out"; }
-expect_status() { [[ $status == "$1" ]] || fail "exit status $status, expected $1"; }
-expect_stop() {
-  expect_status 0
+# expect_status STATUS [LINE...]: the exit status, and the lines on
+# standard error (none when none are given).
+expect_status() {
+  [[ $status == "$1" ]] || fail "exit status $status, expected $1"
+  shift
+  stderr_is "$dir/err" "$@" || fail "standard error: $(stderr_text "$dir/err"), expected: $(printf '%s|' "$@")"
+}
+expect_stop() {  # expect_stop LINE...: the stop after an error, status 1
+  expect_status 1 "$@"
   shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
 }
 expect_settings() {  # expect_settings PRINTF-FORMAT
@@ -61,7 +67,7 @@ new_case binary_kept
 printf '\x00\xff\x01,\x80\r\n\x1b[31m\x07\r\n' >"$settings"
 cp "$settings" "$dir/before"
 run $'\n'"$leave"
-expect_stop
+expect_stop "vantrel: Illegal function call (error 5)"
 cmp -s "$settings" "$dir/before" || fail "the settings file changed after the stop"
 
 new_case binary_changed
@@ -77,7 +83,7 @@ no_probe_left
 new_case long_line
 { head -c 102400 /dev/zero | tr '\0' 'a'; printf '\r\nc:\\elm\r\n'; } >"$settings"
 run $'\nc:\\data\n\n'"$leave"
-expect_status 0
+expect_status 0 "vantrel: Device unavailable (error 68)"
 shows "NO SUCH DRIVE" || fail "no NO SUCH DRIVE for drive A"
 reached_menu
 expect_settings 'c:\\data\r\nc:\\elm\r\n'
@@ -88,7 +94,7 @@ new_case long_line_on_c
 { printf 'c:\\'; head -c 102400 /dev/zero | tr '\0' 'a'; printf '\r\nc:\\elm\r\n'; } >"$settings"
 cp "$settings" "$dir/before"
 run $'\n\n'"$leave"
-expect_stop
+expect_stop "vantrel: Illegal function call (error 5)"
 cmp -s "$settings" "$dir/before" || fail "the settings file changed after the stop"
 no_probe_left
 
@@ -110,7 +116,7 @@ no_probe_left
 new_case empty
 : >"$settings"
 run $'\n\n'"$leave"
-expect_stop
+expect_stop "vantrel: Bad file name or number (error 52)"
 [[ ! -e $settings ]] || fail "the empty settings file was not deleted"
 run $'\nc:\\data\n\n'"$leave"
 expect_status 0
@@ -128,8 +134,8 @@ run $'y\n"c:\\da,ta"\n\n'"$leave"
 expect_status 0
 reached_menu
 expect_settings 'c:\\da,ta\r\nc:\\elm\r\n'
-run $'\nc:\\data\n\n'"$leave"
-expect_status 0
+run $'\nc:\\data\n\nc:\\elm\n'"$leave"
+expect_status 0 "vantrel: Path not found (error 76)" "vantrel: Device unavailable (error 68)"
 shows "Path where Astorb.Dat is C:\\DA"$'\r' || fail "the first value was not cut at the comma"
 shows $'\r\nTA\r\n' || fail "the part after the comma was not taken as the ELM directory"
 

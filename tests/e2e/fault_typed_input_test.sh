@@ -9,6 +9,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
+source "$here/lib/stderr.sh"
 source "$here/lib/tmux.sh"
 
 tmp=$(mktemp -d)
@@ -28,7 +29,6 @@ run() {
   status=0
   out="$dir/out"
   in_case "$dir" "$program" <"$1" >"$out" 2>"$dir/err" || status=$?
-  [[ ! -s $dir/err ]] || fail "wrote to stderr: $(head -c 300 "$dir/err")"
 }
 shows() { grep -aqF -- "$1" "$out"; }
 elm_count() { find "$dir/c/elm" -name '*.elm' | wc -l; }
@@ -55,6 +55,7 @@ new_case binary_answers 3
 } >"$dir/answers"
 run "$dir/answers"
 [[ $status == 0 ]] || fail "exit status $status"
+stderr_is "$dir/err" || fail "standard error: $(stderr_text "$dir/err")"
 [[ $(elm_count) == 1 && -f $dir/c/elm/1.elm ]] || fail "ELM files: $(ls "$dir/c/elm")"
 all_whole
 cmp -s "$dir/c/Quimbel.ini" <(printf 'c:\\data\r\nc:\\elm\r\n') || fail "the settings changed"
@@ -70,6 +71,8 @@ start300=$(printf '0%.0s' {1..299})1
 printf 'xy\n%s\nc:\\data\n%s\nb\n%s\n3\n' "$q300" "$q300" "$n300" "$start300" >"$dir/answers"
 run "$dir/answers"
 [[ $status == 0 ]] || fail "exit status $status"
+stderr_is "$dir/err" "vantrel: Device unavailable (error 68)" ||
+  fail "standard error: $(stderr_text "$dir/err")"
 shows "NO SUCH DRIVE" || fail "the 300-letter path did not fail as drive Q"
 (($(longest_line) <= 255 + 32)) || fail "an echoed answer of $(longest_line) characters"
 shows "? $(printf 'q%.0s' {1..255})"$'\r' || fail "the new path was not cut to 255 characters"
@@ -89,6 +92,7 @@ new_case flood_no_z 300
 { printf 'x\n\nb\n1\n300\n'; cat "$tmp/flood" "$tmp/flood"; } >"$dir/answers"
 run "$dir/answers"
 [[ $status == 0 ]] || fail "exit status $status"
+stderr_is "$dir/err" || fail "standard error: $(stderr_text "$dir/err")"
 [[ $(elm_count) == 300 ]] || fail "$(elm_count) ELM files, expected all 300: a key other than Z stopped the run"
 all_whole
 
@@ -97,6 +101,7 @@ new_case flood_then_z 300
   >"$dir/answers"
 run "$dir/answers"
 [[ $status == 0 ]] || fail "exit status $status"
+stderr_is "$dir/err" || fail "standard error: $(stderr_text "$dir/err")"
 [[ $(elm_count) == 101 ]] || fail "$(elm_count) ELM files, expected 101 (z behind 100 keys)"
 all_whole
 

@@ -11,6 +11,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
+source "$here/lib/stderr.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -46,7 +47,6 @@ run_until() {
   exec 3<&-
   status=0
   wait "$pid" || status=$?
-  [[ ! -s $dir/err ]] || fail "wrote to stderr: $(head -c 300 "$dir/err")"
 }
 shows() { grep -aqF -- "$1" "$out"; }
 
@@ -56,7 +56,8 @@ shows() { grep -aqF -- "$1" "$out"; }
 # reports it and stops; the folder is not made again.
 new_case elm_folder_removed 9000
 run_until $'\n\nb\n1\n9000\n' 'c:\elm\200.elm' 'mv "$dir/c/elm" "$dir/gone" && rm -rf "$dir/gone"'
-[[ $status == 0 ]] || fail "exit status $status"
+[[ $status == 1 ]] || fail "exit status $status"
+stderr_is "$dir/err" "vantrel: Path not found (error 76)" || fail "standard error: $(stderr_text "$dir/err")"
 shows "Error  76 " || fail "no report of ErrorCode 76: $(tail -c 300 "$out")"
 shows "Sorry not come across this one before" || fail "no ConversionHandler message"
 shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
@@ -70,7 +71,8 @@ new_case elm_drive_pulled 9000
 mkdir "$dir/e"
 printf 'c:\\data\r\ne:\r\n' >"$dir/c/Quimbel.ini"
 run_until $'\n\nb\n1\n9000\n' 'e:\200.elm' 'mv "$dir/e" "$dir/gone" && rm -rf "$dir/gone"'
-[[ $status == 0 ]] || fail "exit status $status"
+[[ $status == 1 ]] || fail "exit status $status"
+stderr_is "$dir/err" "vantrel: Disk not ready (error 71)" || fail "standard error: $(stderr_text "$dir/err")"
 shows "Error  71 " || fail "no report of ErrorCode 71: $(tail -c 300 "$out")"
 shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
 [[ ! -e $dir/e ]] || fail "the pulled drive's folder was made again"
@@ -83,6 +85,7 @@ new_case database_cut 9000
 run_until $'\n\ns\nNoSuchName\n*\n*\n' 'searching for selection 200 ' \
   'truncate -s $((100 * 268)) "$dir/c/data/astorb.dat"'
 [[ $status == 0 ]] || fail "exit status $status"
+stderr_is "$dir/err" || fail "standard error: $(stderr_text "$dir/err")"
 shows "Asteroid...  NoSuchName ... Not found in database" || fail "no not-found message"
 last=$(grep -ao 'searching for selection [0-9]*' "$out" | tail -1 | awk '{ print $4 }')
 ((last >= 200 && last < 9000)) || fail "the search ended at record $last of a database cut to 100"

@@ -9,6 +9,7 @@ set -uo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
+source "$here/lib/stderr.sh"
 demo_db=$E2E_DEMO_DATABASE
 
 tmp=$(mktemp -d)
@@ -34,10 +35,13 @@ run() {
     > "$root/out.txt" 2> "$root/err.txt" || status=$?
 }
 
-# check STATUS: exit status, nothing on stderr, the transcript as expected.
+# check STATUS [LINE...]: exit status, the lines on standard error (none
+# unless given), the transcript as expected.
 check() {
   [[ $status == "$1" ]] || fail "exit status $status, expected $1"
-  [[ ! -s $root/err.txt ]] || fail "standard error: $(cat "$root/err.txt")"
+  shift
+  stderr_is "$root/err.txt" "$@" ||
+    fail "standard error: $(stderr_text "$root/err.txt"), expected: $(printf '%s|' "$@")"
   local expected="$here/expected/setup_$case.txt"
   if ! cmp -s "$root/out.txt" "$expected"; then
     fail "transcript differs from $expected:"
@@ -83,7 +87,7 @@ no_probe_files
 new_case no_such_drive
 cp "$demo_db" "$root/c/astorb.dat"
 run '\ny\nq:\\astro\nc:\n\nS\n*\n'
-check 0
+check 0 "vantrel: Device unavailable (error 68)"
 settings_are 'c:\r\nc:\r\n'
 
 # A folder that does not exist, one without ASTORB.DAT, then a good one; an
@@ -92,31 +96,33 @@ new_case no_such_path
 mkdir -p "$root/c/empty" "$root/d/elm"
 cp "$demo_db" "$root/c/astorb.dat"
 run '\ny\nc:\\nothere\nc:\\empty\nc:\ny\nd:\\missing\nd:\\elm\nS\n*\n'
-check 0
+check 0 "vantrel: Path not found (error 76)" "vantrel: Path not found (error 76)"
 settings_are 'c:\r\nd:\\elm\r\n'
 no_probe_files
 
 # A relative database folder: set-up finds it on drive D (its first letter),
-# ElmDir then makes C the current drive, and the start-up check looks on C.
+# ElmDir then makes C the current drive, and the start-up check looks on C:
+# "not Found", status 1 and the file looked for on standard error.
 new_case not_found
 mkdir -p "$root/d/data"
 cp "$demo_db" "$root/d/data/astorb.dat"
 run '\ny\ndata\ny\nc:\n'
-check 0
+check 1 "vantrel: File not found (error 53): $root/c/data/astorb.dat"
 settings_are 'data\r\nc:\r\n'
 
-# A path that starts with a backslash has no drive letter to select: stop.
+# A path that starts with a backslash has no drive letter to select: the
+# code's message and the stop.
 new_case stop
 cp "$demo_db" "$root/c/astorb.dat"
 run '\ny\n\\data\n'
-check 0
+check 1 "vantrel: Illegal function call (error 5)"
 settings_missing
 
 # An empty settings file: deleted, then the read from the closed slot stops.
 new_case empty_settings
 printf '' > "$root/c/Quimbel.ini"
 run '\n'
-check 0
+check 1 "vantrel: Bad file name or number (error 52)"
 settings_missing
 
 # The answers end at a question: fatal, status 255, settings left as they were.
@@ -124,7 +130,7 @@ new_case end_of_answers
 cp "$demo_db" "$root/c/astorb.dat"
 printf 'c:\r\nc:\r\n' > "$root/c/Quimbel.ini"
 run '\n\n'
-check 255
+check 255 "vantrel: Input past end of file (error 62)"
 settings_are 'c:\r\nc:\r\n'
 no_probe_files
 

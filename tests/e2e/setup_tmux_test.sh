@@ -111,14 +111,14 @@ tmux_wait_for_text "New Path of Astorb.Date File  ?" || exit 1
 tmux_send_text '\data'
 tmux_send_keys Enter
 screen_is stop
-cursor_is "20 34"
-ends_with 0
+cursor_is "21 34"
+ends_with 1
 
 # --- Answers from a file, the screen on the terminal: no closing key prompt --
 start stop_redirected_input '\ny\n\\data\n'
 tmux_wait_for_status || fail "the program waited although its input is a file"
 screen_is stop_redirected_input
-status_and_modes 0
+status_and_modes 1
 tmux_end
 
 # --- SIGTERM and SIGHUP at a question: 128 + signal, terminal restored ------

@@ -1,7 +1,7 @@
 // A whole session on arbitrary input: a settings file, a database and the
 // typed answers (redirected) through the program's own start-up, set-up,
 // menu, search and block mode, on real files in a sandbox. The run ends
-// with status 0 or 255 and nothing else escapes; afterwards the database is
+// with status 0, 1 or 255 and nothing else escapes; afterwards the database is
 // unchanged, no probe or temporary file is left, every ELM file is whole
 // (163 bytes, CR LF) and the settings file is as it was, gone, or two lines.
 // Every path the program touches must lie in the sandbox: the file system
@@ -228,7 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       status = end.status;
     }
   }
-  fuzz::Require(status == 0 || status == 255, "the run ends with status 0 or 255", input);
+  fuzz::Require(status == 0 || status == 1 || status == 255,
+                "the run ends with status 0, 1 or 255", input);
   CheckSandbox(session);
   return 0;
 }

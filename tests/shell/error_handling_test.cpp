@@ -1,6 +1,6 @@
-// The two handler tables, dispatch (fatal with no handler or inside one),
-// the stop report and the closing key prompt, on the scripted console with a
-// temporary drive C.
+// The DirectoryHandler's table, dispatch (fatal with no handler or inside
+// one), the stop report, the closing key prompt and the line on standard
+// error, on the scripted console with a temporary drive C.
 #include "shell/error_handling.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/console.h"
 #include "shell/file_system.h"
@@ -25,14 +26,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kLong(64, '_');
-const std::string kShort(63, '_');
 const std::string kWide(65, '_');
 const std::string kDash(64, '-');
 const std::string kStartingData =
     "Incorrect Starting Data Please Try Again...could be negative values?";
 const std::string kStopLine = "STOP in line 0 of module BRONKIV  at address 1A07:1000";
 
-// A fresh directory standing for drive C, removed afterwards.
+// The lines a run would write on standard error.
+struct RecordedLog final : FailureLog {
+  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
 // One run's context: drive C in a temp directory, a fake clock and a
 // scripted console (redirected unless `console` is set).
 struct Rig {
@@ -40,14 +45,14 @@ struct Rig {
       : screen(keys, ScriptedOptions{.console = console}),
         files(faulty, DriveMap::FromVariables({{"VANTREL_DRIVE_C", drive_c.string()}})),
         program{.console = screen.console(), .files = files, .clock = clock,
-                .country = country, .AstorbDir = "", .ElmDir = ""} {}
+                .country = country, .AstorbDir = "", .ElmDir = "", .failure_log = &log} {}
 
   // The failure raised inside a resume point: nullopt when the handler
   // continued, else the status the program ended with.
-  std::optional<int> Fail(ActiveHandler handler, ErrorCode code) {
+  std::optional<int> Fail(FailureHandler handler, ErrorCode code, std::string detail = {}) {
     MakeActive(program, handler);
     try {
-      ResumePoint(program, [&] { Raise(code); });
+      ResumePoint(program, [&] { Raise(code, detail); });
     } catch (const ProgramEnd& end) {
       return end.status;
     }
@@ -71,6 +76,7 @@ struct Rig {
   FaultyFileSystem faulty{host};
   FakeClock clock;
   CountrySettings country;
+  RecordedLog log;
   ScriptedConsole screen;
   Files files;
   Program program;
@@ -78,69 +84,44 @@ struct Rig {
 
 struct HandlerRow {
   const char* name;
-  ActiveHandler handler;
   ErrorCode code;
   std::string screen;          // ScreenText afterwards
   std::optional<int> status;   // nullopt: the handler continued
   int path_fault;
+  bool reported;               // its line went to standard error
 };
 
 TEST(HandlerTables, EachCodePrintsItsLinesAndEndsAsItsRowSays) {
   const std::string drive_block = kLong + "\n\nNO SUCH DRIVE\n\n" + kLong;
   const std::string path_block = kLong + "\n\nNO SUCH PATH\n\n" + kLong;
   const std::string data_block = kDash + "\n\n" + kStartingData + "\n\n" + kWide;
-  const std::string stop = "\n\n" + kStopLine;  // on an empty screen
   const std::string stop_after = "\n\n\n" + kStopLine;  // after a last line
   const HandlerRow rows[] = {
-      {"dir 68", ActiveHandler::kDirectory, ErrorCode::kDeviceUnavailable, drive_block,
-       std::nullopt, 1},
-      {"dir 71", ActiveHandler::kDirectory, ErrorCode::kDiskNotReady, drive_block,
-       std::nullopt, 1},
-      {"dir 76", ActiveHandler::kDirectory, ErrorCode::kPathNotFound, path_block,
-       std::nullopt, 1},
-      {"dir 75", ActiveHandler::kDirectory, ErrorCode::kPathFileAccessError, path_block,
-       std::nullopt, 1},
-      {"dir 63", ActiveHandler::kDirectory, ErrorCode::kBadRecordNumber, data_block + stop_after, 0,
-       0},
-      {"dir 5", ActiveHandler::kDirectory, ErrorCode::kIllegalFunctionCall, stop, 0, 0},
-      {"dir 52", ActiveHandler::kDirectory, ErrorCode::kBadFileNameOrNumber, stop, 0, 0},
-      {"dir 53", ActiveHandler::kDirectory, ErrorCode::kFileNotFound, stop, 0, 0},
-      {"dir 61", ActiveHandler::kDirectory, ErrorCode::kDiskFull, stop, 0, 0},
-      {"dir 70", ActiveHandler::kDirectory, ErrorCode::kPermissionDenied, stop, 0, 0},
-      {"conv 53", ActiveHandler::kConversion, ErrorCode::kFileNotFound,
-       "\n\n" + kShort + "\nProgramme Error\n\nAsteroid element file ASTORB.DAT\n" + kLong, 0,
-       0},
-      {"conv 5", ActiveHandler::kConversion, ErrorCode::kIllegalFunctionCall,
-       "\n\n" + kLong +
-           "\nProgramme Error\n\n Asteroid elemet file ASTORB.DAT is in the wrong FORMAT\n\n"
-           "The file has NOT been converted to ASTORB.DAT corrctly\n" +
-           kLong + stop_after,
-       0, 0},
-      {"conv 61", ActiveHandler::kConversion, ErrorCode::kDiskFull,
-       kLong + "\nProgramme Error\n\nDisk Full\n" + kLong + stop_after, 0, 0},
-      {"conv 63", ActiveHandler::kConversion, ErrorCode::kBadRecordNumber,
-       data_block + "\n" + data_block + stop_after, 0, 0},
-      {"conv 67", ActiveHandler::kConversion, ErrorCode::kTooManyFiles,
-       kLong +
-           "\nProgramme Error\n\n"
-           "Too many files, you are probably saving in the root directory which\n"
-           "has a limit of around 500 files, save the *.elm files in a subdirectory\n"
-           "Rerun the programme and enter a new path for the ELM and SKY files\n" +
-           kLong + stop_after,
-       0, 0},
-      {"conv 6", ActiveHandler::kConversion, ErrorCode::kOverflow,
-       kLong + "\nError  6\nSorry not come across this one before\n" + kLong + stop_after, 0, 0},
-      {"conv 62", ActiveHandler::kConversion, ErrorCode::kInputPastEndOfFile,
-       kLong + "\nError  62\nSorry not come across this one before\n" + kLong + stop_after, 0, 0},
-      {"conv 68", ActiveHandler::kConversion, ErrorCode::kDeviceUnavailable,
-       kLong + "\nError  68\nSorry not come across this one before\n" + kLong + stop_after, 0, 0},
+      {"68", ErrorCode::kDeviceUnavailable, drive_block, std::nullopt, 1, true},
+      {"71", ErrorCode::kDiskNotReady, drive_block, std::nullopt, 1, true},
+      {"76", ErrorCode::kPathNotFound, path_block, std::nullopt, 1, true},
+      {"75", ErrorCode::kPathFileAccessError, path_block, std::nullopt, 1, true},
+      {"63", ErrorCode::kBadRecordNumber, data_block + stop_after, 1, 0, true},
+      // No block of their own: the code's message, so that the screen says
+      // what stopped the run.
+      {"5", ErrorCode::kIllegalFunctionCall, "Illegal function call" + stop_after, 1, 0, true},
+      {"52", ErrorCode::kBadFileNameOrNumber, "Bad file name or number" + stop_after, 1, 0, true},
+      {"53", ErrorCode::kFileNotFound, "File not found" + stop_after, 1, 0, true},
+      {"61", ErrorCode::kDiskFull, "Disk full" + stop_after, 1, 0, true},
+      {"70", ErrorCode::kPermissionDenied, "Permission denied" + stop_after, 1, 0, true},
   };
   for (const HandlerRow& row : rows) {
     SCOPED_TRACE(row.name);
     Rig rig;
-    EXPECT_EQ(rig.Fail(row.handler, row.code), row.status);
+    EXPECT_EQ(rig.Fail(DirectoryHandler, row.code, "c:\\x"), row.status);
     EXPECT_EQ(rig.screen.ScreenText(), row.screen);
     EXPECT_EQ(rig.program.PathFault, row.path_fault);
+    std::vector<std::string> lines;
+    if (row.reported) {
+      lines.push_back("vantrel: " + std::string(ErrorMessageText(row.code)) + " (error " +
+                      row.name + "): c:\\x");
+    }
+    EXPECT_EQ(rig.log.lines, lines);
     // Continuing leaves the handler idle, ready for the next failure.
     if (!row.status) {
       EXPECT_FALSE(rig.program.handler_running);
@@ -148,13 +129,28 @@ TEST(HandlerTables, EachCodePrintsItsLinesAndEndsAsItsRowSays) {
   }
 }
 
-TEST(HandlerTables, UnknownCodeIsPrintedAsANumberItem) {
-  // Sign position, digits and one blank, then the line break.
+TEST(FailureLine, NamesTheMessageTheCodeAndTheDetail) {
+  struct Row {
+    ErrorCode code;
+    std::string detail;
+    std::string line;
+  } rows[] = {
+      {ErrorCode::kDiskFull, "/tmp/x/elm/433.elm",
+       "vantrel: Disk full (error 61): /tmp/x/elm/433.elm"},
+      {ErrorCode::kIllegalFunctionCall, "record 7: its epoch reads as year 0",
+       "vantrel: Illegal function call (error 5): record 7: its epoch reads as year 0"},
+      {ErrorCode::kInputPastEndOfFile, "", "vantrel: Input past end of file (error 62)"},
+      {static_cast<ErrorCode>(99), "", "vantrel: Unprintable error (error 99)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(FailureLineText(RaisedError{row.code, row.detail}), row.line);
+  }
+  // Without a log (standard error is the screen) nothing is written.
   Rig rig;
-  EXPECT_EQ(rig.Fail(ActiveHandler::kConversion, ErrorCode::kOverflow), 0);
-  EXPECT_NE(rig.screen.Transcript().find(
-                "\r\nError  6 \r\nSorry not come across this one before\r\n"),
-            std::string::npos);
+  rig.program.failure_log = nullptr;
+  EXPECT_EQ(rig.Fail(DirectoryHandler, ErrorCode::kDiskFull), 1);
+  EXPECT_TRUE(rig.log.lines.empty());
 }
 
 TEST(HandlerTables, DriveAndPathBlocksCloseSlotTwo) {
@@ -163,7 +159,7 @@ TEST(HandlerTables, DriveAndPathBlocksCloseSlotTwo) {
     Rig rig;
     rig.files.CreateForWriting("c:\\probe.tmp", 2);
     rig.files.CreateForWriting("c:\\keep.tmp", 3);
-    EXPECT_EQ(rig.Fail(ActiveHandler::kDirectory, code), std::nullopt);
+    EXPECT_EQ(rig.Fail(DirectoryHandler, code), std::nullopt);
     // Slot 2 was closed (committed); slot 3 is still open, so writing works.
     EXPECT_TRUE(fs::exists(rig.drive_c / "probe.tmp"));
     EXPECT_THROW(rig.files.WriteLine(2, "x"), RaisedError);
@@ -175,10 +171,11 @@ TEST(HandlerTables, EndOfSettingsFileClosesAllAndDeletesIt) {
   Rig rig;
   rig.WriteSettings("c:\\data\r\n");
   rig.files.OpenForReading("c:\\Quimbel.ini", 2);
-  EXPECT_EQ(rig.Fail(ActiveHandler::kDirectory, ErrorCode::kInputPastEndOfFile), std::nullopt);
+  EXPECT_EQ(rig.Fail(DirectoryHandler, ErrorCode::kInputPastEndOfFile), std::nullopt);
   EXPECT_FALSE(rig.SettingsExist());
   EXPECT_EQ(rig.program.PathFault, 1);
   EXPECT_EQ(rig.screen.ScreenText(), "");
+  EXPECT_TRUE(rig.log.lines.empty());  // nothing shown, nothing reported
   try {
     rig.files.ReadValue(2);
     ADD_FAILURE() << "slot 2 still open";
@@ -204,17 +201,19 @@ TEST(Dispatch, FailuresNoHandlerCanTakeAreFatal) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Rig rig;
-    EXPECT_EQ(rig.Fail(ActiveHandler::kNone, row.code), 255);
+    EXPECT_EQ(rig.Fail(nullptr, row.code, "c:\\x"), 255);
     EXPECT_EQ(rig.screen.ScreenText(), row.screen);
+    EXPECT_EQ(rig.log.lines.size(), 1u);
+    EXPECT_EQ(rig.log.lines.at(0), FailureLineText(RaisedError{row.code, "c:\\x"}));
   }
 }
 
 TEST(Dispatch, FailureWhileAHandlerRunsIsFatal) {
   Rig rig;
-  MakeActive(rig.program, ActiveHandler::kDirectory);
+  MakeActive(rig.program, DirectoryHandler);
   rig.program.handler_running = true;
   try {
-    HandleFailure(rig.program, ErrorCode::kDeviceUnavailable);
+    HandleFailure(rig.program, RaisedError{ErrorCode::kDeviceUnavailable, {}});
     ADD_FAILURE() << "handler continued";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 255);
@@ -227,16 +226,18 @@ TEST(Dispatch, HandlersOwnFailureIsFatal) {
   // Input past end of file deletes the settings file; when there is none,
   // that deletion fails with 53 and nothing is left to take it.
   Rig rig;
-  EXPECT_EQ(rig.Fail(ActiveHandler::kDirectory, ErrorCode::kInputPastEndOfFile), 255);
+  EXPECT_EQ(rig.Fail(DirectoryHandler, ErrorCode::kInputPastEndOfFile), 255);
   EXPECT_EQ(rig.screen.ScreenText(),
             "\nFile not found in line 0 of module BRONKIV  at address 1A07:1035");
+  // The silent recovery reports nothing; the failure inside it is fatal.
+  EXPECT_EQ(rig.log.lines, (std::vector<std::string>{"vantrel: File not found (error 53)"}));
 }
 
 TEST(Dispatch, MakeActiveClearsTheRunningFlag) {
   Rig rig;
   rig.program.handler_running = true;
-  MakeActive(rig.program, ActiveHandler::kConversion);
-  EXPECT_EQ(rig.program.handler, ActiveHandler::kConversion);
+  MakeActive(rig.program, DirectoryHandler);
+  EXPECT_EQ(rig.program.handler, &DirectoryHandler);
   EXPECT_FALSE(rig.program.handler_running);
 }
 
@@ -262,34 +263,51 @@ TEST(StopReport, FailureToWriteOutFilesIsReportedOnceAndIsFatal) {
   EXPECT_EQ(rig.screen.ScreenText(),
             "\n\n" + kStopLine +
                 "\n\nDisk full in line 0 of module BRONKIV  at address 1A07:103D");
+  EXPECT_EQ(rig.log.lines.size(), 1u);
   EXPECT_FALSE(rig.SettingsExist());  // a new file that failed is not left behind
 }
 
-TEST(StopReport, NormalEndOfAHandlerThatCannotWriteOutFilesIsFatal) {
+// A handler whose verdict ends the run without the report, as the
+// ConversionHandler does for a database gone missing.
+Verdict EndingHandler(Program& program, const RaisedError&) {
+  program.console.PrintLine("gone");
+  return Verdict::kEnd;
+}
+
+TEST(Dispatch, AnEndAfterAMessageClosesFilesAndEndsWithStatusOne) {
+  Rig rig("k", /*console=*/true);
+  rig.files.CreateForWriting("c:\\1.elm", 3);
+  rig.files.WriteLine(3, "elements");
+  EXPECT_EQ(rig.Fail(EndingHandler, ErrorCode::kFileNotFound), 1);
+  EXPECT_EQ(rig.screen.ScreenText(), "gone");  // no report, no key prompt
+  EXPECT_EQ(rig.screen.KeysLeft(), 1u);
+  EXPECT_TRUE(fs::exists(rig.drive_c / "1.elm"));
+}
+
+TEST(StopReport, AnEndThatCannotWriteOutFilesIsFatal) {
   Rig rig;
   rig.files.CreateForWriting("c:\\1.elm", 3);
   rig.files.WriteLine(3, "elements");
   rig.FillDisk();
-  EXPECT_EQ(rig.Fail(ActiveHandler::kConversion, ErrorCode::kFileNotFound), 255);
-  EXPECT_NE(rig.screen.ScreenText().find(
-                kLong + "\n\nDisk full in line 0 of module BRONKIV  at address 1A07:103D"),
-            std::string::npos)
-      << rig.screen.ScreenText();
+  EXPECT_EQ(rig.Fail(EndingHandler, ErrorCode::kFileNotFound), 255);
+  EXPECT_EQ(rig.screen.ScreenText(),
+            "gone\n\nDisk full in line 0 of module BRONKIV  at address 1A07:103D");
 }
 
 TEST(ClosingKeyPrompt, WaitsForAFreshKeyWhenBothStreamsAreTheConsole) {
   // x was typed before the prompt, k answers it, F1 and z came in a burst
   // after it: x and the F1 are dropped, z too is typed after the marker.
   Rig rig("x<Discard>k<F1><Discard>z", /*console=*/true);
-  MakeActive(rig.program, ActiveHandler::kDirectory);
+  MakeActive(rig.program, DirectoryHandler);
   try {
     ResumePoint(rig.program, [] { Raise(ErrorCode::kDiskFull); });
     ADD_FAILURE() << "handler continued";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.status, 1);
   }
-  EXPECT_EQ(rig.screen.ScreenText(), "\n\n" + kStopLine + "\n\nPress any key to return to system");
-  EXPECT_EQ(rig.screen.CursorRow(), 6);
+  EXPECT_EQ(rig.screen.ScreenText(),
+            "Disk full\n\n\n" + kStopLine + "\n\nPress any key to return to system");
+  EXPECT_EQ(rig.screen.CursorRow(), 7);
   EXPECT_EQ(rig.screen.CursorColumn(), 1);
   EXPECT_EQ(rig.screen.KeysLeft(), 1u);  // z
   EXPECT_GT(rig.clock.slept_milliseconds(), 0);
@@ -297,8 +315,8 @@ TEST(ClosingKeyPrompt, WaitsForAFreshKeyWhenBothStreamsAreTheConsole) {
 
 TEST(ClosingKeyPrompt, IsLeftOutWhenAStreamIsRedirected) {
   Rig rig("k");
-  EXPECT_EQ(rig.Fail(ActiveHandler::kDirectory, ErrorCode::kDiskFull), 0);
-  EXPECT_EQ(rig.screen.ScreenText(), "\n\n" + kStopLine);
+  EXPECT_EQ(rig.Fail(DirectoryHandler, ErrorCode::kDiskFull), 1);
+  EXPECT_EQ(rig.screen.ScreenText(), "Disk full\n\n\n" + kStopLine);
   EXPECT_EQ(rig.screen.KeysLeft(), 1u);
 }
 

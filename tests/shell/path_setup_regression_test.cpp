@@ -70,10 +70,12 @@ TEST(PathSetupRegression, AProbePathTooLongForATextStopsThroughTheHandler) {
     drives.Dir().MakeDirectory("c/elm");
     const Outcome outcome = RunPathSetup(drives, "<Enter><Enter>");
     EXPECT_EQ(outcome.escaped, std::nullopt) << "ErrorCode escaped the DirectoryHandler";
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.transcript.find("STOP in line 0 of module BRONKIV  at address "),
+    EXPECT_EQ(outcome.status, 1);
+    // The handler's stop, with the code's message before it; not fatal.
+    EXPECT_NE(outcome.transcript.find(
+                  "Illegal function call\r\n\r\n\r\nSTOP in line 0 of module BRONKIV  at address "),
               std::string::npos);
-    EXPECT_EQ(outcome.transcript.find("Illegal function call"), std::string::npos);
+    EXPECT_EQ(outcome.transcript.find("Illegal function call in line"), std::string::npos);
     EXPECT_EQ(drives.Dir().ReadFile("c/Quimbel.ini"), row.settings);
   }
 }

@@ -72,7 +72,7 @@ class PathSetupTest : public ::testing::Test {
     Run run;
     try {
       PathSetup(program);
-      EXPECT_EQ(program.handler, ActiveHandler::kDirectory);
+      EXPECT_EQ(program.handler, &DirectoryHandler);
     } catch (const ProgramEnd& end) {
       run.status = end.status;
     }
@@ -244,7 +244,7 @@ TEST_F(PathSetupTest, OneLineSettingsFileIsReplacedByACompleteOne) {
 TEST_F(PathSetupTest, EmptySettingsFileIsDeletedAndStops) {
   Put(C() / "Quimbel.ini", "");
   const Run run = SetUp("");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(fs::exists(C() / "Quimbel.ini"));
   EXPECT_NE(run.screen.find("\n\n\nSTOP in line 0 of module BRONKIV  at address "),
             std::string::npos)
@@ -256,9 +256,10 @@ TEST_F(PathSetupTest, PathThatDoesNotStartWithALetterStops) {
   for (const char* path : {"\\data", ".\\data", "1:"}) {
     SCOPED_TRACE(path);
     const Run run = SetUp("y<Enter>" + std::string(path) + "<Enter>");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     const std::string tail = "New Path of Astorb.Date File  ? " + std::string(path) +
-                             "\r\n\r\n\r\n\r\nSTOP in line 0 of module BRONKIV  at address ";
+                             "\r\n\r\nIllegal function call\r\n\r\n\r\n"
+                             "STOP in line 0 of module BRONKIV  at address ";
     EXPECT_NE(run.transcript.find(tail), std::string::npos) << run.transcript;
     EXPECT_FALSE(fs::exists(C() / "Quimbel.ini"));
   }

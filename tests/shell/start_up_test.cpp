@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/console.h"
 #include "shell/file_system.h"
@@ -69,8 +70,15 @@ class StartUpTest : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << content;
   }
 
+  // The lines a run would write on standard error.
+  struct RecordedLog final : FailureLog {
+    void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+  };
+
   struct Run {
     std::optional<int> status;  // nullopt: the script ran out at a wait
+    std::vector<std::string> error_lines;
     std::string screen;
     std::string transcript;
     size_t keys_left = 0;
@@ -87,8 +95,9 @@ class StartUpTest : public ::testing::Test {
                                                 {"VANTREL_DRIVE_D", D().string()}}));
     FakeClock clock;
     CountrySettings country;
+    RecordedLog log;
     Program program{.console = screen.console(), .files = files, .clock = clock,
-                    .country = country, .AstorbDir = "", .ElmDir = ""};
+                    .country = country, .AstorbDir = "", .ElmDir = "", .failure_log = &log};
     Run run;
     try {
       if (whole_program) {
@@ -104,6 +113,7 @@ class StartUpTest : public ::testing::Test {
     run.transcript = screen.Transcript();
     run.keys_left = screen.KeysLeft();
     run.cursor_row = screen.CursorRow();
+    run.error_lines = log.lines;
     return run;
   }
 
@@ -161,12 +171,15 @@ TEST_F(StartUpTest, AnyKeyEndsTheWaitAndASecondOneReachesSetUp) {
   }
 }
 
-TEST_F(StartUpTest, DatabaseMissingAtTheCheckShowsNotFoundAndEndsNormally) {
+TEST_F(StartUpTest, DatabaseMissingAtTheCheckShowsNotFoundAndEndsWithStatusOne) {
   // A relative AstorbDir: set-up finds d:data\astorb.dat on drive D, then
   // ElmDir selects drive C, against which the check resolves it.
   Put(D() / "data" / "astorb.dat");
   const Run run = Start("<Discard>ky<Enter>data<Enter>y<Enter>c:<Enter>", {});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_lines,
+            std::vector<std::string>{"vantrel: File not found (error 53): " +
+                                     (C() / "data" / "astorb.dat").string()});
   EXPECT_EQ(run.screen, "\n\n\nAsteroid Database  ASTORB.DAT not Found");
   EXPECT_EQ(run.cursor_row, 6);
   std::ifstream in(C() / "Quimbel.ini", std::ios::binary);
@@ -180,6 +193,7 @@ TEST_F(StartUpTest, DatabaseFoundHandsOverToTheMainMenuThenEndsNormally) {
   EXPECT_EQ(menu_calls, 1);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screen, "menu");  // no key prompt after a normal end
+  EXPECT_TRUE(run.error_lines.empty());
   std::ifstream in(C() / "1.elm", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "elements\r\n");
 }
@@ -193,6 +207,7 @@ TEST_F(StartUpTest, BreakAtAQuestionClosesFilesAndShowsTheClosingPrompt) {
       << run.screen;
   EXPECT_EQ(run.keys_left, 0u);
   EXPECT_FALSE(fs::exists(C() / "Quimbel.ini"));
+  EXPECT_TRUE(run.error_lines.empty());  // the user's choice, not a failure
 }
 
 TEST_F(StartUpTest, BreakWithARedirectedStreamEndsWithoutThePrompt) {
@@ -219,8 +234,10 @@ TEST_F(StartUpTest, ScreenTooSmallForTheQuestionsStops) {
   // The set-up questions start on row 10, which a screen of 8 rows lacks:
   // 5 under the DirectoryHandler, which stops.
   const Run run = Start("<Discard>k", {.rows = 8, .console = false});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.transcript.find("\r\n\r\nSTOP in line 0 of module BRONKIV  at address 1A07:1000"),
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_lines, std::vector<std::string>{"vantrel: Illegal function call (error 5)"});
+  EXPECT_NE(run.transcript.find("Illegal function call\r\n\r\n\r\n"
+                                "STOP in line 0 of module BRONKIV  at address 1A07:1000"),
             std::string::npos)
       << run.transcript;
 }
@@ -246,6 +263,7 @@ TEST_F(StartUpTest, EndOfRedirectedInput) {
     SCOPED_TRACE(row.input);
     const Run run = Start(row.input, {.console = false, .redirected_input = true});
     EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.error_lines.size(), row.status == 255 ? 1u : 0u);
     const std::string tail = row.tail;
     ASSERT_GE(run.transcript.size(), tail.size());
     EXPECT_EQ(run.transcript.substr(run.transcript.size() - tail.size()), tail);
