@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whatever people type: binary bytes and 300-character lines as redirected
-# answers, a flood of keys during a block run (only Z or z stops it), and on
-# a terminal Ctrl+C at every prompt, a 300-character line, and a flood.
+# answers, a flood of keys during a block run (only Z, z or Ctrl+C stops
+# it), and on a terminal Ctrl+C at every prompt, a 300-character line, and
+# a flood.
 # Nothing crashes, an answer never passes 255 characters, and the terminal
 # gets its modes back.
 # Usage: fault_typed_input_test.sh <path-to-vantrel> <build-dir>
@@ -83,11 +84,12 @@ all_whole
 # --- A flood of keys after the end answer, no Z in it: every key is taken
 # and dropped after one file each, and the run goes to the end. Then the
 # same flood with a z behind 100 keys: the 101st file is the last.
-# 73 keys without z or Z: letters, digits, signs, controls, Esc, DEL, NUL
-# and high bytes (in a file: a shell variable cannot hold the NUL).
-printf '%s\x01\x02\x03\x08\x09\x1b\x7f\x80\xff\x00' \
+# 72 keys without z, Z or Ctrl+C (which stop the run): letters, digits,
+# signs, controls, Esc, DEL, NUL and high bytes (in a file: a shell
+# variable cannot hold the NUL).
+printf '%s\x01\x02\x08\x09\x1b\x7f\x80\xff\x00' \
   'abcdefghijklmnopqrstuvwxy ABCDEFGHIJKLMNOPQRSTUVWXY0123456789!*#' >"$tmp/flood"
-! grep -qa '[zZ]' "$tmp/flood" || { echo "FAIL: the flood fixture holds a Z" >&2; exit 1; }
+! grep -qa $'[zZ\x03]' "$tmp/flood" || { echo "FAIL: the flood fixture holds a stop key" >&2; exit 1; }
 new_case flood_no_z 300
 { printf 'x\n\nb\n1\n300\n'; cat "$tmp/flood" "$tmp/flood"; } >"$dir/answers"
 run "$dir/answers"
