@@ -32,16 +32,6 @@ void Screen::NextRow() {
   }
 }
 
-void Screen::Put(char c) {
-  ResolveWrap();
-  SetCell(row_, column_, c);
-  if (column_ == columns_) {
-    wrap_pending_ = true;
-  } else {
-    ++column_;
-  }
-}
-
 void Screen::PutRun(std::string_view text) {
   while (!text.empty()) {
     ResolveWrap();

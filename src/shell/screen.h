@@ -26,8 +26,8 @@ class Screen {
   void Clear();
   // Unchecked: the caller tests the bounds.
   void SetCursor(int row, int column, bool wrap_pending = false);
-  void Put(char c);
-  // Put of every character, a row's worth at a time.
+  // Writes the text over the cells from the cursor on, a row's worth at a
+  // time, wrapping as above; an empty text leaves a pending wrap pending.
   void PutRun(std::string_view text);
   void LineBreak();
   // Settles a pending wrap now (scrolling if needed), so that the cursor is

@@ -9,8 +9,7 @@ namespace {
 
 TEST(BuildFrame, DrawsOnlyWhatChanged) {
   Screen small(3, 10);
-  small.Put('a');
-  small.Put('b');
+  small.PutRun("ab");
   // First frame: scroll region above the bottom row, every row, cursor.
   EXPECT_EQ(BuildFrame(nullptr, small),
             "\x1b[?25l\x1b[1;2r\x1b[1;1Hab\x1b[K\x1b[2;1H\x1b[K\x1b[3;1H\x1b[K\x1b[1;3H\x1b[?25h");
@@ -19,8 +18,7 @@ TEST(BuildFrame, DrawsOnlyWhatChanged) {
 
   Screen next = small;
   next.SetCursor(2, 1);
-  next.Put('\x1b');  // a control byte never reaches the terminal as such
-  next.Put('[');
+  next.PutRun("\x1b[");  // a control byte never reaches the terminal as such
   EXPECT_EQ(BuildFrame(&small, next), "\x1b[?25l\x1b[2;1H?[\x1b[K\x1b[2;3H\x1b[?25h");
 
   Screen moved = next;
@@ -29,12 +27,12 @@ TEST(BuildFrame, DrawsOnlyWhatChanged) {
 
   Screen typed = moved;
   typed.SetCursor(3, 1);
-  for (char c : std::string("\xc3\xa9t\xe9")) typed.Put(c);  // UTF-8 e-acute, t, a lone byte
+  typed.PutRun("\xc3\xa9t\xe9");  // UTF-8 e-acute, t, a lone byte
   EXPECT_EQ(BuildFrame(&moved, typed),
             "\x1b[?25l\x1b[3;1H\xc3\xa9\x1b[3Gt?\x1b[K\x1b[3;5H\x1b[?25h");
 
   Screen full(3, 10);
-  for (int i = 0; i < 10; ++i) full.Put('x');  // the full row needs no erase
+  full.PutRun("xxxxxxxxxx");  // the full row needs no erase
   EXPECT_EQ(BuildFrame(&typed, full),
             "\x1b[?25l\x1b[1;1Hxxxxxxxxxx\x1b[2;1H\x1b[K\x1b[3;1H\x1b[K\x1b[1;10H\x1b[?25h");
 }
@@ -43,7 +41,7 @@ TEST(BuildFrame, SingleByteCellsAreTheCodePagesCharacters) {
   Screen before(2, 6);
   Screen after = before;
   // Code page 850: e-acute, u-diaeresis, a box corner; controls stay '?'.
-  for (char c : std::string("\x82\x81\xc9\x07\x7f")) after.Put(c);
+  after.PutRun("\x82\x81\xc9\x07\x7f");
   EXPECT_EQ(BuildFrame(&before, after, CellBytes::kSingleByte),
             "\x1b[?25l\x1b[1;1H\x82\x81\xc9??\x1b[K\x1b[1;6H\x1b[?25h");
   // The same bytes as UTF-8 cells: none starts a character there.

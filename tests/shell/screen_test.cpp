@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -13,23 +15,19 @@ std::string Trimmed(const Screen& screen, int row) {
   return text;
 }
 
-void PutText(Screen& screen, std::string_view text) {
-  for (char c : text) screen.Put(c);
-}
-
 TEST(Screen, WrapIsPendingAfterTheLastColumn) {
   Screen screen(4, 5);
-  PutText(screen, "abcde");
+  screen.PutRun("abcde");
   EXPECT_EQ(screen.CursorRow(), 1);
   EXPECT_EQ(screen.CursorColumn(), 5);
   EXPECT_TRUE(screen.WrapPending());
-  screen.Put('f');
+  screen.PutRun("f");
   EXPECT_EQ(Trimmed(screen, 2), "f");
   EXPECT_EQ(screen.CursorColumn(), 2);
   EXPECT_FALSE(screen.WrapPending());
 
   Screen other(4, 5);
-  PutText(other, "abcde");
+  other.PutRun("abcde");
   other.LineBreak();  // one row down, not two
   EXPECT_EQ(other.CursorRow(), 2);
   EXPECT_EQ(other.CursorColumn(), 1);
@@ -50,24 +48,68 @@ TEST(Screen, ScrollingKeepsTheBottomRow) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Screen screen(4, 10);
-    PutText(screen, "top");
+    screen.PutRun("top");
     screen.SetCursor(4, 1);
-    PutText(screen, "status");
+    screen.PutRun("status");
     screen.SetCursor(row.start_row, row.start_row == 4 ? 7 : 1);
-    screen.Put('x');
+    screen.PutRun("x");
     screen.LineBreak();
-    screen.Put('y');
+    screen.PutRun("y");
     for (int r = 1; r <= 4; ++r) EXPECT_EQ(Trimmed(screen, r), row.rows[static_cast<size_t>(r - 1)]) << r;
+  }
+}
+
+// A run is written over the cells from the cursor on, row by row: what
+// does not fit goes on at column 1 of the next row, scrolling the text area
+// but never the bottom row; the rest of a row keeps what it held.
+TEST(Screen, RunsGoOnInTheNextRowAndScrollTheTextArea) {
+  struct Row {
+    const char* name;
+    int row, column;                     // where the runs start
+    std::vector<std::string_view> runs;  // written one after the other
+    std::vector<std::string> rows;       // the four rows after them
+    int cursor_row, cursor_column;
+    bool wrap_pending;
+  };
+  const std::vector<Row> rows = {
+      {"fits in the row", 1, 3, {"ab"}, {"r1ab", "r2", "r3", "st"}, 1, 5, false},
+      {"ends in the last column", 1, 3, {"abc"}, {"r1abc", "r2", "r3", "st"}, 1, 5, true},
+      {"an empty run leaves the wrap pending", 1, 3, {"abc", ""}, {"r1abc", "r2", "r3", "st"},
+       1, 5, true},
+      {"the next run starts the next row", 1, 3, {"abc", "d"}, {"r1abc", "d2", "r3", "st"},
+       2, 2, false},
+      {"crosses into the next row", 2, 4, {"abcdef"}, {"r1", "r2 ab", "cdef", "st"}, 3, 5,
+       false},
+      {"scrolls from the text area's last row", 3, 4, {"abcdefgh"},
+       {"r3 ab", "cdefg", "h", "st"}, 3, 2, false},
+      {"goes from the bottom row to the text area", 4, 3, {"abcd"},
+       {"r2", "r3", "d", "stabc"}, 3, 2, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Screen screen(4, 5);
+    for (int r = 1; r <= 4; ++r) {
+      screen.SetCursor(r, 1);
+      screen.PutRun(r == 4 ? "st" : "r" + std::to_string(r));
+    }
+    screen.SetCursor(row.row, row.column);
+    for (std::string_view run : row.runs) screen.PutRun(run);
+    for (int r = 1; r <= 4; ++r) {
+      EXPECT_EQ(Trimmed(screen, r), row.rows[static_cast<size_t>(r - 1)]) << "row " << r;
+    }
+    EXPECT_EQ(screen.CursorRow(), row.cursor_row);
+    EXPECT_EQ(screen.CursorColumn(), row.cursor_column);
+    EXPECT_EQ(screen.WrapPending(), row.wrap_pending);
   }
 }
 
 TEST(Screen, ResizeKeepsTheCursorsRowAndWhatIsAboveIt) {
   Screen screen(5, 10);
-  PutText(screen, "0123456789");
+  screen.PutRun("0123456789");
   screen.SetCursor(2, 1);
-  PutText(screen, "second");
+  screen.PutRun("second");
   screen.SetCursor(3, 1);
-  PutText(screen, "third");
+  screen.PutRun("third");
   // Rows below the cursor go first: nothing dropped at the top.
   EXPECT_EQ(screen.Resize(4, 10), 0);
   EXPECT_EQ(Trimmed(screen, 1), "0123456789");
@@ -87,7 +129,7 @@ TEST(Screen, ResizeKeepsTheCursorsRowAndWhatIsAboveIt) {
   EXPECT_EQ(screen.TextBottom(), 5);
   Screen tiny(1, 1);
   EXPECT_EQ(tiny.TextBottom(), 1);
-  PutText(tiny, "ab");  // a one-cell screen scrolls in place
+  tiny.PutRun("ab");  // a one-cell screen scrolls in place
   EXPECT_EQ(tiny.RowText(1), "b");
 }
 
