@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-// Same directory on purpose: test helpers compile this header without the
-// source root on their include path.
-#include "screen.h"
+#include "shell/screen.h"
 
 class ConsoleDevice;
 struct LineEdit;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_console.h"
 #include "shell/program_end.h"
+#include "support/scripted_console.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "scripted_console.h"
 #include "shell/console.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
 #include "shell/system_console.h"
+#include "support/scripted_console.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_clock.h"
-#include "scripted_console.h"
+#include "support/fake_clock.h"
+#include "support/scripted_console.h"
 
 namespace {
 

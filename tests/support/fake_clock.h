@@ -4,13 +4,7 @@
 
 #include <cstdint>
 
-// The support library is compiled before it sees the program's include path
-// in some configurations; fall back to the path from here.
-#if __has_include("textconv/clock.h")
 #include "textconv/clock.h"
-#else
-#include "../../src/textconv/clock.h"
-#endif
 
 class FakeClock final : public Clock {
  public:

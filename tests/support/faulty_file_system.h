@@ -7,13 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-// The support library is compiled without the program's include path;
-// fall back to the path from here.
-#if __has_include("shell/file_system.h")
 #include "shell/file_system.h"
-#else
-#include "../../src/shell/file_system.h"
-#endif
 
 enum class FsCall {
   kOpen, kRead, kPread, kWrite, kPwrite, kFtruncate, kFchmod, kFstat, kClose,

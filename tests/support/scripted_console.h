@@ -23,17 +23,9 @@
 #include <string_view>
 #include <vector>
 
-// The support library may be compiled without the source root on its
-// include path; fall back to the path from here.
-#if __has_include("shell/console.h")
 #include "shell/console.h"
 #include "shell/console_device.h"
 #include "shell/screen.h"
-#else
-#include "../../src/shell/console.h"
-#include "../../src/shell/console_device.h"
-#include "../../src/shell/screen.h"
-#endif
 
 // Thrown when the program waits for a key the script does not have.
 struct ScriptEnded {};

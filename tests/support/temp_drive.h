@@ -8,13 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// The support library is compiled without the program's include path;
-// fall back to the path from here.
-#if __has_include("shell/drive_map.h")
 #include "shell/drive_map.h"
-#else
-#include "../../src/shell/drive_map.h"
-#endif
 
 class ScopedTempDir {
  public:
