@@ -122,7 +122,7 @@ TEST(BlockMode, ConvertsTheRangeAndStopsWhereItShould) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ConversionRun fixture;
-    fixture.PutDatabase(Database(FiveRecords()));
+    fixture.PutDatabase(DatabaseBytes(FiveRecords()));
     const RunResult run = fixture.Start(BlockMode, row.keys);
     EXPECT_FALSE(run.status);
     EXPECT_FALSE(run.script_ended);
@@ -142,8 +142,8 @@ TEST(BlockMode, ConvertsTheRangeAndStopsWhereItShould) {
 
 TEST(BlockMode, WritesTheSameFilesFromEitherLayoutAndReplacesOldOnes) {
   ConversionRun original, current;
-  original.PutDatabase(Database(FiveRecords()));
-  current.PutDatabase(Database(CurrentLayout(FiveRecords())));
+  original.PutDatabase(DatabaseBytes(FiveRecords()));
+  current.PutDatabase(DatabaseBytes(CurrentLayout(FiveRecords())));
   WriteBytes(original.Elm() + "/1.elm", "old");
   original.Start(BlockMode, "1\r5\r");
   current.Start(BlockMode, "1\r5\r");
@@ -183,7 +183,7 @@ TEST(BlockMode, FailuresStopTheRunAndKeepEarlierFiles) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ConversionRun fixture;
-    fixture.PutDatabase(Database(row.records));
+    fixture.PutDatabase(DatabaseBytes(row.records));
     const RunResult run = fixture.Start(BlockMode, row.keys);
     ASSERT_TRUE(run.status);
     EXPECT_EQ(*run.status, 1);  // the stop after an error's message
@@ -199,7 +199,7 @@ TEST(BlockMode, FailuresStopTheRunAndKeepEarlierFiles) {
 // already found bad, is past the stopping point: no message, no file.
 TEST(BlockMode, ZJustBeforeABadRecordEndsTheRunQuietly) {
   ConversionRun fixture;
-  fixture.PutDatabase(Database(
+  fixture.PutDatabase(DatabaseBytes(
       {WorkedCeresLine(), OriginalFromCurrent(RealLine("     4 Vesta", 267)), ZeroAxisLine()}));
   const RunResult run = fixture.Start(BlockMode, "1\r3\r<None>Z");
   EXPECT_FALSE(run.status);  // returned: the normal end follows
@@ -213,7 +213,7 @@ TEST(BlockMode, ZJustBeforeABadRecordEndsTheRunQuietly) {
 // content and no temporary file is left.
 TEST(BlockMode, DiskFullKeepsEveryFileWholeOrOld) {
   ConversionRun fixture;
-  fixture.PutDatabase(Database(FiveRecords()));
+  fixture.PutDatabase(DatabaseBytes(FiveRecords()));
   WriteBytes(fixture.Elm() + "/4.elm", "old");
   fixture.faulty().FailNth(FsCall::kWrite, 2, ENOSPC);
   const RunResult run = fixture.Start(BlockMode, "1\r3\r");
@@ -233,7 +233,7 @@ TEST(BlockMode, DiskFullKeepsEveryFileWholeOrOld) {
 
 TEST(BlockMode, ElmDirectoryMissing) {
   ConversionRun fixture;
-  fixture.PutDatabase(Database(FiveRecords()));
+  fixture.PutDatabase(DatabaseBytes(FiveRecords()));
   const RunResult run = fixture.Start(BlockMode, "1\r2\r", "c:\\data", "c:\\nowhere");
   ASSERT_TRUE(run.status);
   EXPECT_NE(run.transcript.find("c:\\nowhere\\1.elm\r\n" + std::string(64, '_') +

@@ -1,18 +1,22 @@
 // Fixtures shared by the conversion tests: a temporary directory, small
-// databases written byte for byte, and the real published records of
-// tests/data/astorb-real-lines.txt.
+// databases written byte for byte, the real published records of
+// tests/data/astorb-real-lines.txt, and record fields made from text.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "conversion/database.h"
 
 namespace conversion_fixtures {
 
@@ -91,12 +95,21 @@ inline std::string OriginalFromCurrent(const std::string& current) {
   return current.substr(1);
 }
 
-// Records joined with a line end: a database file.
-inline std::string Database(const std::vector<std::string>& records,
+// Records joined with a line end: the bytes of a database file.
+inline std::string DatabaseBytes(const std::vector<std::string>& records,
                             const std::string& line_end = "\n") {
   std::string bytes;
   for (const std::string& record : records) bytes += record + line_end;
   return bytes;
+}
+
+// A text field of width N holding `text`, blank-filled (cut when longer).
+template <std::size_t N>
+FieldText<N> Text(const std::string& text) {
+  FieldText<N> field;
+  field.chars.fill(' ');
+  std::memcpy(field.chars.data(), text.data(), std::min(text.size(), N));
+  return field;
 }
 
 }  // namespace conversion_fixtures

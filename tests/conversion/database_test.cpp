@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "conversion/conversion_fixtures.h"
+#include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
 namespace {
 
-using conversion_fixtures::Database;
+using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::RealLine;
 using conversion_fixtures::ReadBytes;
 using conversion_fixtures::OriginalFromCurrent;
@@ -30,15 +31,6 @@ std::string SyntheticRecord(int i) {
   record.replace(5 - number.size(), number.size(), number);
   record[5] = ' ';
   return record;
-}
-
-ErrorCode CodeOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RaisedError& failure) {
-    return failure.code;
-  }
-  return ErrorCode::kNone;
 }
 
 TEST(DetectLayout, TellsTheLayoutFromTheFirstLine) {
@@ -71,7 +63,8 @@ TEST(DetectLayout, TellsTheLayoutFromTheFirstLine) {
 // short read, cleared again by a full one; missing bytes are zero.
 TEST(ReadRecord, EndRuleOnWholeSlotsShortSlotsAndEmptyFiles) {
   TempDir dir;
-  const std::string whole = Database({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)});
+  const std::string whole =
+      DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)});
   std::string short_last = whole.substr(0, 2 * 267 + 265);
   struct Read {
     int n;
@@ -110,7 +103,7 @@ TEST(ReadRecord, EndRuleOnWholeSlotsShortSlotsAndEmptyFiles) {
 
 TEST(ReadRecord, NeverSeesTheLastByteOfASlot) {
   TempDir dir;
-  std::string bytes = Database({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)});
+  std::string bytes = DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)});
   // A first line without its line feed is not recognised either: the
   // original 267-byte slots still apply.
   bytes[266] = 'X';
@@ -136,11 +129,11 @@ TEST(ReadRecord, RefusesRecordNumbersOutsideTheFilesReach) {
     std::string bytes;
     std::int32_t n;
   } rows[] = {
-      {"zero", Database({SyntheticRecord(1)}), 0},
-      {"negative", Database({SyntheticRecord(1)}), -5},
-      {"offset past 32 bits, 267-byte slots", Database({SyntheticRecord(1)}), 16086021},
-      {"largest 32-bit number", Database({SyntheticRecord(1)}), 2147483647},
-      {"offset past 32 bits, 268-byte slots", Database({std::string(267, 'c')}), 16025999},
+      {"zero", DatabaseBytes({SyntheticRecord(1)}), 0},
+      {"negative", DatabaseBytes({SyntheticRecord(1)}), -5},
+      {"offset past 32 bits, 267-byte slots", DatabaseBytes({SyntheticRecord(1)}), 16086021},
+      {"largest 32-bit number", DatabaseBytes({SyntheticRecord(1)}), 2147483647},
+      {"offset past 32 bits, 268-byte slots", DatabaseBytes({std::string(267, 'c')}), 16025999},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -151,15 +144,15 @@ TEST(ReadRecord, RefusesRecordNumbersOutsideTheFilesReach) {
     ASSERT_TRUE(database->AtDatabaseEnd());
     database->ReadRecord(1, buffer);  // full: clears it
     const RecordBuffer before = buffer;
-    EXPECT_EQ(CodeOf([&] { database->ReadRecord(row.n, buffer); }), ErrorCode::kBadRecordNumber);
+    EXPECT_RAISES(database->ReadRecord(row.n, buffer), ErrorCode::kBadRecordNumber);
     EXPECT_EQ(buffer, before);
     EXPECT_FALSE(database->AtDatabaseEnd());
   }
   // The last slot that a 32-bit offset reaches, with 268-byte slots.
-  WriteBytes(dir / "astorb.dat", Database({std::string(267, 'c')}));
+  WriteBytes(dir / "astorb.dat", DatabaseBytes({std::string(267, 'c')}));
   auto database = OpenDatabaseAt(dir / "astorb.dat");
   RecordBuffer buffer;
-  EXPECT_EQ(CodeOf([&] { database->ReadRecord(16025998, buffer); }), ErrorCode::kNone);
+  EXPECT_RAISES(database->ReadRecord(16025998, buffer), ErrorCode::kNone);
   EXPECT_TRUE(database->AtDatabaseEnd());
 }
 
@@ -177,7 +170,7 @@ TEST(OpenDatabase, NeverCreatesAndMapsFailures) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(CodeOf([&] { OpenDatabaseAt(row.path); }), row.code);
+    EXPECT_RAISES(OpenDatabaseAt(row.path), row.code);
   }
   struct stat info;
   EXPECT_NE(stat((dir / "astorb.dat").c_str(), &info), 0) << "the open created the file";
@@ -185,7 +178,7 @@ TEST(OpenDatabase, NeverCreatesAndMapsFailures) {
 
 TEST(OpenDatabase, ReadsAReadOnlyFileAndLeavesItUnchanged) {
   TempDir dir;
-  const std::string bytes = Database({SyntheticRecord(1)});
+  const std::string bytes = DatabaseBytes({SyntheticRecord(1)});
   WriteBytes(dir / "astorb.dat", bytes);
   chmod((dir / "astorb.dat").c_str(), 0444);
   auto database = OpenDatabaseAt(dir / "astorb.dat");
@@ -200,7 +193,8 @@ TEST(OpenDatabase, ReadsAReadOnlyFileAndLeavesItUnchanged) {
 // new end instead of delivering stale blocks or crashing.
 TEST(ReadRecord, NoticesAFileTruncatedDuringAScan) {
   TempDir dir;
-  WriteBytes(dir / "astorb.dat", Database({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)}));
+  WriteBytes(dir / "astorb.dat",
+             DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)}));
   auto database = OpenDatabaseAt(dir / "astorb.dat");
   RecordBuffer buffer;
   database->ReadRecord(1, buffer);
@@ -309,7 +303,7 @@ TEST(ParseRecord, ZeroFilledTailReadsAsZeroAndASingleOverflowRaises6) {
 
   std::string line = RealLine("    1 Ceres", 266, "19960427");
   line.replace(39, 8, "  1E39  ");  // absolute magnitude
-  EXPECT_EQ(CodeOf([&] { ParseRecord(BufferOf(line)); }), ErrorCode::kOverflow);
+  EXPECT_RAISES(ParseRecord(BufferOf(line)), ErrorCode::kOverflow);
 }
 
 }  // namespace

@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
+#include "conversion/conversion_fixtures.h"
+#include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
 namespace {
 
-template <std::size_t N>
-FieldText<N> Text(const std::string& text) {
-  FieldText<N> field;
-  field.chars.fill(' ');
-  std::memcpy(field.chars.data(), text.data(), std::min(text.size(), N));
-  return field;
-}
+using conversion_fixtures::Text;
 
 // The worked example: Ceres with its 1999 elements.
 AsteroidRecord WorkedExample() {
@@ -32,15 +27,6 @@ AsteroidRecord WorkedExample() {
   record.SlopeParameter = 0.12f;
   record.Epoch = Text<8>("19990205");
   return record;
-}
-
-ErrorCode CodeOf(const AsteroidRecord& record) {
-  try {
-    ComputeElements(record);
-  } catch (const RaisedError& failure) {
-    return failure.code;
-  }
-  return ErrorCode::kNone;
 }
 
 TEST(DayNumber, CountsDaysFrom1900January0Point5) {
@@ -68,12 +54,7 @@ TEST(DayNumber, CountsDaysFrom1900January0Point5) {
 
 TEST(DayNumber, SixteenBitMonthStepOverflows) {
   // m + 1 is 16-bit integer arithmetic.
-  try {
-    DayNumber(2000, 32767, 1);
-    ADD_FAILURE() << "no failure";
-  } catch (const RaisedError& failure) {
-    EXPECT_EQ(failure.code, ErrorCode::kOverflow);
-  }
+  EXPECT_RAISES(DayNumber(2000, 32767, 1), ErrorCode::kOverflow);
   EXPECT_EQ(DayNumber(-32768, 1, 1), -12662108.0f);  // -12662108.5 rounded to even
 }
 
@@ -128,7 +109,7 @@ TEST(ComputeElements, SemimajorAxisFailures) {
     SCOPED_TRACE(row.name);
     AsteroidRecord record = WorkedExample();
     record.SemimajorAxis = row.axis;
-    EXPECT_EQ(CodeOf(record), row.code);
+    EXPECT_RAISES(ComputeElements(record), row.code);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "conversion/conversion_fixtures.h"
+#include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
 // Counts heap allocations while a test asks for it: the per-record path of
@@ -31,18 +32,11 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+using conversion_fixtures::OriginalFromCurrent;
 using conversion_fixtures::RealLine;
 using conversion_fixtures::TempDir;
+using conversion_fixtures::Text;
 using conversion_fixtures::WriteBytes;
-using conversion_fixtures::OriginalFromCurrent;
-
-template <std::size_t N>
-FieldText<N> Text(const std::string& text) {
-  FieldText<N> field;
-  field.chars.fill(' ');
-  std::memcpy(field.chars.data(), text.data(), std::min(text.size(), N));
-  return field;
-}
 
 AsteroidRecord Ceres() {
   AsteroidRecord record;
@@ -143,12 +137,8 @@ TEST(BuildElmLine, RealDioretsaKeepsItsWidenedInclination) {
 }
 
 TEST(BuildElmLine, StampOutsideTheCalendarRaises5) {
-  try {
-    BuildElmLine(Ceres(), CeresElements(), 2958466.0 + 365 * 1000, {});
-    ADD_FAILURE() << "no failure";
-  } catch (const RaisedError& failure) {
-    EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
-  }
+  EXPECT_RAISES(BuildElmLine(Ceres(), CeresElements(), 2958466.0 + 365 * 1000, {}),
+                ErrorCode::kIllegalFunctionCall);
 }
 
 TEST(BuildElmLine, ReadParseComputeAndBuildAllocateNothingPerRecord) {

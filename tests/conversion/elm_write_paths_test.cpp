@@ -22,7 +22,7 @@ const std::vector<std::string> kNames = {"1.elm", "153.elm", "3.elm", "4.elm", "
 // temporary name and a rename. The other folders are compared with this.
 std::vector<std::string> ReferenceFiles() {
   ConversionRun run;
-  run.PutDatabase(Database(FiveRecords()));
+  run.PutDatabase(DatabaseBytes(FiveRecords()));
   for (const std::string& name : kNames) WriteBytes(run.Elm() + "/" + name, "older and shorter");
   run.Start(BlockMode, "1\r5\r");
   EXPECT_EQ(run.ElmFiles(), kNames);
@@ -64,7 +64,7 @@ TEST(ElmWritePaths, EveryFolderStateGivesTheBytesOfTheStandardForm) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ConversionRun run;
-    run.PutDatabase(Database(FiveRecords()));
+    run.PutDatabase(DatabaseBytes(FiveRecords()));
     row.prepare(run.Elm());
     const RunResult result = run.Start(BlockMode, "1\r5\r");
     EXPECT_FALSE(result.status) << result.transcript;  // returned: no stop, no failure
@@ -88,7 +88,7 @@ TEST(ElmWritePaths, EveryFolderStateGivesTheBytesOfTheStandardForm) {
 // them in place and ends with the same bytes, file for file.
 TEST(ElmWritePaths, RerunOverItsOwnFilesKeepsTheirBytes) {
   ConversionRun run;
-  run.PutDatabase(Database(CurrentLayout(FiveRecords())));
+  run.PutDatabase(DatabaseBytes(CurrentLayout(FiveRecords())));
   run.Start(BlockMode, "1\r5\r");
   ASSERT_EQ(run.ElmFiles(), kNames);
   std::vector<std::string> first;

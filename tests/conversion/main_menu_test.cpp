@@ -103,7 +103,7 @@ TEST(MainMenu, SearchesByNameAndByRecordNumber) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.answer);
     ConversionRun fixture;
-    fixture.PutDatabase(Database(FiveRecords()));
+    fixture.PutDatabase(DatabaseBytes(FiveRecords()));
     const RunResult run = fixture.Start(MainMenu, "s\r" + std::string(row.answer) + "\rs\r*\r");
     ASSERT_FALSE(run.status);
     const std::string expected = kMenu + "? s\r\n" + kAsteroidQuestion + "? " + row.answer +
@@ -131,7 +131,7 @@ TEST(MainMenu, SearchesByNameAndByRecordNumber) {
 
 TEST(MainMenu, WritesTheWorkedExampleByteForByteAndReplacesIt) {
   ConversionRun fixture;
-  fixture.PutDatabase(Database(FiveRecords()));
+  fixture.PutDatabase(DatabaseBytes(FiveRecords()));
   WriteBytes(fixture.Elm() + "/1.elm", "an older file, longer than the new one would be......"
                                        "..............................................."
                                        "..............................................."
@@ -166,7 +166,7 @@ TEST(MainMenu, FailuresGoToTheConversionHandler) {
     SCOPED_TRACE(row.name);
     ConversionRun fixture;
     if (row.database) {
-      fixture.PutDatabase(Database(row.records));
+      fixture.PutDatabase(DatabaseBytes(row.records));
     } else {
       std::filesystem::create_directories(fixture.C() + "/data");
     }

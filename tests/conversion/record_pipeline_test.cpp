@@ -18,15 +18,11 @@
 namespace {
 
 using conversion_fixtures::ConversionRun;
+using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::FiveRecords;
 using conversion_fixtures::RunResult;
 using conversion_fixtures::WorkedCeresFile;
 using conversion_fixtures::ZeroAxisLine;
-
-// The fixture's helper shares the reader's class name.
-std::string DatabaseFile(const std::vector<std::string>& records) {
-  return conversion_fixtures::Database(records);
-}
 
 // Every call as one line: "convert 3 as 3", "written 1 as 1",
 // "rejected 3: 11", "ended: ...".
@@ -98,7 +94,7 @@ std::vector<std::string> FourWithABadThird() {
 
 TEST(RecordPipeline, TellsTheReporterEachRecordInOrder) {
   ConversionRun fixture;
-  fixture.PutDatabase(DatabaseFile(FiveRecords()));
+  fixture.PutDatabase(DatabaseBytes(FiveRecords()));
   RecordingReporter reporter;
   const PipelineRun result = RunRecords(fixture, Range(1, 5), reporter);
   EXPECT_EQ(reporter.events,
@@ -150,7 +146,7 @@ TEST(RecordPipeline, EndsWhereItShould) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ConversionRun fixture;
-    fixture.PutDatabase(DatabaseFile(row.records));
+    fixture.PutDatabase(DatabaseBytes(row.records));
     RecordingReporter reporter;
     reporter.stop_after = row.stop_after;
     const PipelineRun result = RunRecords(fixture, Range(row.start, row.end), reporter);
@@ -168,7 +164,7 @@ TEST(RecordPipeline, EndsWhereItShould) {
 
 TEST(RecordPipeline, ATerminationSignalEndsTheRunBetweenTwoFiles) {
   ConversionRun fixture;
-  fixture.PutDatabase(DatabaseFile(FiveRecords()));
+  fixture.PutDatabase(DatabaseBytes(FiveRecords()));
   // Arrives while the first file is written: taken once it is whole.
   class SignalOnFirst final : public RunReporter {
     void Written(float, float) override { SimulateTerminationSignal(SIGTERM); }
@@ -192,7 +188,7 @@ TEST(RecordPipeline, SkipsBadRecordsWhenToldAndGoesOn) {
   records[1] = ZeroAxisLine();  // an orbit that divides by zero
   records[3].replace(0, 5, " 9E99");  // a number beyond single: no file name
   ConversionRun fixture;
-  fixture.PutDatabase(DatabaseFile(records));
+  fixture.PutDatabase(DatabaseBytes(records));
   RecordingReporter reporter;
   PipelineOptions options = Range(1, 5);
   options.on_bad_record = OnBadRecord::kSkip;
@@ -210,7 +206,7 @@ TEST(RecordPipeline, SkipsBadRecordsWhenToldAndGoesOn) {
 
   // A read that fails ends the run whatever the policy.
   ConversionRun far;
-  far.PutDatabase(DatabaseFile(FiveRecords()));
+  far.PutDatabase(DatabaseBytes(FiveRecords()));
   options = Range(16086021, 16086030);
   options.on_bad_record = OnBadRecord::kSkip;
   RecordingReporter far_reporter;
@@ -221,7 +217,7 @@ TEST(RecordPipeline, SkipsBadRecordsWhenToldAndGoesOn) {
 
 TEST(RecordPipeline, TheSelectionPassesRecordsOverWithoutWritingThem) {
   ConversionRun fixture;
-  fixture.PutDatabase(DatabaseFile(FiveRecords()));
+  fixture.PutDatabase(DatabaseBytes(FiveRecords()));
   RecordingReporter reporter;
   PipelineOptions options = Range(1, 5);
   options.select = [](const AsteroidRecord& record) { return record.AsteroidNumber > 3; };

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "scripted_console.h"
 #include "shell/program_end.h"
+#include "support/expect_raises.h"
+#include "support/scripted_console.h"
 #include "textconv/error_code.h"
 
 namespace {
@@ -96,12 +97,8 @@ TEST(ConsoleOutput, MoveCursorBounds) {
       EXPECT_EQ(sc.CursorRow(), row.row);
       EXPECT_EQ(sc.CursorColumn(), row.column);
     } else {
-      try {
-        sc.console().MoveCursor(row.row, row.column);
-        ADD_FAILURE() << "no error raised";
-      } catch (const RaisedError& e) {
-        EXPECT_EQ(e.code, ErrorCode::kIllegalFunctionCall);
-      }
+      EXPECT_RAISES(sc.console().MoveCursor(row.row, row.column),
+                    ErrorCode::kIllegalFunctionCall);
     }
   }
 }
@@ -327,12 +324,7 @@ TEST(Redirected, LinesEndAtCrLfOrCrLf) {
   const std::vector<std::string> expected = {"one", "two", "three", "four", "", "last"};
   for (const std::string& line : expected) EXPECT_EQ(c.LineInput("", true), line);
   EXPECT_EQ(sc.Transcript(), "? one\r\n? two\r\n? three\r\n? four\r\n? \r\n? last\r\n");
-  try {
-    c.LineInput("", true);
-    ADD_FAILURE() << "no error raised";
-  } catch (const RaisedError& e) {
-    EXPECT_EQ(e.code, ErrorCode::kInputPastEndOfFile);
-  }
+  EXPECT_RAISES(c.LineInput("", true), ErrorCode::kInputPastEndOfFile);
   EXPECT_EQ(c.KeyPoll(), "");
   try {
     c.WaitForKey();

@@ -16,6 +16,7 @@
 #include "shell/file_system.h"
 #include "shell/files.h"
 #include "shell/program_end.h"
+#include "support/expect_raises.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/scripted_console.h"
@@ -162,7 +163,7 @@ TEST(HandlerTables, DriveAndPathBlocksCloseSlotTwo) {
     EXPECT_EQ(rig.Fail(DirectoryHandler, code), std::nullopt);
     // Slot 2 was closed (committed); slot 3 is still open, so writing works.
     EXPECT_TRUE(fs::exists(rig.drive_c / "probe.tmp"));
-    EXPECT_THROW(rig.files.WriteLine(2, "x"), RaisedError);
+    EXPECT_RAISES(rig.files.WriteLine(2, "x"), ErrorCode::kBadFileNameOrNumber);
     EXPECT_NO_THROW(rig.files.WriteLine(3, "x"));
   }
 }
@@ -176,12 +177,7 @@ TEST(HandlerTables, EndOfSettingsFileClosesAllAndDeletesIt) {
   EXPECT_EQ(rig.program.PathFault, 1);
   EXPECT_EQ(rig.screen.ScreenText(), "");
   EXPECT_TRUE(rig.log.lines.empty());  // nothing shown, nothing reported
-  try {
-    rig.files.ReadValue(2);
-    ADD_FAILURE() << "slot 2 still open";
-  } catch (const RaisedError& failure) {
-    EXPECT_EQ(failure.code, ErrorCode::kBadFileNameOrNumber);
-  }
+  EXPECT_RAISES(rig.files.ReadValue(2), ErrorCode::kBadFileNameOrNumber);
 }
 
 TEST(Dispatch, FailuresNoHandlerCanTakeAreFatal) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expect_raises.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_drive.h"
 #include "textconv/error_code.h"
@@ -28,16 +29,6 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 namespace {
-
-// The number `op` raised; 0 when it raised nothing.
-int CodeOf(const std::function<void()>& op) {
-  try {
-    op();
-    return 0;
-  } catch (const RaisedError& failure) {
-    return ErrorNumber(failure.code);
-  }
-}
 
 // Drives C and D with directories, E set but empty, F whose directory is
 // missing (an unplugged medium), G unset.
@@ -109,11 +100,11 @@ TEST_F(FilesTest, NamesThatNameNoUsableDriveRaise) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(CodeOf([&] { files.HostPath(row.name); }), row.code);
-    EXPECT_EQ(CodeOf([&] { files.LookUpFile(row.name); }), row.code);
-    EXPECT_EQ(CodeOf([&] { files.OpenForReading(row.name, 1); }), row.code);
-    EXPECT_EQ(CodeOf([&] { files.CreateForWriting(row.name + "\\y", 3); }), row.code);
-    EXPECT_EQ(CodeOf([&] { files.DeleteFile(row.name); }), row.code);
+    EXPECT_RAISES(files.HostPath(row.name), row.code);
+    EXPECT_RAISES(files.LookUpFile(row.name), row.code);
+    EXPECT_RAISES(files.OpenForReading(row.name, 1), row.code);
+    EXPECT_RAISES(files.CreateForWriting(row.name + "\\y", 3), row.code);
+    EXPECT_RAISES(files.DeleteFile(row.name), row.code);
   }
 }
 
@@ -292,7 +283,7 @@ TEST_F(FilesTest, SelectDrive) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     Files files(host_, drives_.Drives());
-    EXPECT_EQ(CodeOf([&] { files.SelectDrive(row.text); }), row.code);
+    EXPECT_RAISES(files.SelectDrive(row.text), row.code);
     EXPECT_EQ(files.CurrentDrive(), row.drive);
   }
 }
@@ -305,7 +296,7 @@ TEST_F(FilesTest, NamesWithoutADriveFollowTheCurrentDrive) {
   EXPECT_EQ(files.LookUpFile("elm\\1.elm"), "1.elm");
   EXPECT_EQ(files.LookUpFile("c:\\elm\\1.elm"), "");
   files.SelectDrive("f:");
-  EXPECT_EQ(CodeOf([&] { files.LookUpFile("x"); }), 71);
+  EXPECT_RAISES(files.LookUpFile("x"), 71);
 }
 
 TEST_F(FilesTest, ReadValueFollowsTheValueRule) {
@@ -343,11 +334,11 @@ TEST_F(FilesTest, ReadValueFollowsTheValueRule) {
     std::vector<std::string> values;
     int code = 0;
     while (code == 0 && values.size() < 10) {
-      code = CodeOf([&] { values.push_back(files.ReadValue(2)); });
+      code = ErrorNumber(CodeRaisedBy([&] { values.push_back(files.ReadValue(2)); }));
     }
     EXPECT_THAT(values, ElementsAreArray(row.values));
     EXPECT_EQ(code, 62);
-    EXPECT_EQ(CodeOf([&] { files.ReadValue(2); }), 62);
+    EXPECT_RAISES(files.ReadValue(2), 62);
   }
 }
 
@@ -363,14 +354,14 @@ TEST_F(FilesTest, ReadValueCopesWithALongLine) {
 TEST_F(FilesTest, ReadValueNeedsASlotOpenForReading) {
   dir().WriteFile("c/values.txt", "a\r\n");
   Files files(host_, drives_.Drives());
-  EXPECT_EQ(CodeOf([&] { files.ReadValue(2); }), 52);
+  EXPECT_RAISES(files.ReadValue(2), 52);
   files.OpenForReading("c:\\values.txt", 2);
-  EXPECT_EQ(CodeOf([&] { files.ReadValue(0); }), 52);
-  EXPECT_EQ(CodeOf([&] { files.ReadValue(16); }), 52);
+  EXPECT_RAISES(files.ReadValue(0), 52);
+  EXPECT_RAISES(files.ReadValue(16), 52);
   files.CloseSlot(2);
-  EXPECT_EQ(CodeOf([&] { files.ReadValue(2); }), 52);
+  EXPECT_RAISES(files.ReadValue(2), 52);
   files.CreateForWriting("c:\\out.txt", 3);
-  EXPECT_EQ(CodeOf([&] { files.ReadValue(3); }), 52);
+  EXPECT_RAISES(files.ReadValue(3), 52);
 }
 
 TEST_F(FilesTest, OpenForReadingFailures) {
@@ -393,10 +384,10 @@ TEST_F(FilesTest, OpenForReadingFailures) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(CodeOf([&] { files.OpenForReading(row.name, row.slot); }), row.code);
+    EXPECT_RAISES(files.OpenForReading(row.name, row.slot), row.code);
     // A file that failed to open is not open.
     if (row.slot == 2) {
-      EXPECT_EQ(CodeOf([&] { files.ReadValue(2); }), row.code == 0 ? 0 : 52);
+      EXPECT_RAISES(files.ReadValue(2), row.code == 0 ? 0 : 52);
     }
     files.CloseAll();
   }
@@ -484,25 +475,25 @@ TEST_F(FilesTest, CreateForWritingFailsAtOnce) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(CodeOf([&] { files.CreateForWriting(row.name, row.slot); }), row.code);
+    EXPECT_RAISES(files.CreateForWriting(row.name, row.slot), row.code);
     if (row.slot == 2) {
-      EXPECT_EQ(CodeOf([&] { files.WriteLine(2, "x"); }), 52);
+      EXPECT_RAISES(files.WriteLine(2, "x"), 52);
     }
   }
   std::string long_name = "c:\\" + std::string(300, 'n');
-  EXPECT_EQ(CodeOf([&] { files.CreateForWriting(long_name, 2); }), 64);
+  EXPECT_RAISES(files.CreateForWriting(long_name, 2), 64);
   EXPECT_THAT(dir().List("c"), ElementsAre("Quimbel.ini", "sub"));
 }
 
 TEST_F(FilesTest, SlotsThatAreNotOpen) {
   Files files(host_, drives_.Drives());
-  EXPECT_EQ(CodeOf([&] { files.WriteLine(3, "x"); }), 52);
-  EXPECT_EQ(CodeOf([&] { files.CloseSlot(3); }), 0);
-  EXPECT_EQ(CodeOf([&] { files.CloseSlot(99); }), 0);
-  EXPECT_EQ(CodeOf([&] { files.CloseAll(); }), 0);
+  EXPECT_RAISES(files.WriteLine(3, "x"), 52);
+  EXPECT_RAISES(files.CloseSlot(3), 0);
+  EXPECT_RAISES(files.CloseSlot(99), 0);
+  EXPECT_RAISES(files.CloseAll(), 0);
   dir().WriteFile("c/in.txt", "a");
   files.OpenForReading("c:\\in.txt", 1);
-  EXPECT_EQ(CodeOf([&] { files.WriteLine(1, "x"); }), 52);
+  EXPECT_RAISES(files.WriteLine(1, "x"), 52);
 }
 
 TEST_F(FilesTest, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
@@ -556,13 +547,13 @@ TEST_F(FilesTest, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
     files.CreateForWriting("c:\\elm\\3.elm", 3);
     for (const std::string& line : row.lines) files.WriteLine(3, line);
     row.fault(fs);
-    EXPECT_EQ(CodeOf([&] { files.CloseSlot(3); }), row.code);
+    EXPECT_RAISES(files.CloseSlot(3), row.code);
     EXPECT_EQ(dir().ReadFile("c/elm/3.elm"), row.after);
     std::vector<std::string> expected_names;
     if (row.after != "<missing>") expected_names.push_back("3.elm");
     EXPECT_THAT(dir().List("c/elm"), ElementsAreArray(expected_names));
     // The slot is closed after a failed close.
-    EXPECT_EQ(CodeOf([&] { files.WriteLine(3, "x"); }), 52);
+    EXPECT_RAISES(files.WriteLine(3, "x"), 52);
   }
 }
 
@@ -589,8 +580,8 @@ TEST_F(FilesTest, CreateFailuresReportedByTheSystem) {
     Files files(fs, drives_.Drives());
     fs.FailNth(row.call, row.nth, row.err);
     if (row.free_space_unknown) fs.FailNth(FsCall::kFreeSpace, 1, EIO);
-    EXPECT_EQ(CodeOf([&] { files.CreateForWriting("c:\\elm\\1.elm", 3); }), row.code);
-    EXPECT_EQ(CodeOf([&] { files.WriteLine(3, "x"); }), 52);
+    EXPECT_RAISES(files.CreateForWriting("c:\\elm\\1.elm", 3), row.code);
+    EXPECT_RAISES(files.WriteLine(3, "x"), 52);
     EXPECT_THAT(dir().List("c/elm"), ElementsAre());
   }
 }
@@ -634,10 +625,10 @@ TEST_F(FilesTest, CloseAllCommitsEverySlotAndRaisesTheFirstFailure) {
   files.CreateForWriting("c:\\elm\\b.elm", 3);
   files.WriteLine(3, "b");
   fs.FailNth(FsCall::kWrite, 1, ENOSPC);  // slot 2 goes first
-  EXPECT_EQ(CodeOf([&] { files.CloseAll(); }), 61);
+  EXPECT_RAISES(files.CloseAll(), 61);
   EXPECT_THAT(dir().List("c/elm"), ElementsAre("b.elm"));
   EXPECT_EQ(dir().ReadFile("c/elm/b.elm"), "b\r\n");
-  EXPECT_EQ(CodeOf([&] { files.CloseAll(); }), 0);
+  EXPECT_RAISES(files.CloseAll(), 0);
 }
 
 TEST_F(FilesTest, ManyFilesCostOneCallEachAndOneListing) {
@@ -712,7 +703,7 @@ TEST_F(FilesTest, TheListingStaysRightAsFilesComeAndGo) {
   EXPECT_EQ(dir().ReadFile("c/elm/5.elm"), "fifth\r\n");
   // So is the directory, and the names it held then are forgotten.
   dir().RemoveTree("c/elm");
-  EXPECT_EQ(CodeOf([&] { files.CreateForWriting("c:\\elm\\6.elm", 3); }), 76);
+  EXPECT_RAISES(files.CreateForWriting("c:\\elm\\6.elm", 3), 76);
   dir().WriteFile("c/elm/6.ELM", "old");
   write("c:\\elm\\6.elm", "sixth");
   EXPECT_THAT(dir().List("c/elm"), ElementsAre("6.ELM"));
@@ -723,11 +714,11 @@ TEST_F(FilesTest, AFileCopiedInMeanwhileIsFound) {
   dir().MakeDirectory("c/data");
   Files files(host_, drives_.Drives());
   EXPECT_EQ(files.LookUpFile("c:\\data\\astorb.dat"), "");
-  EXPECT_EQ(CodeOf([&] { files.OpenForReading("c:\\data\\astorb.dat", 1); }), 53);
+  EXPECT_RAISES(files.OpenForReading("c:\\data\\astorb.dat", 1), 53);
   dir().WriteFile("c/data/ASTORB.DAT", "x");
   EXPECT_EQ(files.LookUpFile("c:\\data\\astorb.dat"), "ASTORB.DAT");
   EXPECT_EQ(files.HostPath("c:\\data\\astorb.dat"), Host("c/data/ASTORB.DAT"));
-  EXPECT_EQ(CodeOf([&] { files.OpenForReading("c:\\data\\astorb.dat", 1); }), 0);
+  EXPECT_RAISES(files.OpenForReading("c:\\data\\astorb.dat", 1), 0);
   // Directories too.
   EXPECT_EQ(files.LookUpFile("c:\\OTHER\\QUIMBEL.INI"), "");
   dir().WriteFile("c/Other/Quimbel.ini", "x");
@@ -758,7 +749,7 @@ TEST_F(FilesTest, DeleteFile) {
     dir().WriteFile("c/dir/.hidden.elm", "");
     dir().MakeDirectory("c/dir/z.elm");
     Files files(host_, drives_.Drives());
-    EXPECT_EQ(CodeOf([&] { files.DeleteFile(row.name); }), row.code);
+    EXPECT_RAISES(files.DeleteFile(row.name), row.code);
     EXPECT_THAT(dir().List("c/dir"), ElementsAreArray(row.left));
   }
 }
@@ -768,10 +759,10 @@ TEST_F(FilesTest, DeleteFileRefused) {
   FaultyFileSystem fs(host_);
   Files files(fs, drives_.Drives());
   fs.FailNth(FsCall::kUnlink, 1, EACCES);
-  EXPECT_EQ(CodeOf([&] { files.DeleteFile("c:\\Quimbel.ini"); }), 75);
+  EXPECT_RAISES(files.DeleteFile("c:\\Quimbel.ini"), 75);
   EXPECT_TRUE(dir().Exists("c/Quimbel.ini"));
   fs.FailNth(FsCall::kUnlink, 1, EPERM);
-  EXPECT_EQ(CodeOf([&] { files.DeleteFile("c:\\*.ini"); }), 75);
+  EXPECT_RAISES(files.DeleteFile("c:\\*.ini"), 75);
   EXPECT_TRUE(dir().Exists("c/Quimbel.ini"));
 }
 
@@ -839,7 +830,7 @@ int CodeInChild(const std::function<bool()>& setup, const std::function<void()>&
   pid_t pid = ::fork();
   if (pid == 0) {
     if (!setup()) ::_exit(255);
-    ::_exit(CodeOf(op));
+    ::_exit(ErrorNumber(CodeRaisedBy(op)));
   }
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -13,6 +13,7 @@
 #include "shell/console.h"
 #include "shell/program_end.h"
 #include "shell/system_console.h"
+#include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
 namespace {
@@ -113,13 +114,8 @@ TEST(RedirectedConsole, TranscriptOfADialogue) {
     console.PrintLine();
     EXPECT_EQ(console.LineInput("Change path  y/N ", false), "y");
     EXPECT_EQ(console.LineInput("New Path  ", true), "c:\\ok");
-    EXPECT_THROW(console.MoveCursor(26, 1), RaisedError);
-    try {
-      console.LineInput("", true);
-      ADD_FAILURE() << "no error raised";
-    } catch (const RaisedError& e) {
-      EXPECT_EQ(e.code, ErrorCode::kInputPastEndOfFile);
-    }
+    EXPECT_RAISES(console.MoveCursor(26, 1), ErrorCode::kIllegalFunctionCall);
+    EXPECT_RAISES(console.LineInput("", true), ErrorCode::kInputPastEndOfFile);
     EXPECT_EQ(console.KeyPoll(), "");
     EXPECT_THROW(console.WaitForKey(), ProgramEnd);
     console.DiscardTypedAhead();

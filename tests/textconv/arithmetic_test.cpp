@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "support/expect_raises.h"
 #include "textconv/error_code.h"
 #include "textconv/number_parse.h"
 
@@ -20,17 +21,6 @@ std::string Hex(long double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%La", value);
   return buffer;
-}
-
-// The code an operation raised, or kNone.
-template <typename Operation>
-ErrorCode RaisedBy(Operation operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code;
-  }
-  return ErrorCode::kNone;
 }
 
 TEST(FloorAndTruncate, TowardMinusInfinityAndTowardZero) {
@@ -91,8 +81,7 @@ TEST(RoundToInteger, TiesToEvenWithinTheWidth) {
     if (row.result) {
       EXPECT_EQ(RoundToInteger(row.x, row.width), *row.result);
     } else {
-      EXPECT_EQ(RaisedBy([&] { RoundToInteger(row.x, row.width); }),
-                ErrorCode::kOverflow);
+      EXPECT_RAISES(RoundToInteger(row.x, row.width), ErrorCode::kOverflow);
     }
   }
 }
@@ -139,7 +128,7 @@ TEST(StoreDouble, NearestEvenAndOverflow) {
     if (row.stored) {
       EXPECT_EQ(Hex(StoreDouble(row.x)), Hex(*row.stored));
     } else {
-      EXPECT_EQ(RaisedBy([&] { StoreDouble(row.x); }), ErrorCode::kOverflow);
+      EXPECT_RAISES(StoreDouble(row.x), ErrorCode::kOverflow);
     }
   }
 }
@@ -167,7 +156,7 @@ TEST(StoreSingle, OneRoundingFromExtended) {
     if (row.stored) {
       EXPECT_EQ(Hex(StoreSingle(row.x)), Hex(*row.stored));
     } else {
-      EXPECT_EQ(RaisedBy([&] { StoreSingle(row.x); }), ErrorCode::kOverflow);
+      EXPECT_RAISES(StoreSingle(row.x), ErrorCode::kOverflow);
     }
   }
 }
@@ -188,7 +177,7 @@ TEST(Divide, ExtendedQuotientAndFailures) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Hex(row.a) + " / " + Hex(row.b));
-    EXPECT_EQ(RaisedBy([&] { Divide(row.a, row.b); }), row.code);
+    EXPECT_RAISES(Divide(row.a, row.b), row.code);
   }
 }
 
@@ -225,7 +214,7 @@ TEST(RaisePower, SpecialBasesAndExactResults) {
     if (row.code == ErrorCode::kNone) {
       EXPECT_EQ(Hex(RaisePower(row.x, row.y)), Hex(row.result));
     } else {
-      EXPECT_EQ(RaisedBy([&] { RaisePower(row.x, row.y); }), row.code);
+      EXPECT_RAISES(RaisePower(row.x, row.y), row.code);
     }
   }
 }

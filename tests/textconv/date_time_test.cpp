@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "support/expect_raises.h"
 #include "support/fake_clock.h"
 #include "textconv/error_code.h"
 
@@ -15,12 +16,7 @@ const CountrySettings kDefaults{};
 constexpr const char* kStamp = "DD-mmm-YYYY hh:mm:ss";
 
 void ExpectIllegalFunctionCall(DateSerial serial, const char* picture) {
-  try {
-    FormatDateTime(serial, picture, kDefaults);
-    ADD_FAILURE() << "no error";
-  } catch (const RaisedError& e) {
-    EXPECT_EQ(e.code, ErrorCode::kIllegalFunctionCall);
-  }
+  EXPECT_RAISES(FormatDateTime(serial, picture, kDefaults), ErrorCode::kIllegalFunctionCall);
 }
 
 TEST(FormatDateTime, StampPicture) {
@@ -171,12 +167,7 @@ TEST(DateSerialOf, RaisesOutsideTheYears) {
                                {2000, 0, 1, 0, 0, 0, 0}};
   for (const CivilTime& time : outside) {
     SCOPED_TRACE(time.year);
-    try {
-      DateSerialOf(time);
-      ADD_FAILURE() << "no error";
-    } catch (const RaisedError& e) {
-      EXPECT_EQ(e.code, ErrorCode::kIllegalFunctionCall);
-    }
+    EXPECT_RAISES(DateSerialOf(time), ErrorCode::kIllegalFunctionCall);
   }
 }
 
@@ -224,12 +215,7 @@ TEST(CurrentDateTime, ReadsTheClockOnce) {
 
 TEST(CurrentDateTime, ClockOutsideTheYearsRaises) {
   FakeClock clock(CivilTime{2079, 1, 1, 0, 0, 0, 0});
-  try {
-    CurrentDateTime(clock);
-    ADD_FAILURE() << "no error";
-  } catch (const RaisedError& e) {
-    EXPECT_EQ(e.code, ErrorCode::kIllegalFunctionCall);
-  }
+  EXPECT_RAISES(CurrentDateTime(clock), ErrorCode::kIllegalFunctionCall);
 }
 
 }  // namespace

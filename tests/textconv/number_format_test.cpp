@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
 namespace {
@@ -420,12 +421,7 @@ TEST(FormatNumber, UnsupportedPicturesRaiseIllegalFunctionCall) {
                             "\"x\"#", "\\##",     "#.#.#", "abc",      "*#"};
   for (const char* picture : pictures) {
     SCOPED_TRACE(picture);
-    try {
-      FormatNumber(1.5, picture, kDefaults);
-      ADD_FAILURE() << "no error";
-    } catch (const RaisedError& e) {
-      EXPECT_EQ(e.code, ErrorCode::kIllegalFunctionCall);
-    }
+    EXPECT_RAISES(FormatNumber(1.5, picture, kDefaults), ErrorCode::kIllegalFunctionCall);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
 namespace {
@@ -12,16 +13,6 @@ namespace {
 using namespace std::string_literals;
 
 constexpr ErrorCode k5 = ErrorCode::kIllegalFunctionCall;
-
-template <typename Operation>
-ErrorCode RaisedBy(Operation operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code;
-  }
-  return ErrorCode::kNone;
-}
 
 TEST(Substring, CountsFromOneAndStopsAtTheEnd) {
   struct Row {
@@ -49,7 +40,7 @@ TEST(Substring, CountsFromOneAndStopsAtTheEnd) {
     if (row.result) {
       EXPECT_EQ(Substring(row.s, row.p, row.n), *row.result);
     } else {
-      EXPECT_EQ(RaisedBy([&] { Substring(row.s, row.p, row.n); }), k5);
+      EXPECT_RAISES(Substring(row.s, row.p, row.n), k5);
     }
   }
 }
@@ -86,7 +77,7 @@ TEST(LeadingPart, FirstCharactersUpToTheLength) {
     if (row.result) {
       EXPECT_EQ(LeadingPart(row.s, row.n), *row.result);
     } else {
-      EXPECT_EQ(RaisedBy([&] { LeadingPart(row.s, row.n); }), k5);
+      EXPECT_RAISES(LeadingPart(row.s, row.n), k5);
     }
   }
 }
@@ -123,8 +114,7 @@ TEST(OverwriteInPlace, KeepsTheTargetLength) {
       OverwriteInPlace(target, row.p, row.n, row.u);
       EXPECT_EQ(target, *row.result);
     } else {
-      EXPECT_EQ(RaisedBy([&] { OverwriteInPlace(target, row.p, row.n, row.u); }),
-                k5);
+      EXPECT_RAISES(OverwriteInPlace(target, row.p, row.n, row.u), k5);
       EXPECT_EQ(target, row.t);
     }
   }
@@ -135,8 +125,8 @@ TEST(BlankText, BlanksOrFailure) {
   EXPECT_EQ(BlankText(3), "   ");
   EXPECT_EQ(BlankText(161), std::string(161, ' '));
   EXPECT_EQ(TextLength(BlankText(kMaxTextLength)), 32767);
-  EXPECT_EQ(RaisedBy([] { BlankText(-1); }), k5);
-  EXPECT_EQ(RaisedBy([] { BlankText(kMaxTextLength + 1); }), k5);
+  EXPECT_RAISES(BlankText(-1), k5);
+  EXPECT_RAISES(BlankText(kMaxTextLength + 1), k5);
 }
 
 TEST(Concatenate, JoinsUpToTheLongestText) {
@@ -145,7 +135,7 @@ TEST(Concatenate, JoinsUpToTheLongestText) {
   EXPECT_EQ(Concatenate("a\0"s, "\0b"s), "a\0\0b"s);
   const std::string half(16384, 'a');
   EXPECT_EQ(TextLength(Concatenate(half, std::string(16383, 'b'))), 32767);
-  EXPECT_EQ(RaisedBy([&] { Concatenate(half, half); }), k5);
+  EXPECT_RAISES(Concatenate(half, half), k5);
 }
 
 TEST(UpperCase, AsciiAndCodePage850Pairs) {
@@ -225,7 +215,7 @@ TEST(FirstCharCode, CodeOfTheFirstByte) {
   EXPECT_EQ(FirstCharCode(" "), 32);
   EXPECT_EQ(FirstCharCode("\xFF" "x"), 255);
   EXPECT_EQ(FirstCharCode("\0"s), 0);
-  EXPECT_EQ(RaisedBy([] { FirstCharCode(""); }), k5);
+  EXPECT_RAISES(FirstCharCode(""), k5);
 }
 
 }  // namespace
