@@ -30,7 +30,6 @@ class RawMode {
   ~RawMode();
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
-  bool active() const { return active_; }
   // Raw mode again after the program was stopped and continued (the
   // terminal had its own modes meanwhile).
   void Reapply();
