@@ -2,7 +2,6 @@
 // illegal-function-call edges; the upper-case table of code page 850.
 #include "textconv/text_ops.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -44,28 +43,11 @@ constexpr std::array<std::uint8_t, 256> kUpperTable = MakeUpperTable();
 
 }  // namespace
 
-int TextLength(std::string_view s) { return static_cast<int>(s.size()); }
-
 std::string Substring(std::string_view s, int p, int n) {
   if (p < 1 || n < 0) Raise(ErrorCode::kIllegalFunctionCall);
   const std::size_t start = static_cast<std::size_t>(p) - 1;
   if (start >= s.size()) return std::string();
   return std::string(s.substr(start, static_cast<std::size_t>(n)));
-}
-
-std::string LeadingPart(std::string_view s, int n) {
-  if (n < 0) Raise(ErrorCode::kIllegalFunctionCall);
-  return std::string(s.substr(0, static_cast<std::size_t>(n)));
-}
-
-void OverwriteInPlace(std::string& t, int p, int n, std::string_view u) {
-  if (p < 1 || n < 0 || static_cast<std::size_t>(p) > t.size()) {
-    Raise(ErrorCode::kIllegalFunctionCall);
-  }
-  const std::size_t start = static_cast<std::size_t>(p) - 1;
-  const std::size_t count =
-      std::min({static_cast<std::size_t>(n), u.size(), t.size() - start});
-  std::copy_n(u.begin(), count, t.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
 // A text is never longer than 32767 characters, so a longer count is as
@@ -94,16 +76,4 @@ std::string UpperCase(std::string_view s) {
   std::string result(s);
   for (char& c : result) c = UpperCaseChar(c);
   return result;
-}
-
-int CompareText(std::string_view a, std::string_view b) {
-  // std::string_view compares through char_traits<char>, which orders by
-  // unsigned char: bytes from 128 up sort after ASCII.
-  const int order = a.compare(b);
-  return (order > 0) - (order < 0);
-}
-
-int FirstCharCode(std::string_view s) {
-  if (s.empty()) Raise(ErrorCode::kIllegalFunctionCall);
-  return static_cast<unsigned char>(s.front());
 }

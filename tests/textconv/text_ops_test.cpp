@@ -55,76 +55,13 @@ TEST(Substring, RecordFieldsKeepTheirWidth) {
   EXPECT_EQ(Substring(blanks, 7, 18), std::string(18, ' '));
   EXPECT_EQ(Substring(zeros, 7, 18), std::string(18, '\0'));
   EXPECT_EQ(Substring(record, 7, 18), "Ceres             ");
-  EXPECT_EQ(TextLength(zeros), 266);
-  EXPECT_EQ(LeadingPart("    1 Ceres", 5), "    1");
-}
-
-TEST(LeadingPart, FirstCharactersUpToTheLength) {
-  struct Row {
-    std::string s;
-    int n;
-    std::optional<std::string> result;
-  } rows[] = {
-      {"abc", 5, "abc"},
-      {"abc", 3, "abc"},
-      {"abc", 2, "ab"},
-      {"abc", 0, ""},
-      {"", 4, ""},
-      {"abc", -1, std::nullopt},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.s + " count " + std::to_string(row.n));
-    if (row.result) {
-      EXPECT_EQ(LeadingPart(row.s, row.n), *row.result);
-    } else {
-      EXPECT_RAISES(LeadingPart(row.s, row.n), k5);
-    }
-  }
-}
-
-TEST(OverwriteInPlace, KeepsTheTargetLength) {
-  struct Row {
-    std::string t;
-    int p;
-    int n;
-    std::string u;
-    std::optional<std::string> result;  // empty: raises 5, t unchanged
-  } rows[] = {
-      {"xxxxx", 4, 10, "abc", "xxxab"},
-      {"xxxxx", 1, 2, "abc", "abxxx"},
-      {"xxxxx", 2, 10, "abc", "xabcx"},
-      {"xxxxx", 5, 1, "abc", "xxxxa"},
-      {"xxxxx", 1, 0, "abc", "xxxxx"},
-      {"xxxxx", 3, 10, "", "xxxxx"},
-      // The selection of single mode: an answer cut or padded to 18.
-      {std::string(18, ' '), 1, 32767, "Ceres",
-       "Ceres             "},
-      {std::string(18, ' '), 1, 32767, "Abcdefghijklmnopqrstuvwxyz",
-       "Abcdefghijklmnopqr"},
-      {"xxxxx", 6, 1, "abc", std::nullopt},
-      {"xxxxx", 0, 1, "abc", std::nullopt},
-      {"xxxxx", 1, -1, "abc", std::nullopt},
-      {"", 1, 1, "abc", std::nullopt},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.t + " at " + std::to_string(row.p) + " count " +
-                 std::to_string(row.n) + " from " + row.u);
-    std::string target = row.t;
-    if (row.result) {
-      OverwriteInPlace(target, row.p, row.n, row.u);
-      EXPECT_EQ(target, *row.result);
-    } else {
-      EXPECT_RAISES(OverwriteInPlace(target, row.p, row.n, row.u), k5);
-      EXPECT_EQ(target, row.t);
-    }
-  }
 }
 
 TEST(BlankText, BlanksOrFailure) {
   EXPECT_EQ(BlankText(0), "");
   EXPECT_EQ(BlankText(3), "   ");
   EXPECT_EQ(BlankText(161), std::string(161, ' '));
-  EXPECT_EQ(TextLength(BlankText(kMaxTextLength)), 32767);
+  EXPECT_EQ(BlankText(kMaxTextLength).size(), 32767u);
   EXPECT_RAISES(BlankText(-1), k5);
   EXPECT_RAISES(BlankText(kMaxTextLength + 1), k5);
 }
@@ -134,7 +71,7 @@ TEST(Concatenate, JoinsUpToTheLongestText) {
   EXPECT_EQ(Concatenate("", ""), "");
   EXPECT_EQ(Concatenate("a\0"s, "\0b"s), "a\0\0b"s);
   const std::string half(16384, 'a');
-  EXPECT_EQ(TextLength(Concatenate(half, std::string(16383, 'b'))), 32767);
+  EXPECT_EQ(Concatenate(half, std::string(16383, 'b')).size(), 32767u);
   EXPECT_RAISES(Concatenate(half, half), k5);
 }
 
@@ -186,36 +123,5 @@ TEST(UpperCaseChar, WholeTable) {
   }
 }
 
-TEST(CompareText, UnsignedBytesThenLength) {
-  struct Row {
-    std::string a;
-    std::string b;
-    int order;
-  } rows[] = {
-      {"Z", "z", -1},
-      {"z", "Z", 1},
-      {"Ceres", "Ceres", 0},
-      {"Ceres", "Ceres ", -1},
-      {"ab", "abc", -1},
-      {"abc", "ab", 1},
-      {"", "", 0},
-      {"", "\0"s, -1},
-      {"\x80", "\x7F", 1},  // bytes are unsigned
-      {"\xFF", "a", 1},
-      {"a\0c"s, "a\0b"s, 1},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.a + " vs " + row.b);
-    EXPECT_EQ(CompareText(row.a, row.b), row.order);
-  }
-}
-
-TEST(FirstCharCode, CodeOfTheFirstByte) {
-  EXPECT_EQ(FirstCharCode("A"), 65);
-  EXPECT_EQ(FirstCharCode(" "), 32);
-  EXPECT_EQ(FirstCharCode("\xFF" "x"), 255);
-  EXPECT_EQ(FirstCharCode("\0"s), 0);
-  EXPECT_RAISES(FirstCharCode(""), k5);
-}
 
 }  // namespace
