@@ -122,10 +122,10 @@ class RecordReader {
 
   void Fill(Pass& pass, RecordBuffer& buffer) {
     pass.outcome = Pass::Outcome::kReadFailed;
-    std::int32_t record = 0;  // the record read, once r has become one
+    std::int32_t record_number = 0;  // the record read, once r has become one
     try {
-      record = RoundToInteger(pass.r, 32);
-      database_.ReadRecord(record, buffer);
+      record_number = RoundToInteger(pass.r, 32);
+      database_.ReadRecord(record_number, buffer);
       pass.outcome = Pass::Outcome::kNumberFailed;
       const float n = ParseAsteroidNumber(buffer);
       pass.file_number = n != 0 ? n : pass.r;
@@ -148,8 +148,8 @@ class RecordReader {
     } catch (RaisedError& failure) {
       pass.failure = std::move(failure);
       // Said where the raiser could not: among a million records, which.
-      if (pass.failure.detail.empty() && record != 0) {
-        pass.failure.detail = "record " + std::to_string(record);
+      if (pass.failure.detail.empty() && record_number != 0) {
+        pass.failure.detail = "record " + std::to_string(record_number);
       }
       if (IsBadRecord(pass.outcome)) pass.bytes = buffer;
     } catch (...) {
