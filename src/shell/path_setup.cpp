@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/console.h"
+#include "shell/database_name.h"
 #include "shell/error_handling.h"
 #include "shell/files.h"
 #include "shell/start_up.h"
@@ -68,12 +69,10 @@ bool ProbeDirectory(Program& program, const std::string& dir, std::string_view p
 }
 
 // A lookup that fails (no such drive) shows its block and then counts as a
-// missing file.
+// missing file. The gzip file as published counts too.
 bool DatabaseIsThere(Program& program) {
   std::string found;
-  ResumePoint(program, [&] {
-    found = program.files.LookUpFile(Joined(program.AstorbDir, "astorb.dat"));
-  });
+  ResumePoint(program, [&] { found = FindDatabase(program.files, program.AstorbDir); });
   return !found.empty();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/console.h"
+#include "shell/database_name.h"
 #include "shell/error_handling.h"
 #include "shell/files.h"
 #include "shell/path_setup.h"
@@ -77,9 +78,12 @@ void StartUp(Program& program, MainMenuRoutine main_menu) {
 
   // The current drive is now ElmDir's: a relative AstorbDir resolves
   // against it here and may not be found although set-up found it.
-  const std::string database = program.AstorbDir + "\\" + "astorb.dat";
+  std::string database;
   std::string found;
-  ResumePoint(program, [&] { found = program.files.LookUpFile(database); });
+  ResumePoint(program, [&] {
+    database = DatabaseName(program.AstorbDir);
+    found = FindDatabase(program.files, program.AstorbDir);
+  });
   if (found.empty()) {
     ShowDatabaseNotFound(program);
     WriteFailureLine(program, RaisedError{ErrorCode::kFileNotFound,
