@@ -1,16 +1,19 @@
-// The record reader: a read-only descriptor, 1 MiB blocks read with pread
-// (a file cut short under a scan only ends it, where a mapping would fault)
-// and the field columns of both layouts.
+// The record reader: 1 MiB blocks read at an offset (a file cut short
+// under a scan only ends it, where a mapping would fault) or forward
+// through gzip, the checks that keep every record in its columns, and the
+// field columns of both layouts.
 #include "conversion/database.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "conversion/byte_stream.h"
+#include "conversion/gzip_stream.h"
+#include "shell/database_name.h"
 #include "shell/errno_map.h"
+#include "shell/file_system.h"
 #include "shell/files.h"
 #include "shell/program.h"
 #include "textconv/arithmetic.h"
@@ -22,9 +25,6 @@ namespace {
 // 1 MiB holds about 3900 records: a scan of the whole file costs a few
 // hundred reads instead of one per record.
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-
-// Enough to see the end of a first line of either layout with CR LF.
-constexpr std::size_t kLayoutProbeSize = 512;
 
 struct Column {
   int first;  // 1-based byte position, inclusive
@@ -83,72 +83,177 @@ FieldText<N> TextField(const RecordBuffer& buffer, Column column) {
   return text;
 }
 
-ErrorCode OpenFailureCode(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT: {
-      // A missing directory in the name is a path fault, not a missing file.
-      const auto slash = path.find_last_of('/');
-      if (slash == std::string::npos) return ErrorCode::kFileNotFound;
-      struct stat info;
-      const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-      if (stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return ErrorCode::kPathNotFound;
-      }
-      return ErrorCode::kFileNotFound;
-    }
-    default:
-      return ErrorCodeForErrno(error, ErrnoContext::kFile);
-  }
+// The last column the conversion reads (the semimajor axis): a last
+// record cut after it converts as a whole one would.
+int LastReadColumn(RecordLayout layout) {
+  const Column axis = ColumnsOf(layout).semimajor_axis;
+  return axis.first + axis.width - 1;
 }
 
-// Reads up to `length` bytes at `offset`, retrying interrupted and partial
-// reads; stops at the end of the file. Raises the errno's code (57 for a
-// failing device).
-std::size_t ReadAt(int fd, char* out, std::size_t length, std::uint64_t offset) {
-  std::size_t total = 0;
-  while (total < length) {
-    const ssize_t got = pread(fd, out + total, length - total,
-                              static_cast<off_t>(offset + total));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Raise(ErrorCodeForErrno(errno));
-    }
-    if (got == 0) break;
-    total += static_cast<std::size_t>(got);
-  }
-  return total;
-}
+// Enough to name the length of any first line a person would mistake for
+// a record, and to see past a byte-order mark.
+constexpr std::size_t kLayoutProbeSize = 4096;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string RecordText(std::int32_t n) { return "record " + std::to_string(n); }
+
+std::string Characters(std::size_t count) { return std::to_string(count) + " characters"; }
 
 }  // namespace
 
-Database::Database(int fd, RecordLayout layout, int slot_length)
-    : fd_(fd),
-      layout_(layout),
-      slot_length_(slot_length),
-      block_(new char[kBlockSize]) {}
+Database::Database(std::unique_ptr<DatabaseFile> file)
+    : file_(std::move(file)), block_(new char[kBlockSize]) {
+  // What the file's content measures, where that can be known up front.
+  std::uint64_t content_size = 0;
+  bool size_known = false;
+  const bool gzip = IsGzipStart(file_->Peek(2));
+  if (gzip) {
+    gzip_ = std::make_unique<GzipStream>(*file_, file_->Name());
+    forward_ = gzip_.get();
+  } else if (!file_->Seekable()) {
+    forward_ = file_.get();
+  }
+  if (file_->Seekable()) {
+    const std::uint64_t size = file_->Size().value_or(0);
+    char trailer[4];
+    if (!gzip) {
+      content_size = size;
+      size_known = true;
+    } else if (size >= 4 && file_->ReadAt(size - 4, trailer, 4) == 4) {
+      content_size = GzipTrailerSize({trailer, 4}).value_or(0);
+      size_known = true;
+    }
+  }
 
-Database::~Database() { close(fd_); }
-
-int Database::record_length() const {
-  return layout_ == RecordLayout::kCurrent ? kCurrentRecordLength
-                                           : kOriginalRecordLength;
+  std::string start(kLayoutProbeSize + kByteOrderMark.size(), '\0');
+  const int got = Fetch(0, static_cast<int>(start.size()), start.data());
+  const bool whole_file = static_cast<std::size_t>(got) < start.size();
+  start.resize(static_cast<std::size_t>(got));
+  std::string_view text = start;
+  if (text.starts_with(kByteOrderMark)) {
+    text.remove_prefix(kByteOrderMark.size());
+    first_record_ = kByteOrderMark.size();
+  }
+  layout_ = DetectLayout(text.substr(0, kLayoutProbeSize),
+                         whole_file && text.size() <= kLayoutProbeSize, slot_length_);
+  if (size_known) {
+    const std::uint64_t bytes = content_size > first_record_ ? content_size - first_record_ : 0;
+    const auto slot = static_cast<std::uint64_t>(slot_length_);
+    record_count_ = static_cast<std::int64_t>((bytes + slot - 1) / slot);
+  }
 }
 
+Database::~Database() = default;
+
+int Database::RecordLength() const {
+  return layout_ == RecordLayout::kCurrent ? kCurrentRecordLength : kOriginalRecordLength;
+}
+
+const std::string& Database::Name() const { return file_->Name(); }
+
 int Database::Fetch(std::uint64_t offset, int length, char* out) {
+  if (forward_ != nullptr) return FetchForward(offset, length, out);
   const std::uint64_t end = offset + static_cast<std::uint64_t>(length);
   if (offset < block_offset_ || end > block_offset_ + block_valid_) {
     // A block that ended short may have met an end that has moved since:
     // anything not wholly in memory is read afresh.
-    block_valid_ = ReadAt(fd_, block_.get(), kBlockSize, offset);
+    block_valid_ = file_->ReadAt(offset, block_.get(), kBlockSize);
     block_offset_ = offset;
   }
-  const std::uint64_t available = block_offset_ + block_valid_ > offset
-                                      ? block_offset_ + block_valid_ - offset
-                                      : 0;
+  const std::uint64_t available =
+      block_offset_ + block_valid_ > offset ? block_offset_ + block_valid_ - offset : 0;
   const int delivered =
       static_cast<int>(available < static_cast<std::uint64_t>(length) ? available : length);
   std::memcpy(out, block_.get() + (offset - block_offset_), static_cast<std::size_t>(delivered));
   return delivered;
+}
+
+// The block slides forward: what is still wanted moves to its front, the
+// bytes before `offset` are read and dropped.
+int Database::FetchForward(std::uint64_t offset, int length, char* out) {
+  const std::uint64_t end = offset + static_cast<std::uint64_t>(length);
+  std::uint64_t window_end = block_offset_ + block_valid_;
+  if (end > window_end && !forward_end_) {
+    if (offset >= window_end) {
+      std::uint64_t skip = offset - window_end;
+      while (skip > 0) {
+        const std::size_t got = forward_->Read(
+            block_.get(), skip < kBlockSize ? static_cast<std::size_t>(skip) : kBlockSize);
+        if (got == 0) {
+          forward_end_ = true;
+          break;
+        }
+        skip -= got;
+      }
+      block_valid_ = 0;
+    } else {
+      const auto keep = static_cast<std::size_t>(window_end - offset);
+      std::memmove(block_.get(), block_.get() + (offset - block_offset_), keep);
+      block_valid_ = keep;
+    }
+    block_offset_ = offset;
+    while (block_offset_ + block_valid_ < end && !forward_end_) {
+      const std::size_t got =
+          forward_->Read(block_.get() + block_valid_, kBlockSize - static_cast<std::size_t>(block_valid_));
+      if (got == 0) forward_end_ = true;
+      block_valid_ += got;
+    }
+    window_end = block_offset_ + block_valid_;
+  }
+  const std::uint64_t available = window_end > offset ? window_end - offset : 0;
+  const int delivered =
+      static_cast<int>(available < static_cast<std::uint64_t>(length) ? available : length);
+  if (delivered > 0) {
+    std::memcpy(out, block_.get() + (offset - block_offset_), static_cast<std::size_t>(delivered));
+  }
+  return delivered;
+}
+
+// A slot must hold its record and then the line end, and no line end
+// before it: one character too many or too few, or another line end, puts
+// this record and every later one out of their columns. A short last slot
+// (the end of the file) may lack its line end, or end in LF alone, and may
+// be cut after the last column the conversion reads, never before it.
+void Database::CheckSlot(std::int32_t n, const char* slot, int delivered) const {
+  if (delivered == 0) return;
+  const auto record_length = static_cast<std::size_t>(RecordLength());
+  const auto slot_length = static_cast<std::size_t>(slot_length_);
+  const auto size = static_cast<std::size_t>(delivered);
+  const bool crlf = slot_length == record_length + 2;
+  const auto* line_feed = static_cast<const char*>(std::memchr(slot, '\n', size));
+  const std::size_t line_end = line_feed != nullptr ? static_cast<std::size_t>(line_feed - slot) : size;
+  std::size_t line_length = line_end;
+  if (line_length > 0 && slot[line_length - 1] == '\r') --line_length;
+
+  const std::string expected = "; " + std::to_string(record_length) + " expected";
+  if (size == slot_length) {
+    if (line_end == slot_length - 1 && (!crlf || slot[slot_length - 2] == '\r')) return;
+    if (line_feed == nullptr) {
+      if (!crlf && slot[record_length] == '\r') {
+        Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": ends in CR LF; the lines end in LF");
+      }
+      Raise(ErrorCode::kIllegalFunctionCall,
+            RecordText(n) + ": more than " + Characters(record_length) + expected);
+    }
+    if (line_length == record_length) {
+      Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": ends in LF; the lines end in CR LF");
+    }
+    Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": " + Characters(line_length) + expected);
+  }
+  if (line_feed != nullptr && line_end != size - 1) {
+    Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": " + Characters(line_length) + expected);
+  }
+  if (line_length > record_length) {
+    Raise(ErrorCode::kIllegalFunctionCall,
+          RecordText(n) + ": more than " + Characters(record_length) + expected);
+  }
+  const auto last_column = static_cast<std::size_t>(LastReadColumn(layout_));
+  if (line_length < last_column) {
+    Raise(ErrorCode::kIllegalFunctionCall,
+          RecordText(n) + ": cut short after " + Characters(line_length) +
+              "; the fields read run to column " + std::to_string(last_column));
+  }
 }
 
 void Database::ReadRecord(std::int32_t n, RecordBuffer& buffer) {
@@ -156,63 +261,93 @@ void Database::ReadRecord(std::int32_t n, RecordBuffer& buffer) {
   const std::uint64_t offset =
       static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(slot_length_);
   if (offset > 0xFFFFFFFFu) Raise(ErrorCode::kBadRecordNumber);
+  if (forward_ != nullptr && n < last_read_) {
+    Raise(ErrorCode::kBadRecordNumber,
+          RecordText(n) + " lies behind the records read; " + Name() + " is read forward only");
+  }
 
   // Read into a scratch copy first: a failing read leaves the buffer alone.
-  std::array<char, kCurrentRecordLength> bytes{};
-  const int length = record_length();
-  const int delivered = Fetch(offset, length, bytes.data());
-  buffer.bytes = bytes;  // the undelivered tail stays zero
+  std::array<char, kCurrentRecordLength + 2> slot{};
+  const int delivered = Fetch(first_record_ + offset, slot_length_, slot.data());
+  CheckSlot(n, slot.data(), delivered);
+  const int length = RecordLength();
+  const int record_delivered = delivered < length ? delivered : length;
+  buffer.bytes.fill('\0');  // the undelivered tail stays zero
+  std::memcpy(buffer.bytes.data(), slot.data(), static_cast<std::size_t>(record_delivered));
   buffer.layout = layout_;
-  at_end_ = delivered < length;
+  at_end_ = record_delivered < length;
+  last_empty_ = record_delivered == 0;
+  last_read_ = n;
 }
 
-RecordLayout DetectLayout(std::string_view file_start, int& slot_length) {
+RecordLayout DetectLayout(std::string_view file_start, bool whole_file, int& slot_length) {
+  if (file_start.empty()) {
+    slot_length = kOriginalRecordLength + 1;
+    return RecordLayout::kOriginal;
+  }
+  const std::string accepted = "; " + std::to_string(kOriginalRecordLength) + " or " +
+                               std::to_string(kCurrentRecordLength) + " expected";
   const auto line_feed = file_start.find('\n');
-  if (line_feed != std::string_view::npos) {
-    std::size_t line_length = line_feed;
-    if (line_length > 0 && file_start[line_length - 1] == '\r') --line_length;
-    if (line_length == kOriginalRecordLength || line_length == kCurrentRecordLength) {
-      slot_length = static_cast<int>(line_feed + 1);
-      return line_length == kCurrentRecordLength ? RecordLayout::kCurrent
-                                                 : RecordLayout::kOriginal;
-    }
+  if (line_feed == std::string_view::npos && !whole_file) {
+    Raise(ErrorCode::kIllegalFunctionCall,
+          "first line has more than " + Characters(file_start.size()) + accepted);
   }
-  slot_length = kOriginalRecordLength + 1;
-  return RecordLayout::kOriginal;
+  // A file of one line without its line end is that line; LF is assumed.
+  const std::size_t line_end = line_feed != std::string_view::npos ? line_feed : file_start.size();
+  std::size_t line_length = line_end;
+  if (line_length > 0 && file_start[line_length - 1] == '\r') --line_length;
+  if (line_length != kOriginalRecordLength && line_length != kCurrentRecordLength) {
+    Raise(ErrorCode::kIllegalFunctionCall, "first line has " + Characters(line_length) + accepted);
+  }
+  slot_length = static_cast<int>(line_feed != std::string_view::npos ? line_feed + 1 : line_end + 1);
+  return line_length == kCurrentRecordLength ? RecordLayout::kCurrent : RecordLayout::kOriginal;
 }
 
-std::unique_ptr<Database> OpenDatabaseAt(const std::string& host_path) {
-  if (host_path.find('\0') != std::string::npos) Raise(ErrorCode::kBadFileName);
+namespace {
+
+// The missing-file rule of the file layer: a missing directory in the name
+// is a path fault, not a missing file.
+ErrorCode OpenFailureCode(FileSystem& fs, int error, const std::string& path) {
+  if (error != ENOENT) return ErrorCodeForErrno(error, ErrnoContext::kFile);
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ErrorCode::kFileNotFound;
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  FileInfo info;
+  if (fs.Stat(parent.c_str(), &info) != 0 || info.kind != EntryKind::kDirectory) {
+    return ErrorCode::kPathNotFound;
+  }
+  return ErrorCode::kFileNotFound;
+}
+
+constexpr int kStandardInput = 0;
+
+}  // namespace
+
+std::unique_ptr<Database> OpenDatabaseAt(FileSystem& fs, const std::string& host_path) {
+  if (host_path == "-") {
+    return std::make_unique<Database>(
+        std::make_unique<DatabaseFile>(fs, kStandardInput, "standard input", false));
+  }
+  if (host_path.find('\0') != std::string::npos) Raise(ErrorCode::kBadFileName, host_path);
   // Read-only and never created: a database that vanished since start-up
-  // must be reported, not replaced by an empty file.
-  int fd;
-  do {
-    fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Raise(OpenFailureCode(errno, host_path));
-
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    Raise(ErrorCode::kPathFileAccessError);
-  }
-
-  std::array<char, kLayoutProbeSize> start{};
-  std::size_t got;
-  try {
-    got = ReadAt(fd, start.data(), start.size(), 0);
-  } catch (const RaisedError&) {
-    close(fd);
-    throw;
-  }
-  int slot_length = 0;
-  const RecordLayout layout = DetectLayout({start.data(), got}, slot_length);
-  return std::make_unique<Database>(fd, layout, slot_length);
+  // must be reported, not replaced by an empty file. Without waiting: a
+  // FIFO put in its place would block the open until a writer came.
+  const int fd = fs.Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) Raise(OpenFailureCode(fs, -fd, host_path), host_path);
+  auto file = std::make_unique<DatabaseFile>(fs, fd, host_path, true);
+  // The descriptor is checked, not the name, which can change in between.
+  FileInfo info;
+  const int result = fs.Fstat(fd, &info);
+  if (result < 0) Raise(ErrorCodeForErrno(-result), host_path);
+  if (info.kind != EntryKind::kRegular) Raise(ErrorCode::kPathFileAccessError, host_path);
+  return std::make_unique<Database>(std::move(file));
 }
 
 std::unique_ptr<Database> OpenDatabase(Program& program) {
-  // Joined as it stands: a trailing backslash in AstorbDir is kept.
-  return OpenDatabaseAt(program.files.HostPath(program.AstorbDir + "\\" + "astorb.dat"));
+  std::string name = FindDatabase(program.files, program.AstorbDir);
+  // Gone since the start-up check: opening the plain name says how.
+  if (name.empty()) name = DatabaseName(program.AstorbDir);
+  return OpenDatabaseAt(program.files.System(), program.files.HostPath(name));
 }
 
 float ParseAsteroidNumber(const RecordBuffer& buffer) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,53 +67,98 @@ struct AsteroidRecord {
   bool operator==(const AsteroidRecord&) const = default;
 };
 
-// An open database: read-only descriptor, the detected layout, the end flag
+class ByteStream;
+class DatabaseFile;
+class FileSystem;
+class GzipStream;
+
+// An open database: the file, the layout its first line told, the end flag
 // and a block of the file kept in memory so that a scan does not cost one
-// system call per record.
+// system call per record. A regular file is read at any offset; a gzip file
+// or a stream (standard input) is read forward only, which is how both
+// modes read: a scan from record 1, a block from its start up.
 class Database {
  public:
-  Database(int fd, RecordLayout layout, int slot_length);
+  // Detects gzip from the first bytes and the layout from the first line
+  // (a UTF-8 byte-order mark before it is skipped). Raises 5 with a detail
+  // when the first line fits neither layout, before any record is read:
+  // "first line has 300 characters; 266 or 267 expected".
+  explicit Database(std::unique_ptr<DatabaseFile> file);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  RecordLayout layout() const { return layout_; }
-  int slot_length() const { return slot_length_; }
-  int record_length() const;
+  RecordLayout Layout() const { return layout_; }
+  int SlotLength() const { return slot_length_; }
+  int RecordLength() const;
+  // True for a gzip file and a stream: records are read forward only.
+  bool Sequential() const { return forward_ != nullptr; }
+  // The host path of the file, or "standard input".
+  const std::string& Name() const;
 
-  // Record n (from 1): bytes from (n - 1) x slot length. Raises 63 for n < 1
-  // or an offset beyond 32 bits unsigned, leaving buffer and flag as they
-  // were; raises 57 (or the errno's code) when the read itself fails.
+  // Record n (from 1): bytes from (n - 1) x slot length. Raises 63 for n < 1,
+  // an offset beyond 32 bits unsigned, or, when Sequential, a record before
+  // the last one read; buffer and flag then stay as they were. Raises 5
+  // with a detail naming the record when its slot does not end in the line
+  // end ("record 12: 265 characters; 266 expected"), or when it is the
+  // last and is cut inside the columns the conversion reads; a last record
+  // cut after them reads as the end rule says. Raises 57 (or the errno's
+  // code) when the read itself fails, 5 for corrupt or cut gzip data.
   void ReadRecord(std::int32_t n, RecordBuffer& buffer);
   bool AtDatabaseEnd() const { return at_end_; }
+  // True when the last read delivered nothing at all: the zero-filled
+  // record after the end, not a record of the file.
+  bool LastReadEmpty() const { return last_empty_; }
+
+  // Records in the file, a short last slot counted: from its size for a
+  // plain file, from the gzip trailer for a gzip file (exact for a file of
+  // one member under 4 GiB, as published; a file of several members gives
+  // the last member's count), nothing for a stream.
+  std::optional<std::int64_t> RecordCount() const { return record_count_; }
 
  private:
   // Copies what the file holds of [offset, offset + length) into `out`,
-  // from the block in memory or a fresh read; returns the bytes delivered.
+  // from the block in memory or fresh reads; returns the bytes delivered.
   int Fetch(std::uint64_t offset, int length, char* out);
+  int FetchForward(std::uint64_t offset, int length, char* out);
+  void CheckSlot(std::int32_t n, const char* slot, int delivered) const;
 
-  int fd_;
-  RecordLayout layout_;
-  int slot_length_;
+  std::unique_ptr<DatabaseFile> file_;
+  std::unique_ptr<GzipStream> gzip_;
+  ByteStream* forward_ = nullptr;  // null when the file is read at offsets
+  RecordLayout layout_ = RecordLayout::kOriginal;
+  int slot_length_ = kOriginalRecordLength + 1;
+  std::uint64_t first_record_ = 0;  // 3 after a byte-order mark
   bool at_end_ = false;
+  bool last_empty_ = false;
+  std::int32_t last_read_ = 0;
+  std::optional<std::int64_t> record_count_;
   std::unique_ptr<char[]> block_;
   std::uint64_t block_offset_ = 0;
   std::uint64_t block_valid_ = 0;  // bytes of block_ that hold file data
+  bool forward_end_ = false;       // the forward stream has ended
 };
 
-// The layout told by the start of the file: a first line of 266 characters
-// (then LF or CR LF) is the original layout, of 267 the current one; an
-// empty file or any other first line gives the original 267-byte slots.
-// Sets `slot_length` to the first line's length with its line end.
-RecordLayout DetectLayout(std::string_view file_start, int& slot_length);
+// The layout told by the first line of the file (`file_start`, its first
+// bytes; `whole_file` when they are all of it): 266 characters before LF or
+// CR LF are the original layout, 267 the current one, and an empty file the
+// original 267-byte slots. Sets `slot_length` to the first line's length
+// with its line end (a file of one line without one counts as LF). Raises 5
+// for any other first line: "first line has 300 characters; 266 or 267
+// expected".
+RecordLayout DetectLayout(std::string_view file_start, bool whole_file, int& slot_length);
 
-// AstorbDir + "\" + "astorb.dat", opened for reading only (never created):
-// a missing file raises 53, other failures their errno's code.
+// The database in AstorbDir (FindDatabase: ASTORB.DAT, else ASTORB.DAT.GZ),
+// opened for reading only (never created): when neither is there, raises
+// 53 (76 for a missing directory), other failures their errno's code.
 std::unique_ptr<Database> OpenDatabase(Program& program);
 
-// Opens a database by host path (the part of OpenDatabase below the drive
-// mapping).
-std::unique_ptr<Database> OpenDatabaseAt(const std::string& host_path);
+// A database by host path, or standard input for "-": plain or gzip (told
+// from the first bytes), either layout. Opened without waiting (a FIFO in
+// the file's place cannot hold it) and refused with 75 when it is not a
+// regular file; standard input may be a pipe. Raises 53, 76, 75 and the
+// errno's code, each with the path as detail; 5 as Database does.
+std::unique_ptr<Database> OpenDatabaseAt(FileSystem& fs, const std::string& host_path);
 
 // The two fields a search looks at, without touching the others (a field
 // that would overflow elsewhere in the record must not stop a scan).

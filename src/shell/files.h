@@ -134,6 +134,8 @@ class Files {
   // Raises 68, 71, 64.
   std::string HostPath(std::string_view name);
   char CurrentDrive() const { return current_; }
+  // The seam under the slots, for the database reader's own reads.
+  FileSystem& System() { return fs_; }
   const DriveMap& Drives() const { return drives_; }
 
  private:

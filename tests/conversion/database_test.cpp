@@ -2,18 +2,30 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <csignal>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/conversion_fixtures.h"
+#include "shell/file_system.h"
+#include "shell/program_end.h"
+#include "shell/signals.h"
 #include "support/expect_raises.h"
+#include "support/faulty_file_system.h"
 #include "textconv/error_code.h"
 
 namespace {
 
 using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::RealLine;
+using conversion_fixtures::RealLines;
 using conversion_fixtures::ReadBytes;
 using conversion_fixtures::OriginalFromCurrent;
 using conversion_fixtures::TempDir;
@@ -33,29 +45,78 @@ std::string SyntheticRecord(int i) {
   return record;
 }
 
+// The code and the detail a step raised; kNone and "" when it raised nothing.
+RaisedError FailureOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RaisedError& failure) {
+    return failure;
+  }
+  return {ErrorCode::kNone, ""};
+}
+
+HostFileSystem host_file_system;
+
+std::unique_ptr<::Database> Open(const std::string& path) {
+  return OpenDatabaseAt(host_file_system, path);
+}
+
 TEST(DetectLayout, TellsTheLayoutFromTheFirstLine) {
   struct Row {
     const char* name;
     std::string start;
+    bool whole_file;
     RecordLayout layout;
     int slot_length;
   } rows[] = {
-      {"266 + LF", std::string(266, 'x') + "\nmore", RecordLayout::kOriginal, 267},
-      {"266 + CR LF", std::string(266, 'x') + "\r\nmore", RecordLayout::kOriginal, 268},
-      {"267 + LF", std::string(267, 'x') + "\nmore", RecordLayout::kCurrent, 268},
-      {"267 + CR LF", std::string(267, 'x') + "\r\n", RecordLayout::kCurrent, 269},
-      {"empty", "", RecordLayout::kOriginal, 267},
-      {"short line", "abc\n", RecordLayout::kOriginal, 267},
-      {"268 + LF", std::string(268, 'x') + "\n", RecordLayout::kOriginal, 267},
-      {"no line end", std::string(400, 'x'), RecordLayout::kOriginal, 267},
-      {"CR alone", std::string(266, 'x') + "\r" + std::string(100, 'y'),
-       RecordLayout::kOriginal, 267},
+      {"266 + LF", std::string(266, 'x') + "\nmore", false, RecordLayout::kOriginal, 267},
+      {"266 + CR LF", std::string(266, 'x') + "\r\nmore", false, RecordLayout::kOriginal, 268},
+      {"267 + LF", std::string(267, 'x') + "\nmore", false, RecordLayout::kCurrent, 268},
+      {"267 + CR LF", std::string(267, 'x') + "\r\n", true, RecordLayout::kCurrent, 269},
+      {"empty", "", true, RecordLayout::kOriginal, 267},
+      {"one line, no line end", std::string(266, 'x'), true, RecordLayout::kOriginal, 267},
+      {"one line, CR at the end", std::string(267, 'x') + "\r", true, RecordLayout::kCurrent, 269},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     int slot_length = 0;
-    EXPECT_EQ(DetectLayout(row.start, slot_length), row.layout);
+    EXPECT_EQ(DetectLayout(row.start, row.whole_file, slot_length), row.layout);
     EXPECT_EQ(slot_length, row.slot_length);
+  }
+}
+
+// Guessing the columns of any other first line writes wrong orbits over
+// good files: it is refused, naming its length.
+TEST(DetectLayout, RefusesAFirstLineOfNeitherLayout) {
+  struct Row {
+    const char* name;
+    std::string start;
+    bool whole_file;
+    std::string detail;
+  } rows[] = {
+      {"header line", "Number Name Orbit computer H G\n" + std::string(267, 'x') + "\n", false,
+       "first line has 30 characters; 266 or 267 expected"},
+      {"268 + LF", std::string(268, 'x') + "\n", true,
+       "first line has 268 characters; 266 or 267 expected"},
+      {"300 + CR LF", std::string(300, 'x') + "\r\n", true,
+       "first line has 300 characters; 266 or 267 expected"},
+      {"265 + LF", std::string(265, 'x') + "\n" + std::string(266, 'x'), false,
+       "first line has 265 characters; 266 or 267 expected"},
+      {"empty first line", "\n" + std::string(266, 'x') + "\n", false,
+       "first line has 0 characters; 266 or 267 expected"},
+      {"CR alone", std::string(266, 'x') + "\r" + std::string(100, 'y'), true,
+       "first line has 367 characters; 266 or 267 expected"},
+      {"no line end in sight", std::string(4096, 'x'), false,
+       "first line has more than 4096 characters; 266 or 267 expected"},
+      {"one short line", "abc", true, "first line has 3 characters; 266 or 267 expected"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int slot_length = 0;
+    const RaisedError failure =
+        FailureOf([&] { DetectLayout(row.start, row.whole_file, slot_length); });
+    EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
+    EXPECT_EQ(failure.detail, row.detail);
   }
 }
 
@@ -63,8 +124,7 @@ TEST(DetectLayout, TellsTheLayoutFromTheFirstLine) {
 // short read, cleared again by a full one; missing bytes are zero.
 TEST(ReadRecord, EndRuleOnWholeSlotsShortSlotsAndEmptyFiles) {
   TempDir dir;
-  const std::string whole =
-      DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)});
+  const std::string whole = DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)});
   std::string short_last = whole.substr(0, 2 * 267 + 265);
   struct Read {
     int n;
@@ -84,7 +144,7 @@ TEST(ReadRecord, EndRuleOnWholeSlotsShortSlotsAndEmptyFiles) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     WriteBytes(dir / "astorb.dat", row.bytes);
-    auto database = OpenDatabaseAt(dir / "astorb.dat");
+    auto database = Open(dir / "astorb.dat");
     EXPECT_FALSE(database->AtDatabaseEnd());
     for (const Read& read : row.reads) {
       SCOPED_TRACE(read.n);
@@ -101,24 +161,114 @@ TEST(ReadRecord, EndRuleOnWholeSlotsShortSlotsAndEmptyFiles) {
   }
 }
 
-TEST(ReadRecord, NeverSeesTheLastByteOfASlot) {
+// The line end is checked, never copied: the buffer of an original record
+// ends in a zero byte.
+TEST(ReadRecord, NeverCopiesTheLineEndOfASlot) {
   TempDir dir;
-  std::string bytes = DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)});
-  // A first line without its line feed is not recognised either: the
-  // original 267-byte slots still apply.
-  bytes[266] = 'X';
-  bytes[267 + 266] = '\0';
-  bytes[2 * 267 + 266] = 'Y';
-  WriteBytes(dir / "astorb.dat", bytes);
-  auto database = OpenDatabaseAt(dir / "astorb.dat");
-  EXPECT_EQ(database->slot_length(), 267);
-  for (int n = 1; n <= 3; ++n) {
-    SCOPED_TRACE(n);
+  for (const std::string& line_end : {std::string("\n"), std::string("\r\n")}) {
+    SCOPED_TRACE(line_end.size());
+    WriteBytes(dir / "astorb.dat",
+               DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)}, line_end));
+    auto database = Open(dir / "astorb.dat");
+    EXPECT_EQ(database->SlotLength(), 266 + static_cast<int>(line_end.size()));
+    for (int n = 1; n <= 3; ++n) {
+      SCOPED_TRACE(n);
+      RecordBuffer buffer;
+      database->ReadRecord(n, buffer);
+      EXPECT_EQ(BufferText(buffer, 266), SyntheticRecord(n));
+      EXPECT_EQ(buffer.bytes[266], '\0');
+      EXPECT_FALSE(database->AtDatabaseEnd());
+    }
+  }
+}
+
+// A slot without its line end in place puts this record and every later
+// one out of their columns: the read stops there, naming the record, and
+// the records before it read as they are.
+TEST(ReadRecord, StopsAtASlotWithoutItsLineEnd) {
+  TempDir dir;
+  const std::string a = SyntheticRecord(1), b = SyntheticRecord(2), c = SyntheticRecord(3);
+  const std::string current = " " + a;
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::int32_t bad;
+    std::string detail;
+  } rows[] = {
+      {"a character too many", a + "\n" + b + "x\n" + c + "\n", 2,
+       "record 2: more than 266 characters; 266 expected"},
+      {"a character too few", a + "\n" + b.substr(1) + "\n" + c + "\n" + c + "\n", 2,
+       "record 2: 265 characters; 266 expected"},
+      {"an LF line in a CR LF file", a + "\r\n" + b + "\n" + c + "\r\n", 2,
+       "record 2: ends in LF; the lines end in CR LF"},
+      {"a CR LF line in an LF file", a + "\n" + b + "\r\n" + c + "\n", 2,
+       "record 2: ends in CR LF; the lines end in LF"},
+      {"the 267th byte overwritten", a + "\n" + b + "\n" + c + "Y" + c + "\n", 3,
+       "record 3: more than 266 characters; 266 expected"},
+      {"an original line among current ones", current + "\n" + current + "\n" + b + "\n" + current + "\n", 3,
+       "record 3: 266 characters; 267 expected"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(dir / "astorb.dat", row.bytes);
+    auto database = Open(dir / "astorb.dat");
     RecordBuffer buffer;
-    database->ReadRecord(n, buffer);
-    EXPECT_EQ(BufferText(buffer, 266), SyntheticRecord(n));
-    EXPECT_EQ(buffer.bytes[266], '\0');
-    EXPECT_FALSE(database->AtDatabaseEnd());
+    for (std::int32_t n = 1; n < row.bad; ++n) {
+      EXPECT_RAISES(database->ReadRecord(n, buffer), ErrorCode::kNone) << n;
+    }
+    const RecordBuffer before = buffer;
+    const RaisedError failure = FailureOf([&] { database->ReadRecord(row.bad, buffer); });
+    EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
+    EXPECT_EQ(failure.detail, row.detail);
+    EXPECT_EQ(buffer, before);
+  }
+}
+
+// The last record may lack its line end or its trailing blanks (editors
+// trim them) as long as every column the conversion reads is there; cut
+// inside those columns it would convert with a cut value.
+TEST(ReadRecord, ALastRecordCutInsideTheReadColumnsIsRefused) {
+  TempDir dir;
+  const std::string a = SyntheticRecord(1), b = SyntheticRecord(2);
+  const std::string current = " " + a;
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int delivered;  // of the last record; -1 when it is refused
+    std::string detail;
+  } rows[] = {
+      {"no final line end", a + "\n" + b, 266, ""},
+      {"no final CR LF", a + "\r\n" + b, 266, ""},
+      {"CR without its LF at the end", a + "\r\n" + b + "\r", 266, ""},
+      {"LF alone at the end of a CR LF file", a + "\r\n" + b + "\n", 266, ""},
+      {"trimmed to column 180", a + "\n" + b.substr(0, 180) + "\n", 181, ""},
+      {"trimmed to column 181, current", current + "\n" + (" " + b).substr(0, 181), 181, ""},
+      {"cut inside the semimajor axis", a + "\n" + b.substr(0, 175), -1,
+       "record 2: cut short after 175 characters; the fields read run to column 180"},
+      {"cut inside it, current", current + "\n" + (" " + b).substr(0, 180) + "\n", -1,
+       "record 2: cut short after 180 characters; the fields read run to column 181"},
+      {"a line end alone", a + "\n\n", -1,
+       "record 2: cut short after 0 characters; the fields read run to column 180"},
+      {"a short line and more after it", a + "\n" + b.substr(0, 200) + "\nabc", -1,
+       "record 2: 200 characters; 266 expected"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(dir / "astorb.dat", row.bytes);
+    auto database = Open(dir / "astorb.dat");
+    RecordBuffer buffer;
+    database->ReadRecord(1, buffer);
+    const RaisedError failure = FailureOf([&] { database->ReadRecord(2, buffer); });
+    if (row.delivered < 0) {
+      EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
+      EXPECT_EQ(failure.detail, row.detail);
+      continue;
+    }
+    EXPECT_EQ(failure.code, ErrorCode::kNone) << failure.detail;
+    const std::string record = database->Layout() == RecordLayout::kCurrent ? " " + b : b;
+    EXPECT_EQ(BufferText(buffer, 180), record.substr(0, 180));
+    // Only a read that delivered the whole record leaves the end for the next.
+    EXPECT_EQ(database->AtDatabaseEnd(), row.delivered < database->RecordLength());
   }
 }
 
@@ -138,7 +288,7 @@ TEST(ReadRecord, RefusesRecordNumbersOutsideTheFilesReach) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     WriteBytes(dir / "astorb.dat", row.bytes);
-    auto database = OpenDatabaseAt(dir / "astorb.dat");
+    auto database = Open(dir / "astorb.dat");
     RecordBuffer buffer;
     database->ReadRecord(2, buffer);  // short: sets the flag
     ASSERT_TRUE(database->AtDatabaseEnd());
@@ -150,7 +300,7 @@ TEST(ReadRecord, RefusesRecordNumbersOutsideTheFilesReach) {
   }
   // The last slot that a 32-bit offset reaches, with 268-byte slots.
   WriteBytes(dir / "astorb.dat", DatabaseBytes({std::string(267, 'c')}));
-  auto database = OpenDatabaseAt(dir / "astorb.dat");
+  auto database = Open(dir / "astorb.dat");
   RecordBuffer buffer;
   EXPECT_RAISES(database->ReadRecord(16025998, buffer), ErrorCode::kNone);
   EXPECT_TRUE(database->AtDatabaseEnd());
@@ -167,10 +317,15 @@ TEST(OpenDatabase, NeverCreatesAndMapsFailures) {
       {"vanished file", dir / "astorb.dat", ErrorCode::kFileNotFound},
       {"missing directory", dir / "gone/astorb.dat", ErrorCode::kPathNotFound},
       {"a directory", dir / "folder", ErrorCode::kPathFileAccessError},
+      // Opened without waiting for a writer, then refused: not a file.
+      {"a FIFO", dir / "fifo", ErrorCode::kPathFileAccessError},
   };
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_RAISES(OpenDatabaseAt(row.path), row.code);
+    const RaisedError failure = FailureOf([&] { Open(row.path); });
+    EXPECT_EQ(failure.code, row.code);
+    EXPECT_EQ(failure.detail, row.path);
   }
   struct stat info;
   EXPECT_NE(stat((dir / "astorb.dat").c_str(), &info), 0) << "the open created the file";
@@ -181,7 +336,7 @@ TEST(OpenDatabase, ReadsAReadOnlyFileAndLeavesItUnchanged) {
   const std::string bytes = DatabaseBytes({SyntheticRecord(1)});
   WriteBytes(dir / "astorb.dat", bytes);
   chmod((dir / "astorb.dat").c_str(), 0444);
-  auto database = OpenDatabaseAt(dir / "astorb.dat");
+  auto database = Open(dir / "astorb.dat");
   RecordBuffer buffer;
   database->ReadRecord(1, buffer);
   EXPECT_EQ(BufferText(buffer, 266), SyntheticRecord(1));
@@ -193,9 +348,8 @@ TEST(OpenDatabase, ReadsAReadOnlyFileAndLeavesItUnchanged) {
 // new end instead of delivering stale blocks or crashing.
 TEST(ReadRecord, NoticesAFileTruncatedDuringAScan) {
   TempDir dir;
-  WriteBytes(dir / "astorb.dat",
-             DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)}));
-  auto database = OpenDatabaseAt(dir / "astorb.dat");
+  WriteBytes(dir / "astorb.dat", DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)}));
+  auto database = Open(dir / "astorb.dat");
   RecordBuffer buffer;
   database->ReadRecord(1, buffer);
   ASSERT_EQ(truncate((dir / "astorb.dat").c_str(), 0), 0);
@@ -304,6 +458,290 @@ TEST(ParseRecord, ZeroFilledTailReadsAsZeroAndASingleOverflowRaises6) {
   std::string line = RealLine("    1 Ceres", 266, "19960427");
   line.replace(39, 8, "  1E39  ");  // absolute magnitude
   EXPECT_RAISES(ParseRecord(BufferOf(line)), ErrorCode::kOverflow);
+}
+
+// ---- Byte-order mark, record count ----
+
+TEST(OpenDatabase, SkipsAByteOrderMarkBeforeTheFirstRecord) {
+  TempDir dir;
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const std::string& line_end : {std::string("\n"), std::string("\r\n")}) {
+    SCOPED_TRACE(line_end.size());
+    WriteBytes(dir / "astorb.dat", bom + DatabaseBytes({" " + SyntheticRecord(1), " " + SyntheticRecord(2)}, line_end));
+    auto database = Open(dir / "astorb.dat");
+    EXPECT_EQ(database->Layout(), RecordLayout::kCurrent);
+    RecordBuffer buffer;
+    database->ReadRecord(2, buffer);
+    EXPECT_EQ(BufferText(buffer, 267), " " + SyntheticRecord(2));
+    database->ReadRecord(1, buffer);
+    EXPECT_EQ(BufferText(buffer, 267), " " + SyntheticRecord(1));
+    EXPECT_EQ(database->RecordCount(), 2);
+  }
+}
+
+TEST(OpenDatabase, RefusesAFileWhoseFirstLineFitsNeitherLayout) {
+  TempDir dir;
+  const std::string records = DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2)});
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string detail;
+  } rows[] = {
+      {"header line", "Number Name\n" + records, "first line has 11 characters; 266 or 267 expected"},
+      {"268 characters", DatabaseBytes({SyntheticRecord(1) + "xy"}) + records,
+       "first line has 268 characters; 266 or 267 expected"},
+      {"a byte-order mark and a header", "\xEF\xBB\xBFNo.\r\n" + records,
+       "first line has 3 characters; 266 or 267 expected"},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + records,
+       "first line has 269 characters; 266 or 267 expected"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(dir / "astorb.dat", row.bytes);
+    const RaisedError failure = FailureOf([&] { Open(dir / "astorb.dat"); });
+    EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
+    EXPECT_EQ(failure.detail, row.detail);
+  }
+}
+
+// ---- gzip ----
+
+std::string Gzip(const std::string& bytes) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Every record of `database` in order, as block mode reads them: until
+// the end flag is set.
+std::vector<RecordBuffer> AllRecords(::Database& database, std::int32_t first = 1) {
+  std::vector<RecordBuffer> records;
+  for (std::int32_t n = first; !database.AtDatabaseEnd(); ++n) {
+    records.emplace_back();
+    database.ReadRecord(n, records.back());
+  }
+  return records;
+}
+
+std::string RealDatabase(std::size_t length, const std::string& line_end = "\n") {
+  std::vector<std::string> lines;
+  for (const std::string& line : RealLines()) {
+    if (line.size() == length) lines.push_back(line);
+  }
+  return DatabaseBytes(lines, line_end);
+}
+
+std::string DemoDatabase() {
+  const char* dir = std::getenv("VANTREL_TEST_DATA");
+  const std::filesystem::path data =
+      dir ? std::filesystem::path(dir) : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+  return ReadBytes((data.parent_path().parent_path() / "data/demo/astorb.dat").string());
+}
+
+// The same records, the same end and the same count from the gzip file as
+// from the plain one, in both layouts and with a short last slot.
+TEST(GzipDatabase, ReadsTheSameRecordsAsThePlainFile) {
+  TempDir dir;
+  const std::string current = RealDatabase(267);
+  struct Row {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+      {"real current lines", current},
+      {"real original lines, CR LF", RealDatabase(266, "\r\n")},
+      {"short last slot", current.substr(0, current.size() - 60)},
+      {"byte-order mark", "\xEF\xBB\xBF" + current},
+      {"empty", ""},
+      {"demo database", DemoDatabase()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(dir / "astorb.dat", row.bytes);
+    WriteBytes(dir / "astorb.dat.gz", Gzip(row.bytes));
+    auto plain = Open(dir / "astorb.dat");
+    auto gzip = Open(dir / "astorb.dat.gz");
+    EXPECT_FALSE(plain->Sequential());
+    EXPECT_TRUE(gzip->Sequential());
+    EXPECT_EQ(gzip->Layout(), plain->Layout());
+    EXPECT_EQ(gzip->SlotLength(), plain->SlotLength());
+    EXPECT_EQ(gzip->RecordCount(), plain->RecordCount());
+    const std::vector<RecordBuffer> expected = AllRecords(*plain);
+    EXPECT_GE(expected.size(), 1u);
+    EXPECT_EQ(AllRecords(*gzip), expected);
+    EXPECT_EQ(gzip->LastReadEmpty(), plain->LastReadEmpty());
+  }
+}
+
+// Concatenated members read as one stream; a block that starts late
+// decompresses up to its start and reads the same records.
+TEST(GzipDatabase, ReadsSeveralMembersAndStartsAnywhereAhead) {
+  TempDir dir;
+  const std::string bytes = DemoDatabase();
+  ASSERT_GT(bytes.size(), 3 * 268u);
+  const std::size_t cut = 2 * 268 + 100;  // inside record 3
+  WriteBytes(dir / "astorb.dat", bytes);
+  WriteBytes(dir / "astorb.dat.gz", Gzip(bytes.substr(0, cut)) + Gzip("") + Gzip(bytes.substr(cut)));
+  auto plain = Open(dir / "astorb.dat");
+  const std::vector<RecordBuffer> all = AllRecords(*plain);
+  EXPECT_EQ(AllRecords(*Open(dir / "astorb.dat.gz")), all);
+  for (std::int32_t first : {2, 3, static_cast<std::int32_t>(all.size())}) {
+    SCOPED_TRACE(first);
+    auto gzip = Open(dir / "astorb.dat.gz");
+    EXPECT_EQ(AllRecords(*gzip, first),
+              std::vector<RecordBuffer>(all.begin() + (first - 1), all.end()));
+  }
+  // Read forward only: a record behind the last one read is refused.
+  auto gzip = Open(dir / "astorb.dat.gz");
+  RecordBuffer buffer;
+  gzip->ReadRecord(3, buffer);
+  EXPECT_RAISES(gzip->ReadRecord(2, buffer), ErrorCode::kBadRecordNumber);
+  EXPECT_RAISES(gzip->ReadRecord(3, buffer), ErrorCode::kNone);
+}
+
+// A damaged gzip file is an error naming the file and the byte offset, never
+// a run that ends early as if the database ended there.
+TEST(GzipDatabase, CutOrCorruptDataIsAnErrorNamingTheOffset) {
+  TempDir dir;
+  const std::string bytes = DemoDatabase();
+  const std::string gzip = Gzip(bytes);
+  std::string flipped = gzip;
+  flipped[gzip.size() / 2] = static_cast<char>(flipped[gzip.size() / 2] ^ 0x55);
+  std::string bad_check = gzip;
+  bad_check[gzip.size() - 6] = static_cast<char>(bad_check[gzip.size() - 6] ^ 1);  // CRC-32
+  const std::string path = dir / "astorb.dat.gz";
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string detail_start;
+  } rows[] = {
+      {"cut in the middle", gzip.substr(0, gzip.size() / 2),
+       path + ": gzip data cut short at byte offset " + std::to_string(gzip.size() / 2)},
+      {"cut in the trailer", gzip.substr(0, gzip.size() - 3),
+       path + ": gzip data cut short at byte offset " + std::to_string(gzip.size() - 3)},
+      {"a flipped byte", flipped, path + ": corrupt gzip data ("},
+      {"a wrong check sum", bad_check, path + ": corrupt gzip data (incorrect data check) at byte offset "},
+      {"trailing bytes", gzip + "junk",
+       path + ": bytes after the gzip data that begin no gzip member at byte offset " +
+           std::to_string(gzip.size())},
+      {"only the magic", "\x1f\x8b", path + ": gzip data cut short at byte offset 2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(path, row.bytes);
+    const RaisedError failure = FailureOf([&] {
+      auto database = Open(path);
+      AllRecords(*database);
+    });
+    EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
+    EXPECT_EQ(failure.detail.substr(0, row.detail_start.size()), row.detail_start) << failure.detail;
+  }
+}
+
+// ---- Standard input ----
+
+// Standard input replaced by a pipe that a thread fills with `bytes`.
+class PipedStandardInput {
+ public:
+  explicit PipedStandardInput(std::string bytes) : bytes_(std::move(bytes)) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    saved_ = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    writer_ = std::thread([this, fd = fds[1]] {
+      std::size_t done = 0;
+      // Small writes: the reader sees the stream arrive in pieces.
+      while (done < bytes_.size()) {
+        const std::size_t piece = std::min<std::size_t>(1000, bytes_.size() - done);
+        const ssize_t n = write(fd, bytes_.data() + done, piece);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+  }
+  ~PipedStandardInput() {
+    dup2(saved_, 0);
+    close(saved_);
+    writer_.join();
+  }
+
+ private:
+  std::string bytes_;
+  int saved_ = -1;
+  std::thread writer_;
+};
+
+TEST(StandardInputDatabase, ReadsPlainAndGzipForward) {
+  TempDir dir;
+  const std::string bytes = DemoDatabase();
+  WriteBytes(dir / "astorb.dat", bytes);
+  const std::vector<RecordBuffer> expected = AllRecords(*Open(dir / "astorb.dat"));
+  for (const std::string& piped : {bytes, Gzip(bytes)}) {
+    SCOPED_TRACE(piped.size());
+    std::vector<RecordBuffer> records;
+    {
+      PipedStandardInput input(piped);
+      auto database = Open("-");
+      EXPECT_TRUE(database->Sequential());
+      EXPECT_EQ(database->Name(), "standard input");
+      EXPECT_EQ(database->RecordCount(), std::nullopt);
+      records = AllRecords(*database);
+    }
+    EXPECT_EQ(records, expected);
+  }
+}
+
+// ---- Failures of the file system under a read ----
+
+TEST(ReadRecord, AReadErrorRaisesItsCodeNamingTheFile) {
+  TempDir dir;
+  // More than one block, so that record 5000 needs a read of its own.
+  std::vector<std::string> records(5000, SyntheticRecord(1));
+  WriteBytes(dir / "astorb.dat", DatabaseBytes(records));
+  FaultyFileSystem faulty(host_file_system);
+  auto database = OpenDatabaseAt(faulty, dir / "astorb.dat");
+  RecordBuffer buffer;
+  database->ReadRecord(1, buffer);
+  const RecordBuffer before = buffer;
+  faulty.FailNth(FsCall::kPread, 1, EIO);
+  const RaisedError failure = FailureOf([&] { database->ReadRecord(5000, buffer); });
+  EXPECT_EQ(failure.code, ErrorCode::kDeviceIoError);
+  EXPECT_EQ(failure.detail, dir / "astorb.dat");
+  EXPECT_EQ(buffer, before);
+  EXPECT_RAISES(database->ReadRecord(5000, buffer), ErrorCode::kNone);
+}
+
+// The seam gives up a read that a termination signal interrupted (EINTR
+// with the signal pending): the program ends as the signal says, however
+// long the file would have kept it waiting.
+TEST(ReadRecord, AReadInterruptedByATerminationSignalEndsTheProgram) {
+  TempDir dir;
+  std::vector<std::string> records(5000, SyntheticRecord(1));
+  WriteBytes(dir / "astorb.dat", DatabaseBytes(records));
+  FaultyFileSystem faulty(host_file_system);
+  auto database = OpenDatabaseAt(faulty, dir / "astorb.dat");
+  RecordBuffer buffer;
+  faulty.FailNth(FsCall::kPread, 1, EINTR);
+  SimulateTerminationSignal(SIGTERM);
+  try {
+    database->ReadRecord(5000, buffer);
+    ADD_FAILURE() << "the read went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 128 + SIGTERM);
+  }
+  SimulateTerminationSignal(0);
+  // With no signal pending an interrupted read is a failed one.
+  faulty.FailNth(FsCall::kPread, 1, EINTR);
+  EXPECT_RAISES(database->ReadRecord(5000, buffer), ErrorCode::kDeviceIoError);
 }
 
 }  // namespace

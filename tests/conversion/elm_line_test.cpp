@@ -8,6 +8,8 @@
 #include <string>
 
 #include "conversion/conversion_fixtures.h"
+#include "conversion/database.h"
+#include "shell/file_system.h"
 #include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
@@ -149,7 +151,8 @@ TEST(BuildElmLine, ReadParseComputeAndBuildAllocateNothingPerRecord) {
     bytes += RealLine(key, 267) + "\n";
   }
   WriteBytes(dir / "astorb.dat", bytes);
-  auto database = OpenDatabaseAt(dir / "astorb.dat");
+  HostFileSystem file_system;
+  auto database = OpenDatabaseAt(file_system, dir / "astorb.dat");
   RecordBuffer buffer;
   // The first line of a second formats its stamp once.
   database->ReadRecord(1, buffer);

@@ -2,8 +2,11 @@
 # Databases of every awkward shape, with redirected answers: a database
 # directory that does not exist at start, an ASTORB.DAT that is a directory,
 # an empty file, one of exactly N x 267 bytes, one whose last slot is short,
-# today's layout with CR LF line ends, and one whose reads fail (EIO). None crashes; each takes the path
-# its shape calls for, and the ELM files it writes are whole.
+# today's layout with CR LF line ends, a byte-order mark, first lines of
+# neither layout, mixed line ends, a last record cut inside its fields, the
+# gzip file as published (whole, cut short). None crashes; each takes
+# the path its shape calls for, the ELM files it writes are whole, and a database that cannot
+# be read in its columns writes nothing from the record it fails on.
 # Usage: fault_database_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -160,27 +163,115 @@ for n in 1 4 433; do
 done
 [[ $(head -c 10 "$tmp/current_crlf/c/elm/433.elm") == "Eros      " ]] || fail "433.elm is not Eros"
 
-# --- A database whose reads fail with a real I/O error: astorb.dat is a
-# link to /proc/self/mem, where offset 0 is never mapped, so every read of
-# it gives EIO: ErrorCode 57 goes to the ConversionHandler, which reports
-# it and stops, in a search and in a block run alike.
-skipped=""
-if [[ $(dd if=/proc/self/mem bs=1 count=1 2>&1 >/dev/null) == *"Input/output error"* ]]; then
-  for mode in search:$'\n\ns\nceres\n' block:$'\n\nb\n1\n3\n'; do
-    new_case "read_error_${mode%%:*}"
-    ln -s /proc/self/mem "$dir/c/data/astorb.dat"
-    run "${mode#*:}"
-    expect_status 1 "vantrel: Device I/O error (error 57)"
-    shows "Error  57 " || fail "no report of ErrorCode 57: $(tail -c 300 "$out")"
-    shows "Sorry not come across this one before" || fail "no ConversionHandler message"
-    shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
-    [[ -z $(elm_files) ]] || fail "files written: $(elm_files)"
-  done
-else
-  skipped="SKIP: reads of /proc/self/mem at offset 0 do not fail here; no real read error for the database"
-fi
+# expect_refused DETAIL: stopped with status 1 on ErrorCode 5, the detail
+# saying what in the file cannot be read.
+expect_refused() { expect_status 1 "vantrel: Illegal function call (error 5): $1"; }
+refused_format() {
+  shows "is in the wrong FORMAT" || fail "no wrong-FORMAT message: $(tail -c 400 "$out")"
+  shows "STOP in line 0 of module BRONKIV" || fail "no stop report"
+}
+# ELM files from an earlier run, and one that is not ours: a refused
+# database must leave every byte of them.
+old_files() {
+  local n
+  for n in 1 4 433; do printf '%-161s\r\n' "old $n" >"$dir/c/elm/$n.elm"; done
+  printf 'keep\n' >"$dir/c/elm/notes.txt"
+  cp -a "$dir/c/elm" "$dir/elm-before"
+}
+untouched() { diff -r "$dir/elm-before" "$dir/c/elm" >/dev/null || fail "ELM files changed: $(elm_files)"; }
 
-[[ -z $skipped ]] || echo "$skipped"
+# --- A UTF-8 byte-order mark before the first record is skipped: the same
+# files as without it.
+new_case bom
+{ printf '\xef\xbb\xbf'; current_three; } >"$dir/c/data/astorb.dat"
+run $'\n\nb\n1\n99\n'
+expect_status 0
+[[ $(elm_files) == "1.elm 4.elm 433.elm " ]] || fail "ELM files: $(elm_files)"
+for n in 1 4 433; do
+  [[ $(elements "$dir/c/elm/$n.elm") == "$(elements "$tmp/current_lf/c/elm/$n.elm")" ]] ||
+    fail "$n.elm differs from the one without a byte-order mark"
+done
+
+# --- First lines of neither layout (a header line, 268 and 300 characters):
+# refused before any file is written, in a block run and in a search.
+header_line() { printf 'Number Name                Orbit computer   H     G\n'; current_three; }
+long_first() { printf '%s%*s\n' "$(record "     1 Ceres")" "$1" ""; current_three | sed 1d; }
+for shape in header 268 300; do
+  for mode in block:$'\n\nb\n1\n99\n' search:$'\n\ns\neros\n'; do
+    new_case "first_line_${shape}_${mode%%:*}"
+    case $shape in
+      header) header_line >"$dir/c/data/astorb.dat" ;;
+      *) long_first $((shape - 267)) >"$dir/c/data/astorb.dat" ;;
+    esac
+    old_files
+    run "${mode#*:}"
+    case $shape in
+      header) expect_refused "first line has 51 characters; 266 or 267 expected" ;;
+      *) expect_refused "first line has $shape characters; 266 or 267 expected" ;;
+    esac
+    refused_format
+    untouched
+  done
+done
+
+# --- Mixed line ends: a CR LF line among LF lines puts every later record
+# out of its columns. The record before it is written; nothing after.
+new_case mixed_line_ends
+{ record "     1 Ceres              L.H. Wasserman"; record "     4 Vesta" | sed 's/$/\r/'
+  record "   433 Eros"; } >"$dir/c/data/astorb.dat"
+old_files
+run $'\n\nb\n1\n99\n'
+expect_refused "record 2: ends in CR LF; the lines end in LF"
+refused_format
+[[ $(head -c 10 "$dir/c/elm/1.elm") == "Ceres     " ]] || fail "1.elm was not written before the bad record"
+cmp -s "$dir/c/elm/4.elm" "$dir/elm-before/4.elm" || fail "4.elm was written from the bad record"
+cmp -s "$dir/c/elm/433.elm" "$dir/elm-before/433.elm" || fail "433.elm was written past the bad record"
+
+# --- The last record cut inside its semimajor axis: reported, never
+# converted with the cut value; the records before it are written.
+new_case cut_axis
+eros=$(record "   433 Eros")
+{ current_three | sed -n 1,2p; printf '%s' "${eros:0:175}"; } >"$dir/c/data/astorb.dat"
+old_files
+run $'\n\nb\n1\n99\n'
+expect_refused "record 3: cut short after 175 characters; the fields read run to column 181"
+refused_format
+[[ $(head -c 10 "$dir/c/elm/4.elm") == "Vesta     " ]] || fail "4.elm was not written"
+cmp -s "$dir/c/elm/433.elm" "$dir/elm-before/433.elm" || fail "433.elm was written from a cut record"
+
+# --- The gzip file as published, alone in the folder (any case): set-up
+# and start-up accept it, block mode and a search write the same files as
+# from the plain file.
+for mode in block:$'\n\nb\n1\n99\n' search:$'\n\ns\neros\n*\n'; do
+  new_case "gzip_${mode%%:*}"
+  current_three | gzip -9 >"$dir/c/data/ASTORB.DAT.GZ"
+  run "${mode#*:}"
+  expect_status 0
+  shows "Produce a Single ELM File...(S)" || fail "the menu never came"
+  if [[ ${mode%%:*} == block ]]; then
+    [[ $(elm_files) == "1.elm 4.elm 433.elm " ]] || fail "ELM files: $(elm_files)"
+  else
+    [[ $(elm_files) == "433.elm " ]] || fail "ELM files: $(elm_files)"
+  fi
+  for f in "$dir"/c/elm/*.elm; do
+    [[ -f $f ]] || continue
+    [[ $(elements "$f") == "$(elements "$tmp/current_lf/c/elm/$(basename "$f")")" ]] ||
+      fail "$(basename "$f") differs from the one from the plain file"
+  done
+done
+
+# --- A gzip file cut short: an error, never a run that ends quietly as if
+# the database ended there.
+new_case gzip_cut
+current_three | gzip -9 >"$tmp/whole.gz"
+cut=$(($(stat -c %s "$tmp/whole.gz") - 20))
+head -c $cut "$tmp/whole.gz" >"$dir/c/data/astorb.dat.gz"
+old_files
+run $'\n\nb\n1\n99\n'
+expect_refused "$dir/c/data/astorb.dat.gz: gzip data cut short at byte offset $cut"
+refused_format
+untouched
+
 if ((failures > 0)); then
   echo "FAIL: $failures checks" >&2
   exit 1

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# A FIFO put in ASTORB.DAT's place after set-up, in tmux at 80 x 25: the
+# block run's open does not wait for a writer (it would wait forever, and
+# no signal but SIGKILL would end it), the run stops with a message and
+# writes nothing, and SIGTERM at the closing key prompt ends the program
+# with status 143.
+# Usage: fault_database_fifo_test.sh <path-to-vantrel> <build-dir>
+set -uo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+real="$here/../data/astorb-real-lines.txt"
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed"
+  exit 77
+fi
+source "$here/lib/tmux.sh"
+
+tmp=$(mktemp -d)
+trap 'tmux_end; rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+dir="$tmp/fifo"
+mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
+printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+grep -v "^#" "$real" | grep -m1 -F "     4 Vesta" >"$dir/c/data/astorb.dat"
+
+tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" "$program"
+tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
+# A key pressed before the intro's wait begins is thrown away: press again
+# until set-up asks (an extra x reaches the question as "no change").
+TMUX_DEADLINE_SECONDS=3
+for attempt in 1 2 3 4 5; do
+  tmux_send_keys x
+  tmux_wait_for_text "Change path  y/N" 2>/dev/null && break
+done
+TMUX_DEADLINE_SECONDS=20
+tmux_wait_for_text "Change path  y/N" || fail "no set-up question"
+tmux_send_keys Enter
+tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
+tmux_send_keys Enter
+tmux_wait_for_text "Produce a Single ELM File...(S)" || fail "no main menu"
+
+rm "$dir/c/data/astorb.dat"
+mkfifo "$dir/c/data/astorb.dat"
+tmux_send_keys b Enter
+tmux_wait_for_text "Input the Asteroid Start Number" || fail "no start question"
+tmux_send_keys 1 Enter
+tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
+tmux_send_keys 9 Enter
+tmux_wait_for_text "Press any key to return to system" || fail "the block run did not stop"
+tmux_capture | grep -qF "STOP in line 0 of module BRONKIV" || fail "no stop report"
+
+pid=$(tmux_pane_pid)
+kill -TERM "$pid" 2>/dev/null
+# A generous deadline: it proves the program is not hung, not how fast it is.
+tmux_wait_for_exit || fail "still running after SIGTERM"
+[[ $(tmux_exit_status) == 143 ]] || fail "exit status $(tmux_exit_status), expected 143"
+[[ -z $(ls -A "$dir/c/elm") ]] || fail "files written: $(ls -A "$dir/c/elm")"
+[[ -p $dir/c/data/astorb.dat ]] || fail "the FIFO was replaced"
+
+if ((failures > 0)); then
+  echo "FAIL: $failures checks" >&2
+  exit 1
+fi
+echo "PASS"
