@@ -8,12 +8,9 @@
 set -uo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 77
-fi
+source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
+tmux_require
 
 tmp=$(mktemp -d)
 trap 'tmux_end; rm -rf "$tmp"' EXIT
@@ -21,21 +18,12 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 dir="$tmp/fifo"
-mkdir -p "$dir/c/data" "$dir/c/elm" "$dir/home"
-printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
-grep -v "^#" "$real" | grep -m1 -F "     4 Vesta" >"$dir/c/data/astorb.dat"
+make_drives "$dir"
+published_record "     4 Vesta" >"$dir/c/data/astorb.dat"
 
-tmux_start env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C VANTREL_DRIVE_C="$dir/c" "$program"
-tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
-# A key pressed before the intro's wait begins is thrown away: press again
-# until set-up asks (an extra x reaches the question as "no change").
-TMUX_DEADLINE_SECONDS=3
-for attempt in 1 2 3 4 5; do
-  tmux_send_keys x
-  tmux_wait_for_text "Change path  y/N" 2>/dev/null && break
-done
-TMUX_DEADLINE_SECONDS=20
-tmux_wait_for_text "Change path  y/N" || fail "no set-up question"
+case_env "$dir"
+tmux_start "${CASE_ENV[@]}" "$program"
+press_intro_key || fail "no set-up question"
 tmux_send_keys Enter
 tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
 tmux_send_keys Enter
