@@ -242,7 +242,7 @@ cmp -s "$dir/c/elm/433.elm" "$dir/elm-before/433.elm" || fail "433.elm was writt
 # --- The gzip file as published, alone in the folder (any case): set-up
 # and start-up accept it, block mode and a search write the same files as
 # from the plain file.
-for mode in block:$'\n\nb\n1\n99\n' search:$'\n\ns\neros\n*\n'; do
+for mode in block:$'\n\nb\n1\n99\n' search:$'\n\ns\neros\ns\n*\n'; do
   new_case "gzip_${mode%%:*}"
   current_three | gzip -9 >"$dir/c/data/ASTORB.DAT.GZ"
   run "${mode#*:}"
