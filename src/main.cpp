@@ -1,9 +1,11 @@
 // Entry: makes the real seams (console, file system, drives, clock), runs
 // the program and turns its end into the exit status. Everything that can
 // be tested lives in the libraries.
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <memory>
-#include <optional>
+#include <string>
 
 #include "conversion/main_menu.h"
 #include "shell/command_line.h"
@@ -21,7 +23,18 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
-  if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
+  const CommandLine command = ParseCommandLine(argc, argv);
+  if (command.action == CommandLine::Action::kEnd) {
+    WriteStandardError(command.err);
+    if (!command.out.empty() && !WriteStandardOutput(command.out)) {
+      // A closed pipe or a full disk: a script asking for the version must
+      // not take silence for it.
+      const int error = errno;
+      WriteStandardError(std::string("vantrel: write error: ") + std::strerror(error) + "\n");
+      return 1;
+    }
+    return command.status;
+  }
 
   std::setlocale(LC_ALL, "");
   const CountrySettings country = LoadCountrySettings();

@@ -1,11 +1,18 @@
-// --help and --version, the only options; the interactive program itself takes
-// no arguments, so anything else is left for it to ignore.
+// The command line through CLI11: the top level (--help, --version, the
+// convert subcommand) and every option of `vantrel convert`, whose --help is
+// generated from the same definitions. Values arrive as texts and are
+// checked here once, so that the run gets only what makes sense.
 #include "shell/command_line.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
+#include <limits>
 
 #ifndef VANTREL_VERSION
 #error "VANTREL_VERSION must be defined by the build (the CMake project version)"
@@ -18,17 +25,20 @@ constexpr std::string_view kVersionText = "vantrel 3d (" VANTREL_VERSION ")\n";
 
 constexpr std::string_view kHelpText =
     "Usage: vantrel [--help | --version]\n"
+    "       vantrel convert [OPTIONS]\n"
     "\n"
     "Converts asteroid orbits from ASTORB.DAT, the asteroid orbit database of\n"
     "Lowell Observatory, into ELM files, one 161-column line per asteroid. Started\n"
-    "without options it runs interactively at the console: it asks where\n"
+    "without arguments it runs interactively at the console: it asks where\n"
     "ASTORB.DAT lies and where the ELM files go, then converts one asteroid by\n"
     "name or record number, or a block of records.\n"
+    "\n"
+    "`vantrel convert` converts without questions, for scripts and cron; it\n"
+    "reads astorb.dat.gz as it is (see vantrel convert --help).\n"
     "\n"
     "Options:\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
-    "Other arguments are ignored and the program starts as usual.\n"
     "\n"
     "Environment:\n"
     "  VANTREL_DRIVE_A ... VANTREL_DRIVE_Z\n"
@@ -43,25 +53,385 @@ constexpr std::string_view kHelpText =
     "Files:\n"
     "  C:\\Quimbel.ini  the two remembered folders, at the root of drive C\n"
     "\n"
-    "ASTORB.DAT: https://asteroid.lowell.edu/astorb (gunzip astorb.dat.gz).\n"
+    "ASTORB.DAT: https://asteroid.lowell.edu/astorb\n"
     "Full documentation: man vantrel\n";
 
-// Exit status 1 when the text could not be written (a closed pipe, a full
-// disk): a shell script asking for the version must not take silence for it.
-int WriteAndReport(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  const int error = errno;
-  std::fprintf(stderr, "vantrel: write error: %s\n", std::strerror(error));
-  return 1;
+constexpr std::string_view kConvertDescription =
+    "Converts ASTORB.DAT into ELM files without questions, for scripts and cron:\n"
+    "the same files, byte for byte but the stamp, as the interactive program\n"
+    "writes. Without --database or --output, the folders kept by the interactive\n"
+    "set-up in C:\\Quimbel.ini are used for what is missing. Progress and the\n"
+    "summary go to standard error; standard output holds only the --json summary.";
+
+constexpr std::string_view kConvertFooter =
+    "--numbers and --names add up; --records limits the records read; the\n"
+    "filters then apply to what is left. Names match as the interactive search\n"
+    "matches: any case, over the name's 18 columns.\n"
+    "\n"
+    "Exit status:\n"
+    "  0      every selected record converted\n"
+    "  2      the run finished, but --keep-going skipped bad records\n"
+    "  64     usage error\n"
+    "  65     malformed database or a bad record: the run stopped there\n"
+    "  66     the database (or the --names-from file) is missing or unreadable\n"
+    "  70     internal error\n"
+    "  73     the ELM folder or the --rejects file cannot be created\n"
+    "  74     writing failed: disk full, read-only, folder gone\n"
+    "  128+n  stopped by signal n (130 SIGINT, 143 SIGTERM, 129 SIGHUP),\n"
+    "         between two files\n"
+    "Files written before a stop stay; no file is ever left half-written.\n"
+    "\n"
+    "Example (cron): vantrel convert --database astorb.dat.gz --output ~/elm \\\n"
+    "                                --prune --quiet\n";
+
+// Help rows: the option and its value name, then the description from this
+// column on; descriptions hold their own line breaks, so that every line
+// fits 80 columns.
+constexpr std::size_t kHelpColumn = 22;
+
+// A text of the option exactly as typed, before it is checked.
+struct RawConvertOptions {
+  std::string database, output, records, names_from, brighter_than, rejects;
+  std::string progress = "auto";
+  std::vector<std::string> numbers, names;
+};
+
+// The usage line first, then what the command does, the option groups in
+// the order they were defined and the footer; labels as this program
+// writes them.
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(kHelpColumn); }
+  std::string make_help(const CLI::App* app, std::string name,
+                        CLI::AppFormatMode mode) const override {
+    (void)mode;
+    std::string out = "Usage: " + name + " [OPTIONS]\n\n" + app->get_description() + "\n";
+    for (const std::string& group : app->get_groups()) {
+      const std::vector<const CLI::Option*> options = app->get_options(
+          [&](const CLI::Option* option) { return option->get_group() == group; });
+      if (options.empty()) continue;
+      out += "\n" + group + ":\n";
+      for (const CLI::Option* option : options) out += make_option(option, false);
+    }
+    return out + "\n" + app->get_footer();
+  }
+  std::string make_option_opts(const CLI::Option* option) const override {
+    // The value's name only: no "[default]" and no repeat marker.
+    return option->get_type_size() == 0 ? "" : " " + option->get_type_name();
+  }
+};
+
+std::string Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  const auto last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::optional<std::uint32_t> ParseWhole(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// "A-B" or "A"; `open_end` also takes "A-".
+std::optional<NumberRange> ParseRange(std::string_view text, bool open_end) {
+  const auto dash = text.find('-');
+  const std::optional<std::uint32_t> first = ParseWhole(text.substr(0, dash));
+  if (!first || *first < 1) return std::nullopt;
+  if (dash == std::string_view::npos) return NumberRange{*first, *first};
+  const std::string_view rest = text.substr(dash + 1);
+  if (rest.empty() && open_end) {
+    return NumberRange{*first, std::numeric_limits<std::uint32_t>::max()};
+  }
+  const std::optional<std::uint32_t> last = ParseWhole(rest);
+  if (!last || *last < *first) return std::nullopt;
+  return NumberRange{*first, *last};
+}
+
+struct UsageError {
+  std::string message;
+};
+
+[[noreturn]] void Refuse(std::string message) { throw UsageError{std::move(message)}; }
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string CheckedPath(std::string_view option, const std::string& path) {
+  if (path.empty()) Refuse(std::string(option) + ": empty path");
+  if (path.find('\0') != std::string::npos) Refuse(std::string(option) + ": NUL in path");
+  return path;
+}
+
+// The texts as CLI11 left them, turned into the options the run takes.
+ConvertOptions CheckConvertOptions(const RawConvertOptions& raw, const CLI::App& convert) {
+  auto given = [&](const char* name) { return convert.count(name) > 0; };
+  ConvertOptions options;
+  if (given("--database")) options.database = CheckedPath("--database", raw.database);
+  if (given("--output")) {
+    options.output = CheckedPath("--output", raw.output);
+    if (*options.output == "-") Refuse("--output: give a folder ('-' is no folder)");
+  }
+  options.make_output = given("--mkdir");
+  if (given("--records")) {
+    options.records = ParseRecordRange(raw.records);
+    if (!options.records) {
+      Refuse("--records: " + Quoted(raw.records) +
+             " is not a range of record numbers A-B, A- or A, counted from 1");
+    }
+  }
+  for (const std::string& list : raw.numbers) {
+    const auto ranges = ParseNumberList(list);
+    if (!ranges) {
+      Refuse("--numbers: " + Quoted(list) +
+             " is not a list of asteroid numbers and ranges such as 1-1000,4179");
+    }
+    options.numbers.insert(options.numbers.end(), ranges->begin(), ranges->end());
+  }
+  if (raw.numbers.size() > 1) {
+    // Several --numbers add up: merged again as one list.
+    std::string joined;
+    for (const NumberRange& range : options.numbers) {
+      joined += std::to_string(range.first) + "-" + std::to_string(range.last) + ",";
+    }
+    joined.pop_back();
+    options.numbers = *ParseNumberList(joined);
+  }
+  for (const std::string& list : raw.names) {
+    std::string_view rest = list;
+    for (;;) {
+      const auto comma = rest.find(',');
+      std::string name = Trimmed(rest.substr(0, comma));
+      if (name.empty()) Refuse("--names: " + Quoted(list) + " holds an empty name");
+      options.names.push_back(std::move(name));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  if (given("--names-from")) options.names_from = CheckedPath("--names-from", raw.names_from);
+  options.numbered_only = given("--numbered-only");
+  if (given("--brighter-than")) {
+    double h = 0;
+    const char* first = raw.brighter_than.data();
+    const char* last = first + raw.brighter_than.size();
+    const auto [end, error] = std::from_chars(first, last, h);
+    if (raw.brighter_than.empty() || error != std::errc() || end != last || !std::isfinite(h)) {
+      Refuse("--brighter-than: " + Quoted(raw.brighter_than) +
+             " is not an absolute magnitude such as 15.5");
+    }
+    options.brighter_than = h;
+  }
+  options.keep_going = given("--keep-going");
+  if (given("--rejects")) {
+    options.rejects = CheckedPath("--rejects", raw.rejects);
+    if (*options.rejects == "-") {
+      Refuse("--rejects: give a file (standard output holds only the --json summary)");
+    }
+  }
+  options.prune = given("--prune");
+  options.dry_run = given("--dry-run");
+  options.progress = raw.progress == "always" ? ProgressMode::kAlways
+                     : raw.progress == "never" ? ProgressMode::kNever
+                                               : ProgressMode::kAuto;
+  options.quiet = given("--quiet");
+  options.json = given("--json");
+
+  if (options.prune && !options.WholeDatabase()) {
+    for (const char* selection : {"--records", "--numbers", "--names", "--names-from",
+                                  "--numbered-only", "--brighter-than"}) {
+      if (given(selection)) {
+        Refuse(std::string("--prune needs a whole-database run; it cannot go with ") +
+               selection);
+      }
+    }
+  }
+  if (options.make_output && !options.output) Refuse("--mkdir needs --output");
+  if (options.quiet && options.progress == ProgressMode::kAlways) {
+    Refuse("--quiet and --progress=always contradict each other");
+  }
+  if (options.database == "-" && options.names_from == "-") {
+    Refuse("--database - and --names-from - cannot both read standard input");
+  }
+  return options;
+}
+
+// The convert subcommand's options, bound to the raw texts. The order here
+// is the order of --help.
+void DefineConvertOptions(CLI::App& convert, RawConvertOptions& raw) {
+  convert.formatter(std::make_shared<HelpFormatter>());
+  // A flag given a value ("--quiet=3") is a mistake, not a setting.
+  auto flag = [&](const char* name, const char* description, const std::string& group) {
+    convert.add_flag(name)->description(description)->group(group)->disable_flag_override();
+  };
+
+  const std::string io = "Input and output";
+  convert.add_option("--database", raw.database,
+                     "ASTORB.DAT, plain or gzip (told from its first\n"
+                     "bytes, not its name); - reads standard input")
+      ->type_name("PATH")->group(io);
+  convert.add_option("--output", raw.output, "the ELM folder")->type_name("DIR")->group(io);
+  flag("--mkdir",
+       "create the ELM folder and its parents if missing",
+       io);
+
+  const std::string what = "What to convert (default: every record)";
+  convert.add_option("--records", raw.records,
+                     "record numbers A to B, as the interactive block\n"
+                     "counts them; A- runs to the end")
+      ->type_name("A-B")->group(what);
+  convert.add_option("--numbers", raw.numbers,
+                     "asteroid numbers and ranges: 1-1000,4179")
+      ->type_name("LIST")->allow_extra_args(false)->group(what);
+  convert.add_option("--names", raw.names, "names, comma-separated, any case: Ceres,Vesta")
+      ->type_name("LIST")->allow_extra_args(false)->group(what);
+  convert.add_option("--names-from", raw.names_from,
+                     "names, one per line (- reads standard input)")
+      ->type_name("FILE")->group(what);
+  flag("--numbered-only",
+       "only asteroids that have a number",
+       what);
+  convert.add_option("--brighter-than", raw.brighter_than,
+                     "only asteroids of absolute magnitude H or less\n"
+                     "(brighter): 15.5")
+      ->type_name("H")->group(what);
+
+  const std::string bad = "Bad records and stale files";
+  flag("--keep-going",
+       "skip records that cannot be converted and count\n"
+                   "them, instead of stopping at the first",
+       bad);
+  convert.add_option("--rejects", raw.rejects,
+                     "one line per skipped record: record number, asteroid\n"
+                     "number (if readable), reason, the raw line; tabs\n"
+                     "between them")
+      ->type_name("FILE")->group(bad);
+  flag("--prune",
+       "after a whole-database run, remove the ELM files of\n"
+                   "the folder that this run did not write: <digits>.elm\n"
+                   "of 163 bytes only; anything else is left and named",
+       bad);
+
+  const std::string report = "Reporting";
+  flag("--dry-run",
+       "read, convert and count everything; write nothing",
+       report);
+  convert.add_option("--progress", raw.progress,
+                     "auto (when standard error is a terminal), always\n"
+                     "or never")
+      ->type_name("WHEN")
+      ->check([](const std::string& when) -> std::string {
+        if (when == "auto" || when == "always" || when == "never") return "";
+        return "'" + when + "' is not auto, always or never";
+      })
+      ->group(report);
+  flag("--quiet",
+       "no progress and no summary line; errors only",
+       report);
+  flag("--json",
+       "the summary as one JSON object on standard output",
+       report);
+  convert.set_help_flag("-h,--help", "print this help and exit")->group(report);
+}
+
+CommandLine Ended(int status, std::string out, std::string err) {
+  CommandLine result;
+  result.action = CommandLine::Action::kEnd;
+  result.status = status;
+  result.out = std::move(out);
+  result.err = std::move(err);
+  return result;
+}
+
+// One line: "vantrel: <what>", with the way to the help that applies.
+std::string UsageLine(std::string_view what, bool in_convert) {
+  std::string line = "vantrel: ";
+  line.append(what);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line + (in_convert ? " (see vantrel convert --help)\n" : " (see vantrel --help)\n");
 }
 
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
-  if (argc != 2 || argv == nullptr || argv[1] == nullptr) return std::nullopt;
-  const std::string_view option = argv[1];
-  if (option == "--help") return WriteAndReport(kHelpText);
-  if (option == "--version") return WriteAndReport(kVersionText);
-  return std::nullopt;
+bool ConvertOptions::WholeDatabase() const {
+  return !records && numbers.empty() && names.empty() && !names_from && !numbered_only &&
+         !brighter_than;
+}
+
+std::optional<std::vector<NumberRange>> ParseNumberList(std::string_view text) {
+  std::vector<NumberRange> ranges;
+  for (;;) {
+    const auto comma = text.find(',');
+    const std::optional<NumberRange> range = ParseRange(text.substr(0, comma), false);
+    if (!range) return std::nullopt;
+    ranges.push_back(*range);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  std::sort(ranges.begin(), ranges.end(), [](const NumberRange& a, const NumberRange& b) {
+    return a.first < b.first;
+  });
+  std::vector<NumberRange> merged;
+  for (const NumberRange& range : ranges) {
+    // Overlapping or adjacent ranges become one: 1-5,6-9 -> 1-9.
+    if (!merged.empty() && std::uint64_t{range.first} <= std::uint64_t{merged.back().last} + 1) {
+      merged.back().last = std::max(merged.back().last, range.last);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  return merged;
+}
+
+std::optional<NumberRange> ParseRecordRange(std::string_view text) {
+  return ParseRange(text, true);
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  if (argc <= 1 || argv == nullptr) return {};
+
+  CLI::App app("", "vantrel");
+  app.set_help_flag();  // the top level's help is written by hand below
+  bool help = false, version = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.require_subcommand(0, 1);
+  CLI::App* convert = app.add_subcommand("convert", std::string(kConvertDescription));
+  convert->footer(std::string(kConvertFooter));
+  RawConvertOptions raw;
+  DefineConvertOptions(*convert, raw);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return Ended(kExitDone, convert->help("vantrel"), "");
+  } catch (const CLI::ParseError& error) {
+    return Ended(kExitUsage, "", UsageLine(error.what(), convert->parsed()));
+  }
+  if (help) return Ended(kExitDone, std::string(kHelpText), "");
+  if (version) {
+    if (convert->parsed()) return Ended(kExitUsage, "", UsageLine("--version goes alone", false));
+    return Ended(kExitDone, std::string(kVersionText), "");
+  }
+  if (!convert->parsed()) return {};  // not reached: an argument was given
+
+  try {
+    CommandLine result;
+    result.action = CommandLine::Action::kConvert;
+    result.convert = CheckConvertOptions(raw, *convert);
+    return result;
+  } catch (const UsageError& error) {
+    return Ended(kExitUsage, "", UsageLine(error.message, true));
+  }
+}
+
+bool WriteStandardOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+void WriteStandardError(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }

@@ -1,10 +1,99 @@
-// The Linux-side command line: --help and --version answer and end; every
-// other argument list starts the program as usual.
+// The command line: `vantrel` alone starts the interactive program,
+// `--help` and `--version` answer and end, `vantrel convert [options]` runs
+// a conversion without questions. Parsing is pure: the texts to print and
+// the exit status come back to main(), which writes them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
-// Prints the help or version text to standard output and returns the exit
-// status (0) for "--help"/"--version" alone; otherwise returns nullopt and
-// prints nothing.
-std::optional<int> AnswerCommandLine(int argc, char** argv);
+// Exit statuses of `vantrel convert`: the BSD sysexits values where one
+// fits, so that cron wrappers read them as they read other tools'.
+inline constexpr int kExitDone = 0;
+// The run went to its end, but --keep-going skipped records that could not
+// be converted.
+inline constexpr int kExitRejected = 2;
+inline constexpr int kExitUsage = 64;       // EX_USAGE
+inline constexpr int kExitBadData = 65;     // EX_DATAERR: malformed database, bad record
+inline constexpr int kExitNoInput = 66;     // EX_NOINPUT: database missing or unreadable
+inline constexpr int kExitSoftware = 70;    // EX_SOFTWARE: a failure nothing explains
+inline constexpr int kExitCannotCreate = 73;  // EX_CANTCREAT: the output folder
+inline constexpr int kExitIoError = 74;     // EX_IOERR: writing failed
+// 128 + n after signal n, as a shell reports a command it stopped.
+inline constexpr int kExitSignalBase = 128;
+
+// Inclusive; first >= 1, first <= last.
+struct NumberRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  bool operator==(const NumberRange&) const = default;
+};
+
+enum class ProgressMode : std::uint8_t { kAuto, kAlways, kNever };
+
+// Everything `vantrel convert` was told, checked: every value parsed, no
+// combination left that contradicts itself.
+struct ConvertOptions {
+  std::optional<std::string> database;  // a host path, or "-" for standard input
+  std::optional<std::string> output;    // the ELM folder, a host path
+  bool make_output = false;             // --mkdir
+
+  // What to convert; all empty is every record.
+  std::optional<NumberRange> records;   // record numbers, as block mode counts
+  std::vector<NumberRange> numbers;     // asteroid numbers, sorted, merged
+  std::vector<std::string> names;       // as given, surrounding blanks removed
+  std::optional<std::string> names_from;  // a host path, or "-"
+  bool numbered_only = false;
+  std::optional<double> brighter_than;  // absolute magnitude H at most this
+
+  bool keep_going = false;
+  std::optional<std::string> rejects;   // a host path
+  bool prune = false;
+  bool dry_run = false;
+  ProgressMode progress = ProgressMode::kAuto;
+  bool quiet = false;
+  bool json = false;
+
+  // No selection and no filter: every record of the database.
+  bool WholeDatabase() const;
+  bool operator==(const ConvertOptions&) const = default;
+};
+
+struct CommandLine {
+  enum class Action : std::uint8_t {
+    kInteractive,  // no arguments
+    kEnd,          // help, version or a usage error: print and exit
+    kConvert,
+  };
+  Action action = Action::kInteractive;
+  int status = 0;     // for kEnd
+  std::string out;    // for standard output (help, version)
+  std::string err;    // for standard error (one "vantrel: ..." line)
+  ConvertOptions convert;
+};
+
+// argv as main() receives it. Every usage error is one line "vantrel: ..."
+// in `err` with status 64: an unknown option or argument, a missing or
+// malformed value, two options that cannot go together.
+//   {"vantrel"} -> kInteractive
+//   {"vantrel", "--version"} -> kEnd, 0, "vantrel 3d (3.4.0)\n"
+//   {"vantrel", "convert", "--numbers", "1-3,7"} -> kConvert, numbers {1-3, 7-7}
+//   {"vantrel", "convert", "--records", "9-2"} -> kEnd, 64
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// "1-1000,4179" -> {1-1000, 4179-4179}: numbers and ranges from 1 up,
+// sorted and merged; nullopt for anything else ("", "0", "5-3", "1,,2",
+// "x", a number beyond 32 bits).
+std::optional<std::vector<NumberRange>> ParseNumberList(std::string_view text);
+
+// "A-B", "A-" (to the end of the database) or "A": record numbers from 1.
+std::optional<NumberRange> ParseRecordRange(std::string_view text);
+
+// Writes `text` to standard output or error; false (with errno set) when it
+// could not be written whole, for a status that does not take silence for
+// an answer.
+bool WriteStandardOutput(std::string_view text);
+void WriteStandardError(std::string_view text);

@@ -1,80 +1,235 @@
-// --help and --version answer and end; every other argument list is left to
-// the interactive program, with nothing printed.
+// The command line: the interactive program without arguments, --help and
+// --version, and `convert` with every option's value and the combinations
+// that are refused.
 #include "shell/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Answer {
-  std::optional<int> status;
-  std::string printed;
-};
-
-Answer Answered(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
+CommandLine Parsed(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  testing::internal::CaptureStdout();
-  const std::optional<int> status =
-      AnswerCommandLine(static_cast<int>(args.size()), argv.data());
-  return {status, testing::internal::GetCapturedStdout()};
+  return ParseCommandLine(static_cast<int>(args.size()), argv.data());
 }
 
-TEST(AnswerCommandLine, VersionIsOneLineWithTheReleaseAndBuildVersion) {
-  const Answer answer = Answered({"vantrel", "--version"});
-  EXPECT_EQ(answer.status, std::optional<int>(0));
-  EXPECT_EQ(answer.printed, "vantrel 3d (3.4.0)\n");
+std::string Trace(const std::vector<std::string>& args) {
+  std::string trace;
+  for (const std::string& arg : args) trace += "[" + arg + "] ";
+  return trace;
 }
 
-TEST(AnswerCommandLine, HelpGivesUsageVariablesAndManualPage) {
-  const Answer answer = Answered({"vantrel", "--help"});
-  EXPECT_EQ(answer.status, std::optional<int>(0));
-  EXPECT_EQ(answer.printed.rfind("Usage: vantrel [--help | --version]\n", 0), 0u)
-      << answer.printed;
-  for (const char* part : {"ASTORB.DAT", "VANTREL_DRIVE_A ... VANTREL_DRIVE_Z",
-                           "$HOME", "set but empty variable means no such drive",
-                           "Quimbel.ini", "man vantrel\n"}) {
-    SCOPED_TRACE(part);
-    EXPECT_NE(answer.printed.find(part), std::string::npos);
-  }
+void ExpectLinesFit(const std::string& text) {
   // A help text is read in an 80-column terminal.
-  std::istringstream lines(answer.printed);
+  std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     SCOPED_TRACE(line);
     EXPECT_LE(line.size(), 79u);
   }
 }
 
-TEST(AnswerCommandLine, AnyOtherArgumentsStartTheProgramSilently) {
-  const std::vector<std::vector<std::string>> rows = {
-      {"vantrel"},
-      {"vantrel", ""},
-      {"vantrel", "-h"},
-      {"vantrel", "--HELP"},
-      {"vantrel", "--versions"},
-      {"vantrel", "help"},
-      {"vantrel", "--help", "--version"},
-      {"vantrel", "--version", "extra"},
-      {"vantrel", "astorb.dat"},
-  };
-  for (const auto& row : rows) {
-    std::string trace;
-    for (const std::string& arg : row) trace += "[" + arg + "] ";
-    SCOPED_TRACE(trace);
-    const Answer answer = Answered(row);
-    EXPECT_EQ(answer.status, std::nullopt);
-    EXPECT_EQ(answer.printed, "");
+// Convert options from `convert` and the rest.
+ConvertOptions Converted(std::vector<std::string> args) {
+  args.insert(args.begin(), {"vantrel", "convert"});
+  const CommandLine line = Parsed(args);
+  EXPECT_EQ(line.action, CommandLine::Action::kConvert) << Trace(args) << line.err;
+  EXPECT_EQ(line.err, "");
+  return line.convert;
+}
+
+TEST(ParseCommandLine, NoArgumentsStartTheInteractiveProgram) {
+  EXPECT_EQ(Parsed({"vantrel"}).action, CommandLine::Action::kInteractive);
+  EXPECT_EQ(ParseCommandLine(0, nullptr).action, CommandLine::Action::kInteractive);
+}
+
+TEST(ParseCommandLine, VersionIsOneLineWithTheReleaseAndBuildVersion) {
+  const CommandLine line = Parsed({"vantrel", "--version"});
+  EXPECT_EQ(line.action, CommandLine::Action::kEnd);
+  EXPECT_EQ(line.status, 0);
+  EXPECT_EQ(line.out, "vantrel 3d (3.4.0)\n");
+  EXPECT_EQ(line.err, "");
+}
+
+TEST(ParseCommandLine, HelpGivesUsageVariablesAndManualPage) {
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const CommandLine line = Parsed({"vantrel", option});
+    EXPECT_EQ(line.action, CommandLine::Action::kEnd);
+    EXPECT_EQ(line.status, 0);
+    EXPECT_EQ(line.out.rfind("Usage: vantrel [--help | --version]\n"
+                             "       vantrel convert [OPTIONS]\n", 0), 0u) << line.out;
+    for (const char* part : {"ASTORB.DAT", "VANTREL_DRIVE_A ... VANTREL_DRIVE_Z", "$HOME",
+                             "set but empty variable means no such drive", "Quimbel.ini",
+                             "vantrel convert --help", "man vantrel\n"}) {
+      SCOPED_TRACE(part);
+      EXPECT_NE(line.out.find(part), std::string::npos);
+    }
+    ExpectLinesFit(line.out);
   }
 }
 
-TEST(AnswerCommandLine, NoArgumentVectorAtAllStartsTheProgram) {
-  EXPECT_EQ(AnswerCommandLine(0, nullptr), std::nullopt);
+TEST(ParseCommandLine, ConvertHelpNamesEveryOptionAndExitStatus) {
+  const CommandLine line = Parsed({"vantrel", "convert", "--help"});
+  EXPECT_EQ(line.action, CommandLine::Action::kEnd);
+  EXPECT_EQ(line.status, 0);
+  EXPECT_EQ(line.err, "");
+  EXPECT_EQ(line.out.rfind("Usage: vantrel convert [OPTIONS]\n\nConverts ASTORB.DAT into ELM", 0), 0u)
+      << line.out;
+  for (const char* part :
+       {"  --database PATH", "  --output DIR",
+        "  --mkdir ", "  --records A-B", "  --numbers LIST", "  --names LIST",
+        "  --names-from FILE", "  --numbered-only", "  --brighter-than H", "  --keep-going",
+        "  --rejects FILE", "  --prune", "  --dry-run", "  --progress WHEN", "  --quiet",
+        "  --json", "  -h,--help", "Exit status:", "\n  0 ", "\n  2 ", "\n  64 ", "\n  65 ",
+        "\n  66 ", "\n  70 ", "\n  73 ", "\n  74 ", "\n  128+n ", "Quimbel.ini"}) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(line.out.find(part), std::string::npos) << line.out;
+  }
+  ExpectLinesFit(line.out);
+}
+
+TEST(ParseCommandLine, ConvertWithoutOptionsConvertsTheWholeDatabaseOfTheSettings) {
+  const ConvertOptions options = Converted({});
+  EXPECT_EQ(options, ConvertOptions{});
+  EXPECT_TRUE(options.WholeDatabase());
+}
+
+TEST(ParseCommandLine, ConvertTakesEveryOption) {
+  const ConvertOptions options = Converted(
+      {"--database", "astorb.dat.gz", "--output=/srv/elm", "--mkdir", "--keep-going",
+       "--rejects", "bad.txt", "--prune", "--dry-run", "--progress=never", "--quiet",
+       "--json"});
+  ConvertOptions expected;
+  expected.database = "astorb.dat.gz";
+  expected.output = "/srv/elm";
+  expected.make_output = true;
+  expected.keep_going = true;
+  expected.rejects = "bad.txt";
+  expected.prune = true;
+  expected.dry_run = true;
+  expected.progress = ProgressMode::kNever;
+  expected.quiet = true;
+  expected.json = true;
+  EXPECT_EQ(options, expected);
+
+  ConvertOptions selection = Converted(
+      {"--database", "-", "--records", "10-20", "--numbers", "1-3,7", "--numbers", "4",
+       "--names", " Ceres , 1999 AB", "--names", "Vesta", "--names-from", "list.txt",
+       "--numbered-only", "--brighter-than", "15.5", "--progress", "always"});
+  EXPECT_EQ(selection.database, "-");
+  EXPECT_EQ(selection.records, (NumberRange{10, 20}));
+  EXPECT_EQ(selection.numbers, (std::vector<NumberRange>{{1, 4}, {7, 7}}));
+  EXPECT_EQ(selection.names, (std::vector<std::string>{"Ceres", "1999 AB", "Vesta"}));
+  EXPECT_EQ(selection.names_from, "list.txt");
+  EXPECT_TRUE(selection.numbered_only);
+  EXPECT_EQ(selection.brighter_than, 15.5);
+  EXPECT_EQ(selection.progress, ProgressMode::kAlways);
+  EXPECT_FALSE(selection.WholeDatabase());
+}
+
+TEST(ParseCommandLine, EachSelectionOrFilterMakesTheRunPartial) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"--records", "1-"},       {"--numbers", "1"},       {"--names", "Ceres"},
+      {"--names-from", "f.txt"}, {"--numbered-only"},      {"--brighter-than", "99"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Trace(row));
+    EXPECT_FALSE(Converted(row).WholeDatabase());
+  }
+}
+
+// Each kind of usage error: status 64 and one line naming what is wrong.
+TEST(ParseCommandLine, UsageErrorsAreOneLineWithStatus64) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Row> rows = {
+      {{"vantrel", "astorb.dat"}, "astorb.dat"},
+      {{"vantrel", "convrt"}, "convrt"},
+      {{"vantrel", "--HELP"}, "--HELP"},
+      {{"vantrel", "--version", "extra"}, "extra"},
+      {{"vantrel", "convert", "--version"}, "--version"},
+      {{"vantrel", "convert", "--data", "x"}, "--data"},
+      {{"vantrel", "convert", "extra"}, "extra"},
+      {{"vantrel", "convert", "--database"}, "--database"},
+      {{"vantrel", "convert", "--database="}, "--database"},
+      {{"vantrel", "convert", "--database", ""}, "--database: empty path"},
+      {{"vantrel", "convert", "--database", "a", "--database", "b"}, "--database"},
+      {{"vantrel", "convert", "--output", "-"}, "--output"},
+      {{"vantrel", "convert", "--records", "9-2"}, "--records: '9-2'"},
+      {{"vantrel", "convert", "--records", "0-5"}, "--records: '0-5'"},
+      {{"vantrel", "convert", "--records", "a-b"}, "--records"},
+      {{"vantrel", "convert", "--numbers", "1,,2"}, "--numbers: '1,,2'"},
+      {{"vantrel", "convert", "--numbers", "0"}, "--numbers: '0'"},
+      {{"vantrel", "convert", "--numbers", "1-1000,x"}, "--numbers"},
+      {{"vantrel", "convert", "--numbers", "99999999999"}, "--numbers"},
+      {{"vantrel", "convert", "--numbers", "1", "2"}, "2"},
+      {{"vantrel", "convert", "--names", "Ceres,,Vesta"}, "empty name"},
+      {{"vantrel", "convert", "--brighter-than", "bright"}, "--brighter-than: 'bright'"},
+      {{"vantrel", "convert", "--brighter-than", "nan"}, "--brighter-than"},
+      {{"vantrel", "convert", "--brighter-than", "15,5"}, "--brighter-than"},
+      {{"vantrel", "convert", "--progress=sometimes"}, "--progress"},
+      {{"vantrel", "convert", "--quiet=3"}, "quiet"},
+      {{"vantrel", "convert", "--rejects", "-"}, "--rejects"},
+      {{"vantrel", "convert", "--prune", "--records", "1-10"}, "--prune needs a whole-database"},
+      {{"vantrel", "convert", "--numbered-only", "--prune"}, "--numbered-only"},
+      {{"vantrel", "convert", "--prune", "--brighter-than", "9"}, "--brighter-than"},
+      {{"vantrel", "convert", "--mkdir"}, "--mkdir needs --output"},
+      {{"vantrel", "convert", "--quiet", "--progress", "always"}, "contradict"},
+      {{"vantrel", "convert", "--database", "-", "--names-from", "-"}, "standard input"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Trace(row.args));
+    const CommandLine line = Parsed(row.args);
+    EXPECT_EQ(line.action, CommandLine::Action::kEnd);
+    EXPECT_EQ(line.status, 64);
+    EXPECT_EQ(line.out, "");
+    EXPECT_EQ(line.err.rfind("vantrel: ", 0), 0u) << line.err;
+    EXPECT_NE(line.err.find(row.says), std::string::npos) << line.err;
+    ASSERT_FALSE(line.err.empty());
+    EXPECT_EQ(line.err.find('\n'), line.err.size() - 1) << line.err;
+  }
+}
+
+TEST(ParseNumberList, NumbersAndRangesSortedAndMerged) {
+  struct Row {
+    const char* text;
+    std::vector<NumberRange> ranges;
+  };
+  const std::vector<Row> rows = {
+      {"1", {{1, 1}}},
+      {"1-1000,4179", {{1, 1000}, {4179, 4179}}},
+      {"4179,1-1000", {{1, 1000}, {4179, 4179}}},
+      {"1-5,6-9", {{1, 9}}},
+      {"1-5,3-4", {{1, 5}}},
+      {"7,7", {{7, 7}}},
+      {"4294967295", {{4294967295u, 4294967295u}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(ParseNumberList(row.text), row.ranges);
+  }
+  for (const char* bad : {"", ",", "1,", ",1", "0", "-1", "1-", "5-3", "1 - 3", " 1", "1e3",
+                          "+1", "0x10", "4294967296", "1-2-3"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(ParseNumberList(bad), std::nullopt);
+  }
+}
+
+TEST(ParseRecordRange, ClosedOpenAndSingle) {
+  EXPECT_EQ(ParseRecordRange("1-100"), (NumberRange{1, 100}));
+  EXPECT_EQ(ParseRecordRange("50"), (NumberRange{50, 50}));
+  EXPECT_EQ(ParseRecordRange("50-"), (NumberRange{50, 4294967295u}));
+  for (const char* bad : {"", "-", "-5", "0", "0-", "3-2", "1,2", "a"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(ParseRecordRange(bad), std::nullopt);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+// The convert run's texts: summary, JSON, rejects lines, progress.
+#include "conversion/convert_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kLeftAloneShown = 5;
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string SignalName(int signal_number) {
+  switch (signal_number) {
+    case 1: return "SIGHUP";
+    case 2: return "SIGINT";
+    case 15: return "SIGTERM";
+    default: return "signal " + std::to_string(signal_number);
+  }
+}
+
+// A whole number as the JSON text of a double that may be large: no
+// exponent, at most `decimals` places.
+std::string JsonNumber(double value, int decimals) {
+  if (!std::isfinite(value)) return "0";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// The length of the UTF-8 sequence at `text[i]`, or 0 when it is not one
+// (a stray continuation byte, an overlong or cut sequence, a surrogate).
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3Fu);
+  }
+  if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+      (code >= 0xD800 && code <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+double FilesPerSecond(const ConvertSummary& summary) {
+  if (!(summary.elapsed_seconds > 0)) return 0;
+  const double files = static_cast<double>(summary.dry_run ? summary.converted : summary.written);
+  return files / summary.elapsed_seconds;
+}
+
+std::string SummaryLine(const ConvertSummary& summary) {
+  std::string line = "vantrel: ";
+  if (summary.dry_run) {
+    line += "dry run: " + std::to_string(summary.converted) + " converted, nothing written, ";
+  } else {
+    line += std::to_string(summary.written) + " written, ";
+  }
+  line += std::to_string(summary.filtered) + " skipped by filter, " +
+          std::to_string(summary.rejected) + " rejected, " + std::to_string(summary.pruned) +
+          (summary.dry_run ? " to prune; " : " pruned; ") + std::to_string(summary.records) +
+          " records in " + Format("%.1f", summary.elapsed_seconds) + " s (" +
+          Format("%.0f", FilesPerSecond(summary)) + " files/s)";
+  if (summary.signal != 0) line += "; interrupted by " + SignalName(summary.signal);
+  if (!summary.error.empty()) line += "; stopped by the error above";
+  if (!summary.prune_note.empty()) line += "; not pruned: " + summary.prune_note;
+  if (summary.left_alone_count > 0) {
+    line += "; left alone: ";
+    for (std::size_t i = 0; i < summary.left_alone.size() && i < kLeftAloneShown; ++i) {
+      if (i > 0) line += ", ";
+      line += summary.left_alone[i];
+    }
+    const std::uint64_t shown = std::min<std::uint64_t>(summary.left_alone.size(), kLeftAloneShown);
+    if (summary.left_alone_count > shown) {
+      line += " and " + std::to_string(summary.left_alone_count - shown) + " more";
+    }
+  }
+  // One line whatever the names hold.
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line + "\n";
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    char escape[8];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else if (c >= 0x80) {
+      // A host file name need not be UTF-8; JSON text must be.
+      const std::size_t length = Utf8Length(text, i);
+      if (length == 0) {
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        out += escape;
+        ++i;
+        continue;
+      }
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    } else {
+      out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  return out + "\"";
+}
+
+std::string SummaryJson(const ConvertSummary& summary) {
+  std::string left = "[";
+  for (std::size_t i = 0; i < summary.left_alone.size(); ++i) {
+    if (i > 0) left += ",";
+    left += JsonString(summary.left_alone[i]);
+  }
+  left += "]";
+  const auto text_or_null = [](const std::string& text) {
+    return text.empty() ? std::string("null") : JsonString(text);
+  };
+  return "{\"status\":" + std::to_string(summary.status) +
+         ",\"records\":" + std::to_string(summary.records) +
+         ",\"converted\":" + std::to_string(summary.converted) +
+         ",\"written\":" + std::to_string(summary.written) +
+         ",\"skipped_by_filter\":" + std::to_string(summary.filtered) +
+         ",\"rejected\":" + std::to_string(summary.rejected) +
+         ",\"pruned\":" + std::to_string(summary.pruned) + ",\"left_alone\":" + left +
+         ",\"left_alone_count\":" + std::to_string(summary.left_alone_count) +
+         ",\"prune_note\":" + text_or_null(summary.prune_note) +
+         ",\"elapsed_seconds\":" + JsonNumber(summary.elapsed_seconds, 3) +
+         ",\"files_per_second\":" + JsonNumber(FilesPerSecond(summary), 1) +
+         ",\"dry_run\":" + (summary.dry_run ? "true" : "false") +
+         ",\"interrupted\":" + (summary.signal != 0 ? "true" : "false") +
+         ",\"signal\":" + (summary.signal != 0 ? JsonString(SignalName(summary.signal)) : "null") +
+         ",\"error\":" + text_or_null(summary.error) + "}\n";
+}
+
+std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroid_number,
+                       std::string_view reason, std::string_view raw) {
+  while (!raw.empty() && raw.back() == '\0') raw.remove_suffix(1);
+  std::string line = std::to_string(record_number) + "\t";
+  if (asteroid_number) line += Format("%.0f", *asteroid_number);
+  line += "\t";
+  for (char c : reason) line += (c == '\t' || c == '\n') ? ' ' : c;
+  line += "\t";
+  line.append(raw);
+  return line + "\n";
+}
+
+std::string DurationText(double seconds) {
+  const auto whole = static_cast<std::uint64_t>(std::llround(seconds > 0 ? seconds : 0));
+  char text[32];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                  static_cast<unsigned long long>(whole / 3600),
+                  static_cast<unsigned long long>(whole / 60 % 60),
+                  static_cast<unsigned long long>(whole % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(whole / 60),
+                  static_cast<unsigned long long>(whole % 60));
+  }
+  return text;
+}
+
+std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total,
+                         std::uint64_t files, double elapsed_seconds) {
+  const double rate = elapsed_seconds > 0 ? static_cast<double>(files) / elapsed_seconds : 0;
+  std::string text = std::to_string(done);
+  if (total && *total > 0) {
+    // The total can be an estimate that the run outgrows.
+    const std::uint64_t percent = done >= *total ? 100 : done * 100 / *total;
+    text += " of " + std::to_string(*total) + " records (" + std::to_string(percent) + "%)";
+  } else {
+    text += " records";
+  }
+  text += ", " + Format("%.0f", rate) + " files/s";
+  if (total && done > 0 && elapsed_seconds > 0) {
+    const double left = done >= *total ? 0
+                                       : static_cast<double>(*total - done) * elapsed_seconds /
+                                             static_cast<double>(done);
+    text += ", " + DurationText(left) + " left";
+  }
+  return text;
+}
+
+ProgressPrinter::ProgressPrinter(Sink sink, bool smart, int width, double period)
+    : sink_(std::move(sink)), smart_(smart), width_(width), period_(period) {}
+
+void ProgressPrinter::Update(double now, const std::function<std::string()>& make) {
+  if (last_ && now - *last_ < period_) return;
+  last_ = now;
+  std::string text = "vantrel: " + make();
+  if (smart_) {
+    // One column short of the width: a line that fills the last column
+    // leaves some terminals waiting to wrap, and the next \r then lands on
+    // the row below.
+    const std::size_t room = width_ > 1 ? static_cast<std::size_t>(width_ - 1) : 1;
+    if (text.size() > room) text.resize(room);
+    sink_("\r" + text + "\x1b[K");
+  } else {
+    sink_(text + "\n");
+  }
+  drawn_ = true;
+}
+
+void ProgressPrinter::Clear() {
+  if (smart_ && drawn_) sink_("\r\x1b[K");
+  drawn_ = false;
+}
+
+bool IsSmartTerminal(bool is_tty, const char* term) {
+  return is_tty && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}

@@ -1,0 +1,93 @@
+// What `vantrel convert` tells: the summary (one line for people, one JSON
+// object for scripts), the rejects file's lines and the progress line. The
+// texts are pure; ProgressPrinter decides once how a terminal is drawn on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The counts of one run, and how it ended.
+struct ConvertSummary {
+  std::uint64_t records = 0;    // records read from the database
+  std::uint64_t converted = 0;  // ELM lines built (and written, unless a dry run)
+  std::uint64_t written = 0;    // ELM files written
+  std::uint64_t filtered = 0;   // records the selection left out
+  std::uint64_t rejected = 0;   // bad records skipped under --keep-going
+  std::uint64_t pruned = 0;     // stale ELM files removed (counted only, in a dry run)
+  // Entries that looked like stale ELM files but were left: "12.ELM (52
+  // bytes)", "13.elm (a link)". `left_alone_count` counts them all; the
+  // names hold the first few.
+  std::vector<std::string> left_alone;
+  std::uint64_t left_alone_count = 0;
+  std::string prune_note;  // why --prune did nothing, when it did not run
+  double elapsed_seconds = 0;
+  bool dry_run = false;
+  int signal = 0;     // the signal that stopped the run, 0 for none
+  std::string error;  // the message of the failure that stopped it, if any
+  int status = 0;     // the exit status
+};
+
+// Files (or, in a dry run, lines) per second; 0 before any time has passed.
+double FilesPerSecond(const ConvertSummary& summary);
+
+// One line for standard error:
+// "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004
+// records in 0.5 s (2000 files/s)", then what ended it early, a dry run,
+// and the entries --prune left alone.
+std::string SummaryLine(const ConvertSummary& summary);
+
+// The same as one JSON object on one line, for standard output. Every key
+// is always present; texts are escaped, bytes that are not UTF-8 as \u00XX.
+std::string SummaryJson(const ConvertSummary& summary);
+
+// JSON string literal of `text`, quotes included.
+std::string JsonString(std::string_view text);
+
+// A line of the rejects file: record number, asteroid number (empty when it
+// does not read), reason and the raw record, tab-separated, LF at the end.
+// The raw record keeps its bytes but loses the zero fill of a short read.
+//   RejectLine(12, 433, "semimajor axis is 0", "   433 Eros ...")
+//     -> "12\t433\tsemimajor axis is 0\t   433 Eros ...\n"
+std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroid_number,
+                       std::string_view reason, std::string_view raw);
+
+// "123456 of 1504216 records (8%), 25300 files/s, 0:53 left"; without a
+// total: "123456 records, 25300 files/s".
+std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total,
+                         std::uint64_t files, double elapsed_seconds);
+
+// "0:07", "12:05", "1:02:03" for a number of seconds.
+std::string DurationText(double seconds);
+
+// Where the progress goes: one line overwritten in place on a smart
+// terminal (a tty whose TERM is not "dumb"), elided to its width; plain
+// lines otherwise. Redrawn at most every `period` seconds of the clock
+// handed to Update, never per record.
+class ProgressPrinter {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+  ProgressPrinter(Sink sink, bool smart, int width, double period);
+
+  // Draws `text` when the period has passed since the last drawing (or
+  // nothing was drawn yet); `make` is called only then.
+  void Update(double now, const std::function<std::string()>& make);
+  // Wipes the line on a smart terminal, so that the next line starts in
+  // column 1 of an empty row. Nothing when nothing is drawn.
+  void Clear();
+  bool Drawn() const { return drawn_; }
+
+ private:
+  Sink sink_;
+  bool smart_;
+  int width_;
+  double period_;
+  std::optional<double> last_;
+  bool drawn_ = false;
+};
+
+// A tty whose TERM is set and not "dumb", as ninja decides it.
+bool IsSmartTerminal(bool is_tty, const char* term);

@@ -1,0 +1,44 @@
+// Which records a `vantrel convert` run converts: a range of record
+// numbers, lists of asteroid numbers and names, and the filters. A pure
+// predicate over a parsed record and its record number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/database.h"
+#include "shell/command_line.h"
+
+// A name as the interactive search compares it: the first 18 characters
+// over 18 blanks, upper-cased.
+using NameKey = std::array<char, 18>;
+NameKey MakeNameKey(std::string_view name);
+
+struct RecordSelection {
+  NumberRange records{1, 0xFFFFFFFFu};
+  // A record in either list is taken; both empty takes every record.
+  std::vector<NumberRange> numbers;  // sorted, merged
+  std::vector<NameKey> names;        // sorted, no repeats
+  bool numbered_only = false;
+  std::optional<double> brighter_than;
+};
+
+// The options' selection, with the names read from --names-from added.
+RecordSelection MakeSelection(const ConvertOptions& options,
+                              const std::vector<std::string>& more_names);
+
+// True when the record is to be converted: its record number lies in the
+// range; its number (AsteroidNumber 1 and up) or its name is listed, when
+// lists are given; it is numbered, with --numbered-only; its absolute
+// magnitude is at most the limit, with --brighter-than.
+//   names {"CERES"}: "Ceres" + 13 blanks -> true; "Cere" + 14 blanks -> false
+//   numbers {1-3}: AsteroidNumber 2 -> true; 0 (unnumbered) -> false
+bool IsSelected(const RecordSelection& selection, const AsteroidRecord& record,
+                std::uint32_t record_number);
+
+// The names of a --names-from file: one per line (LF or CR LF), surrounding
+// blanks removed, empty lines skipped.
+std::vector<std::string> NamesFromText(std::string_view text);

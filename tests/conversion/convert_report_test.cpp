@@ -1,0 +1,211 @@
+// The convert run's texts: the summary line and its JSON object, the
+// rejects file's lines, the progress text and how it is drawn.
+#include "conversion/convert_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ConvertSummary Finished() {
+  ConvertSummary summary;
+  summary.records = 1004;
+  summary.converted = 1000;
+  summary.written = 1000;
+  summary.filtered = 3;
+  summary.rejected = 1;
+  summary.pruned = 2;
+  summary.elapsed_seconds = 0.5;
+  return summary;
+}
+
+TEST(SummaryLine, CountsTimeRateAndHowTheRunEnded) {
+  struct Row {
+    const char* what;
+    ConvertSummary summary;
+    std::string line;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"finished", Finished(),
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
+                  "records in 0.5 s (2000 files/s)\n"});
+  ConvertSummary dry = Finished();
+  dry.dry_run = true;
+  dry.written = 0;
+  rows.push_back({"dry run", dry,
+                  "vantrel: dry run: 1000 converted, nothing written, 3 skipped by filter, 1 "
+                  "rejected, 2 to prune; 1004 records in 0.5 s (2000 files/s)\n"});
+  ConvertSummary signalled = Finished();
+  signalled.signal = 15;
+  signalled.prune_note = "the run was interrupted";
+  signalled.pruned = 0;
+  rows.push_back({"interrupted", signalled,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 0 pruned; 1004 "
+                  "records in 0.5 s (2000 files/s); interrupted by SIGTERM; not pruned: the "
+                  "run was interrupted\n"});
+  ConvertSummary stopped;
+  stopped.error = "record 7: semimajor axis is 0";
+  rows.push_back({"stopped, nothing timed", stopped,
+                  "vantrel: 0 written, 0 skipped by filter, 0 rejected, 0 pruned; 0 records in "
+                  "0.0 s (0 files/s); stopped by the error above\n"});
+  ConvertSummary left = Finished();
+  left.left_alone = {"12.ELM (52 bytes)", "13.elm (a link)", "14.elm (a folder)", "a", "b"};
+  left.left_alone_count = 7;
+  rows.push_back({"left alone, more than shown", left,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
+                  "records in 0.5 s (2000 files/s); left alone: 12.ELM (52 bytes), 13.elm (a "
+                  "link), 14.elm (a folder), a, b and 2 more\n"});
+  ConvertSummary odd = Finished();
+  odd.left_alone = {"x\ny.elm"};
+  odd.left_alone_count = 1;
+  rows.push_back({"a line break in a name", odd,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
+                  "records in 0.5 s (2000 files/s); left alone: x y.elm\n"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(SummaryLine(row.summary), row.line);
+  }
+}
+
+TEST(SummaryJson, EveryKeyOnOneLine) {
+  ConvertSummary summary = Finished();
+  summary.status = 2;
+  summary.left_alone = {"12.ELM (52 bytes)"};
+  summary.left_alone_count = 1;
+  EXPECT_EQ(SummaryJson(summary),
+            "{\"status\":2,\"records\":1004,\"converted\":1000,\"written\":1000,"
+            "\"skipped_by_filter\":3,\"rejected\":1,\"pruned\":2,"
+            "\"left_alone\":[\"12.ELM (52 bytes)\"],\"left_alone_count\":1,\"prune_note\":null,"
+            "\"elapsed_seconds\":0.500,\"files_per_second\":2000.0,\"dry_run\":false,"
+            "\"interrupted\":false,\"signal\":null,\"error\":null}\n");
+  ConvertSummary stopped;
+  stopped.status = 130;
+  stopped.signal = 2;
+  stopped.error = "record 3: \"bad\"";
+  stopped.prune_note = "the run was interrupted";
+  stopped.dry_run = true;
+  const std::string json = SummaryJson(stopped);
+  for (const char* part : {"\"dry_run\":true", "\"interrupted\":true", "\"signal\":\"SIGINT\"",
+                           "\"error\":\"record 3: \\\"bad\\\"\"",
+                           "\"prune_note\":\"the run was interrupted\"", "\"left_alone\":[]"}) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(json.find(part), std::string::npos) << json;
+  }
+}
+
+TEST(JsonString, EscapesQuotesControlsAndBytesThatAreNotUtf8) {
+  struct Row {
+    std::string text;
+    std::string json;
+  };
+  for (const Row& row : std::vector<Row>{
+           {"", "\"\""},
+           {"plain /srv/elm", "\"plain /srv/elm\""},
+           {"a\"b\\c", "\"a\\\"b\\\\c\""},
+           {"tab\tline\nnul" + std::string(1, '\0') + "\x1b\x7f", "\"tab\\tline\\nnul\\u0000\\u001b\\u007f\""},
+           {"K\xc3\xb6ln \xe2\x82\xac \xf0\x9f\x9a\x80", "\"K\xc3\xb6ln \xe2\x82\xac \xf0\x9f\x9a\x80\""},
+           {"latin1 \xf6", "\"latin1 \\u00f6\""},
+           {"cut \xe2\x82", "\"cut \\u00e2\\u0082\""},
+           {"overlong \xc0\xaf", "\"overlong \\u00c0\\u00af\""},
+           {"surrogate \xed\xa0\x80", "\"surrogate \\u00ed\\u00a0\\u0080\""},
+       }) {
+    SCOPED_TRACE(row.json);
+    EXPECT_EQ(JsonString(row.text), row.json);
+  }
+}
+
+TEST(RejectLine, RecordNumberReasonAndRawLineTabSeparated) {
+  EXPECT_EQ(RejectLine(12, 433.0f, "semimajor axis is 0", "   433 Eros"),
+            "12\t433\tsemimajor axis is 0\t   433 Eros\n");
+  EXPECT_EQ(RejectLine(9, std::nullopt, "number field: overflow", "xx"),
+            "9\t\tnumber field: overflow\txx\n");
+  // The zero fill of a cut last record is not part of the line; a tab in
+  // the reason would shift the raw line's column.
+  EXPECT_EQ(RejectLine(3, 0.0f, "cut\tshort", std::string("abc\0\0\0", 6)),
+            "3\t0\tcut short\tabc\n");
+}
+
+TEST(ProgressText, CountPercentRateAndTimeLeft) {
+  struct Row {
+    std::uint64_t done;
+    std::optional<std::uint64_t> total;
+    std::uint64_t files;
+    double elapsed;
+    const char* text;
+  };
+  for (const Row& row : std::vector<Row>{
+           {0, 1504216, 0, 0, "0 of 1504216 records (0%), 0 files/s"},
+           {123456, 1504216, 123456, 4.88, "123456 of 1504216 records (8%), 25298 files/s, 0:55 left"},
+           {750000, 1500000, 700000, 30, "750000 of 1500000 records (50%), 23333 files/s, 0:30 left"},
+           {1600000, 1500000, 10, 10, "1600000 of 1500000 records (100%), 1 files/s, 0:00 left"},
+           {5000, std::nullopt, 4000, 2, "5000 records, 2000 files/s"},
+           {10, 3600000, 10, 10, "10 of 3600000 records (0%), 1 files/s, 999:59:50 left"},
+       }) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(ProgressText(row.done, row.total, row.files, row.elapsed), row.text);
+  }
+}
+
+TEST(DurationText, MinutesAndHours) {
+  EXPECT_EQ(DurationText(0), "0:00");
+  EXPECT_EQ(DurationText(7.4), "0:07");
+  EXPECT_EQ(DurationText(725), "12:05");
+  EXPECT_EQ(DurationText(3723), "1:02:03");
+  EXPECT_EQ(DurationText(-3), "0:00");
+}
+
+struct Drawn {
+  std::string bytes;
+  ProgressPrinter::Sink Sink() {
+    return [this](std::string_view text) { bytes += text; };
+  }
+};
+
+TEST(ProgressPrinter, SmartTerminalOverwritesOneElidedLineOnAClock) {
+  Drawn drawn;
+  ProgressPrinter printer(drawn.Sink(), true, 21, 0.25);
+  int made = 0;
+  auto make = [&] {
+    ++made;
+    return "record " + std::to_string(made * 1000);
+  };
+  printer.Update(0.0, make);
+  printer.Update(0.1, make);  // too soon: not even made
+  printer.Update(0.3, make);
+  EXPECT_EQ(made, 2);
+  // 20 columns of a 21-column terminal, erased to the end after.
+  EXPECT_EQ(drawn.bytes, "\rvantrel: record 1000\x1b[K"
+                         "\rvantrel: record 2000\x1b[K");
+  drawn.bytes.clear();
+  ProgressPrinter narrow(drawn.Sink(), true, 12, 0.25);
+  narrow.Update(0, [] { return std::string("123456789"); });
+  EXPECT_EQ(drawn.bytes, "\rvantrel: 12\x1b[K");
+  drawn.bytes.clear();
+  narrow.Clear();
+  EXPECT_EQ(drawn.bytes, "\r\x1b[K");
+  drawn.bytes.clear();
+  narrow.Clear();
+  EXPECT_EQ(drawn.bytes, "");
+}
+
+TEST(ProgressPrinter, PlainStreamGetsWholeLines) {
+  Drawn drawn;
+  ProgressPrinter printer(drawn.Sink(), false, 20, 1.0);
+  printer.Update(0, [] { return std::string("a long line of progress text"); });
+  printer.Update(0.5, [] { return std::string("skipped"); });
+  printer.Update(1.0, [] { return std::string("b"); });
+  printer.Clear();
+  EXPECT_EQ(drawn.bytes, "vantrel: a long line of progress text\nvantrel: b\n");
+}
+
+TEST(IsSmartTerminal, TtyWithATermThatIsNotDumb) {
+  EXPECT_TRUE(IsSmartTerminal(true, "xterm-256color"));
+  EXPECT_FALSE(IsSmartTerminal(true, "dumb"));
+  EXPECT_FALSE(IsSmartTerminal(true, nullptr));
+  EXPECT_FALSE(IsSmartTerminal(true, ""));
+  EXPECT_FALSE(IsSmartTerminal(false, "xterm"));
+}
+
+}  // namespace
