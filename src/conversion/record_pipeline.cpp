@@ -135,6 +135,9 @@ class RecordReader {
       // A record read past the end is zero bytes: epoch year 0, and its
       // semimajor axis of 0 would divide by zero.
       if (epoch.EpochYear == 0) {
+        if (options_.epoch_year_zero_is_bad && !database_.AtDatabaseEnd()) {
+          Raise(ErrorCode::kIllegalFunctionCall, "epoch year 0");
+        }
         pass.outcome = Pass::Outcome::kPastEnd;
         return;
       }
@@ -193,7 +196,7 @@ class RecordReader {
 // The writing half: one pass at a time, in record order. Returns with
 // `outcome` complete but for a failure raised here, which the caller
 // records.
-void WritePasses(Program& program, RecordReader& reader, OnBadRecord on_bad_record,
+void WritePasses(Program& program, RecordReader& reader, const PipelineOptions& options,
                  RunReporter& reporter, RunOutcome& outcome) {
   RunCounts& counts = outcome.counts;
   for (;;) {
@@ -208,6 +211,7 @@ void WritePasses(Program& program, RecordReader& reader, OnBadRecord on_bad_reco
       case Pass::Outcome::kReadFailed:
         outcome.end = RunEnd::kFailure;
         outcome.failure = pass.failure;
+        outcome.failed_at = FailedAt::kRead;
         return;
       case Pass::Outcome::kBadRecord:
       case Pass::Outcome::kNumberFailed:
@@ -215,9 +219,11 @@ void WritePasses(Program& program, RecordReader& reader, OnBadRecord on_bad_reco
           reporter.Converting(pass.r, pass.file_number);
         }
         ++counts.records;
-        if (on_bad_record == OnBadRecord::kStop) {
+        if (options.on_bad_record == OnBadRecord::kStop) {
           outcome.end = RunEnd::kFailure;
           outcome.failure = pass.failure;
+          outcome.failed_at = FailedAt::kRecord;
+          outcome.failed_bytes = pass.bytes;
           return;
         }
         ++counts.rejected;
@@ -229,9 +235,11 @@ void WritePasses(Program& program, RecordReader& reader, OnBadRecord on_bad_reco
         break;
       case Pass::Outcome::kWrite: {
         reporter.Converting(pass.r, pass.file_number);
-        ElmLine line = pass.line;
-        StampElmLine(line, CurrentDateTime(program.clock), program.country);
-        WriteElmFile(program, line, pass.file_number);
+        if (options.write_files) {
+          ElmLine line = pass.line;
+          StampElmLine(line, CurrentDateTime(program.clock), program.country);
+          WriteElmFile(program, line, pass.file_number);
+        }
         ++counts.records;
         ++counts.written;
         reporter.Written(pass.r, pass.file_number);
@@ -264,10 +272,11 @@ RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptio
   {
     RecordReader reader(database, program.country, options);
     try {
-      WritePasses(program, reader, options.on_bad_record, reporter, outcome);
+      WritePasses(program, reader, options, reporter, outcome);
     } catch (RaisedError& failure) {
       outcome.end = RunEnd::kFailure;
       outcome.failure = std::move(failure);
+      outcome.failed_at = FailedAt::kWrite;
     }
   }  // the reader has stopped before anything else is shown
   reporter.Ended(outcome);

@@ -40,14 +40,29 @@ struct PipelineOptions {
   // reader thread: it may look only at the record it is given.
   std::function<bool(const AsteroidRecord&)> select;
   OnBadRecord on_bad_record = OnBadRecord::kStop;
+  // An epoch year of 0 in a record read whole (not the zero-filled one past
+  // the last): the quiet end of the run, as block mode has it, or a bad
+  // record, for a run that must never end short in silence.
+  bool epoch_year_zero_is_bad = false;
+  // False for a dry run: every line is built and counted as written, and
+  // no file is touched.
+  bool write_files = true;
 };
 
 struct RunCounts {
   std::int64_t records = 0;       // passes done: written, not selected or rejected
-  std::int64_t written = 0;       // files written whole
+  std::int64_t written = 0;       // files written whole (lines built, in a dry run)
   std::int64_t not_selected = 0;  // passed over by `select`
   std::int64_t rejected = 0;      // bad records passed over under kSkip
   bool operator==(const RunCounts&) const = default;
+};
+
+// Where a run that ended in a failure failed.
+enum class FailedAt : std::uint8_t {
+  kNone,
+  kRead,    // reading the database
+  kRecord,  // the record's content: a field, its orbit, its line
+  kWrite,   // writing its file (or a reporter's call)
 };
 
 struct RunOutcome {
@@ -57,6 +72,8 @@ struct RunOutcome {
   float last_record = 0;
   int signal = 0;  // for kSignal
   RaisedError failure{ErrorCode::kNone, {}};  // for kFailure
+  FailedAt failed_at = FailedAt::kNone;        // for kFailure
+  RecordBuffer failed_bytes;                   // for kFailure at kRecord: as read
   RunCounts counts;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -229,6 +230,77 @@ TEST(RecordPipeline, TheSelectionPassesRecordsOverWithoutWritingThem) {
   EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 5, .written = 3, .not_selected = 2}));
   ASSERT_EQ(reporter.progress.size(), 5u);  // every pass, selected or not
   EXPECT_EQ(fixture.ElmFiles(), (std::vector<std::string>{"153.elm", "4.elm", "434.elm"}));
+}
+
+// Where a failed run failed: the read, the record's content (with its
+// bytes, for a report), or the writing of its file.
+TEST(RecordPipeline, SaysWhereARunFailed) {
+  ConversionRun bad;
+  bad.PutDatabase(DatabaseBytes(FourWithABadThird()));
+  RecordingReporter reporter;
+  PipelineRun result = RunRecords(bad, Range(1, 4), reporter);
+  EXPECT_EQ(result.outcome.failed_at, FailedAt::kRecord);
+  EXPECT_EQ(std::string(result.outcome.failed_bytes.bytes.data(), 266), ZeroAxisLine());
+
+  ConversionRun far;
+  far.PutDatabase(DatabaseBytes(FiveRecords()));
+  result = RunRecords(far, Range(16086021, 16086022), reporter);
+  EXPECT_EQ(result.outcome.failed_at, FailedAt::kRead);
+
+  ConversionRun full;
+  full.PutDatabase(DatabaseBytes(FiveRecords()));
+  full.faulty().FailNth(FsCall::kOpen, 2, EACCES);
+  result = RunRecords(full, Range(1, 5), reporter);
+  EXPECT_EQ(result.outcome.end, RunEnd::kFailure);
+  EXPECT_EQ(result.outcome.failed_at, FailedAt::kWrite);
+  EXPECT_EQ(result.outcome.failure.code, ErrorCode::kPathFileAccessError);
+}
+
+// A blank epoch inside the file ends block mode's run there, as the record
+// past the end does; told so, the pipeline takes it for a bad record and
+// still ends quietly at the zero-filled record after the last.
+TEST(RecordPipeline, AnEpochYearOfZeroEndsTheRunOrIsABadRecord) {
+  std::vector<std::string> records = FiveRecords();
+  records[2].replace(105, 8, "        ");
+  for (const bool is_bad : {false, true}) {
+    SCOPED_TRACE(is_bad ? "a bad record" : "the end");
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseBytes(records));
+    RecordingReporter reporter;
+    PipelineOptions options = Range(1, 99);
+    options.epoch_year_zero_is_bad = is_bad;
+    options.on_bad_record = OnBadRecord::kSkip;
+    const PipelineRun result = RunRecords(fixture, options, reporter);
+    if (is_bad) {
+      EXPECT_EQ(reporter.events,
+                (std::vector<std::string>{"convert 1 as 1", "written 1 as 1", "convert 2 as 4",
+                                          "written 2 as 4", "convert 3 as 3", "rejected 3: 5",
+                                          "convert 4 as 153", "written 4 as 153",
+                                          "convert 5 as 434", "written 5 as 434", "convert 6 as 6",
+                                          "ended"}));
+      EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 5, .written = 4, .rejected = 1}));
+    } else {
+      EXPECT_EQ(reporter.events,
+                (std::vector<std::string>{"convert 1 as 1", "written 1 as 1", "convert 2 as 4",
+                                          "written 2 as 4", "convert 3 as 3", "ended"}));
+    }
+    EXPECT_EQ(result.outcome.end, RunEnd::kEndOfFile);
+  }
+}
+
+TEST(RecordPipeline, ADryRunBuildsAndCountsEveryLineAndWritesNothing) {
+  std::vector<std::string> records = FiveRecords();
+  records[1] = ZeroAxisLine();
+  ConversionRun fixture;
+  fixture.PutDatabase(DatabaseBytes(records));
+  RecordingReporter reporter;
+  PipelineOptions options = Range(1, 5);
+  options.write_files = false;
+  options.on_bad_record = OnBadRecord::kSkip;
+  const PipelineRun result = RunRecords(fixture, options, reporter);
+  EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 5, .written = 4, .rejected = 1}));
+  EXPECT_EQ(fixture.ElmFiles(), std::vector<std::string>{});
+  EXPECT_EQ(fixture.faulty().Calls(FsCall::kOpen), 0);
 }
 
 }  // namespace
