@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "conversion/convert.h"
 #include "conversion/main_menu.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     return command.status;
+  }
+  if (command.action == CommandLine::Action::kConvert) {
+    return RunConvertOnHost(command.convert, environ);
   }
 
   std::setlocale(LC_ALL, "");

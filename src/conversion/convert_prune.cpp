@@ -3,6 +3,7 @@
 // unlink, which removes a name and never what a link points to.
 #include "conversion/convert_prune.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -128,5 +129,7 @@ PruneResult PruneElmFolder(FileSystem& fs, const std::string& dir, const Written
     }
     ++result.pruned;
   }
+  // In name order, not the folder's: the same folder gives the same report.
+  std::sort(result.left_alone.begin(), result.left_alone.end());
   return result;
 }

@@ -35,7 +35,6 @@ NameKey MakeNameKey(std::string_view name) {
 RecordSelection MakeSelection(const ConvertOptions& options,
                               const std::vector<std::string>& more_names) {
   RecordSelection selection;
-  if (options.records) selection.records = *options.records;
   selection.numbers = options.numbers;
   for (const auto* list : {&options.names, &more_names}) {
     for (const std::string& name : *list) selection.names.push_back(MakeNameKey(name));
@@ -48,11 +47,12 @@ RecordSelection MakeSelection(const ConvertOptions& options,
   return selection;
 }
 
-bool IsSelected(const RecordSelection& selection, const AsteroidRecord& record,
-                std::uint32_t record_number) {
-  if (record_number < selection.records.first || record_number > selection.records.last) {
-    return false;
-  }
+bool SelectsAll(const RecordSelection& selection) {
+  return selection.numbers.empty() && selection.names.empty() && !selection.numbered_only &&
+         !selection.brighter_than;
+}
+
+bool IsSelected(const RecordSelection& selection, const AsteroidRecord& record) {
   const double number = record.AsteroidNumber;
   if (!selection.numbers.empty() || !selection.names.empty()) {
     const bool by_number = number >= 1 && InRanges(selection.numbers, number);

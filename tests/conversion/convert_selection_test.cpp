@@ -31,38 +31,29 @@ struct Row {
   float number;
   const char* name;
   float magnitude;
-  std::uint32_t record;
+  std::uint32_t record;  // where it lies: never what the lists look at
   bool selected;
 };
 
 void CheckRows(const RecordSelection& selection, const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(IsSelected(selection, Record(row.number, row.name, row.magnitude), row.record),
-              row.selected);
+    EXPECT_EQ(IsSelected(selection, Record(row.number, row.name, row.magnitude)), row.selected);
   }
 }
 
 TEST(IsSelected, EverythingWithoutOptions) {
+  EXPECT_TRUE(SelectsAll(MakeSelection(ConvertOptions{}, {})));
   CheckRows(MakeSelection(ConvertOptions{}, {}),
             {{"numbered", 1, "Ceres", 3.34f, 1, true},
              {"unnumbered", 0, "1999 AB", 18, 600000, true},
              {"last record number", 0, "", 0, 0xFFFFFFFFu, true}});
 }
 
-TEST(IsSelected, RecordRangeIsInclusive) {
-  ConvertOptions options;
-  options.records = NumberRange{10, 20};
-  CheckRows(MakeSelection(options, {}), {{"before", 9, "A", 10, 9, false},
-                                         {"first", 10, "A", 10, 10, true},
-                                         {"last", 20, "A", 10, 20, true},
-                                         {"after", 21, "A", 10, 21, false},
-                                         {"by record, not by number", 15, "A", 10, 30, false}});
-}
-
 TEST(IsSelected, NumbersAreAsteroidNumbersNotRecordNumbers) {
   ConvertOptions options;
   options.numbers = *ParseNumberList("1-3,4179");
+  EXPECT_FALSE(SelectsAll(MakeSelection(options, {})));
   CheckRows(MakeSelection(options, {}),
             {{"in the range", 2, "Pallas", 4, 900, true},
              {"range end", 3, "Juno", 5, 3, true},

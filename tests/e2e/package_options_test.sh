@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # --help and --version on the built program: text on standard output, status
-# 0, nothing else touched; an unwritable standard output is an error; any
-# other arguments start the program as if there were none.
+# 0, nothing else touched; an unwritable standard output is an error; no
+# arguments start the program, any other unknown ones are a usage error.
 # Usage: package_options_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -48,17 +48,29 @@ else
   skipped="no writable /dev/full: write errors are not checked"
 fi
 
-# Anything else starts the interactive program: at the end of redirected
-# input it ends at the introduction's key wait, just as with no arguments.
+# No arguments start the interactive program: at the end of redirected
+# input it ends at the introduction's key wait. Any other argument list is
+# a usage error: one "vantrel:" line on standard error, status 64, nothing
+# started (a mistyped subcommand in a cron job must not run the dialogue
+# and report success).
 status=0
 run </dev/null >"$tmp/plain" 2>&1 || status=$?
 [[ $status == 0 ]] || fail "no arguments, stdin at EOF: exit status $status"
-for args in "-h" "--HELP" "--version extra" "--help --version" "astorb.dat"; do
+for args in "--HELP" "--version extra" "astorb.dat" "convrt"; do
   status=0
   # shellcheck disable=SC2086 # split on purpose: one row, several arguments
+  run $args </dev/null >"$tmp/other" 2>"$tmp/err" || status=$?
+  [[ $status == 64 ]] || fail "arguments '$args': exit status $status, not 64"
+  [[ ! -s $tmp/other ]] || fail "arguments '$args' wrote to standard output: $(cat "$tmp/other")"
+  [[ $(wc -l <"$tmp/err") == 1 && $(cat "$tmp/err") == "vantrel: "* ]] ||
+    fail "arguments '$args': $(cat "$tmp/err")"
+done
+for args in "-h" "--help --version"; do
+  status=0
+  # shellcheck disable=SC2086
   run $args </dev/null >"$tmp/other" 2>&1 || status=$?
   [[ $status == 0 ]] || fail "arguments '$args': exit status $status"
-  cmp -s "$tmp/plain" "$tmp/other" || fail "arguments '$args' changed the output"
+  head -n1 "$tmp/other" | grep -qx 'Usage: vantrel \[--help | --version\]' || fail "'$args': $(head -n1 "$tmp/other")"
 done
 grep -q 'Press any key to process the elements' "$tmp/plain" || fail "no introduction: $(cat "$tmp/plain")"
 if [[ -n ${skipped-} ]]; then echo "SKIP: $skipped"; exit 77; fi

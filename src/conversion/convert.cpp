@@ -1,0 +1,667 @@
+// The convert run: folders from the options or the settings file, the
+// database opened, the record pipeline with a reporter that counts, keeps
+// the rejects and draws the progress, then --prune and the summary.
+#include "conversion/convert.h"
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "conversion/convert_prune.h"
+#include "conversion/convert_report.h"
+#include "conversion/convert_selection.h"
+#include "conversion/convert_terminal.h"
+#include "conversion/elements.h"
+#include "conversion/elm_line.h"
+#include "conversion/record_pipeline.h"
+#include "shell/console.h"
+#include "shell/console_device.h"
+#include "shell/files.h"
+#include "shell/path_setup.h"
+#include "shell/program.h"
+#include "shell/signals.h"
+#include "textconv/error_code.h"
+
+namespace {
+
+// A few redraws a second on a terminal; once a second as plain lines.
+constexpr double kSmartRedrawSeconds = 0.2;
+constexpr double kPlainRedrawSeconds = 1.0;
+
+// The pipeline writes through a Program, whose console this run never
+// shows: nothing is read from it and nothing it prints goes anywhere.
+class SilentConsoleDevice final : public ConsoleDevice {
+ public:
+  ScreenSize Size() override { return {}; }
+  KeyRead NextKey(bool) override { return {KeyStatus::kEnd, {}}; }
+  void DiscardTypedAhead() override {}
+  bool InputIsLines() const override { return true; }
+  std::optional<std::string> NextLine() override { return std::nullopt; }
+  void Show(const Screen&, bool) override {}
+  void Beep() override {}
+  void SetInsertCursor(bool) override {}
+  void Emit(std::string_view) override {}
+  void EmitLineBreak() override {}
+  bool BothStreamsAreConsole() const override { return false; }
+};
+
+// A failure that ends the run before or after the pipeline: its message
+// (without "vantrel: ") and its exit status.
+struct Stop {
+  std::string message;
+  int status;
+};
+
+std::string CodeText(ErrorCode code) {
+  return std::string(ErrorMessageText(code)) + " (error " + std::to_string(ErrorNumber(code)) +
+         ")";
+}
+
+// "<subject>: Disk full (error 61)", the raiser's detail first where it
+// names something.
+std::string FailureText(const std::string& subject, const RaisedError& failure) {
+  std::string text = failure.detail.empty() ? subject : failure.detail;
+  return text + ": " + CodeText(failure.code);
+}
+
+// What a detail says beyond the record it names: "record 12: line has 300
+// characters" -> "line has 300 characters"; "record 12" -> "".
+std::string_view BeyondTheRecord(std::string_view detail) {
+  if (!detail.starts_with("record ")) return detail;
+  const auto colon = detail.find(": ");
+  return colon == std::string_view::npos ? std::string_view() : detail.substr(colon + 2);
+}
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return std::string(text);
+}
+
+std::string WholeNumberText(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.0f", value);
+  return text;
+}
+
+// "record 12 (433 Eros)", or "record 12" when the number does not read.
+std::string RecordName(double r, const RecordBuffer* bytes) {
+  std::string name = "record " + WholeNumberText(r);
+  if (bytes == nullptr) return name;
+  try {
+    const float number = ParseAsteroidNumber(*bytes);
+    const std::string asteroid = Trimmed(ParseAsteroidName(*bytes).view());
+    std::string label = number != 0 ? WholeNumberText(number) : "";
+    if (!asteroid.empty()) label += (label.empty() ? "" : " ") + asteroid;
+    if (!label.empty()) name += " (" + label + ")";
+  } catch (const RaisedError&) {
+  }
+  return name;
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& current_directory) {
+  if (path.empty() || path[0] == '/') return path;
+  if (current_directory.empty()) return path;
+  return current_directory + (current_directory.back() == '/' ? "" : "/") + path;
+}
+
+// The rejects file, written as the records come: a run that stops leaves
+// every line it got to.
+class RejectsFile {
+ public:
+  RejectsFile() = default;
+  ~RejectsFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  RejectsFile(const RejectsFile&) = delete;
+  RejectsFile& operator=(const RejectsFile&) = delete;
+
+  // False with errno set when the file cannot be made.
+  bool Open(const std::string& path) {
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
+  }
+  bool IsOpen() const { return file_ != nullptr; }
+  void Write(std::string_view line) {
+    if (file_ != nullptr && std::fwrite(line.data(), 1, line.size(), file_) != line.size()) {
+      failed_ = failed_ ? failed_ : errno;
+    }
+  }
+  // 0, or the errno of the first failure.
+  int Close() {
+    if (file_ == nullptr) return failed_;
+    if (std::fclose(file_) != 0 && failed_ == 0) failed_ = errno;
+    file_ = nullptr;
+    return failed_;
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  int failed_ = 0;
+};
+
+// What the pipeline reports, as this command shows it.
+class ConvertReporter final : public RunReporter {
+ public:
+  ConvertReporter(ConvertSeams& seams, RejectsFile& rejects, WrittenNumbers& written,
+                  std::optional<ProgressPrinter>& progress, std::optional<std::uint64_t> total,
+                  double started)
+      : seams_(seams), rejects_(rejects), written_(written), progress_(progress),
+        total_(total), started_(started) {}
+
+  void Converting(float r, float file_number) override {
+    last_r_ = r;
+    last_file_number_ = file_number;
+  }
+  void Written(float, float file_number) override {
+    written_.Add(ElmFileName(file_number, seams_.country));
+  }
+  void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
+    std::optional<float> number;
+    try {
+      number = ParseAsteroidNumber(bytes);
+    } catch (const RaisedError&) {
+    }
+    // Its file stays as it was: not stale, only not rewritten.
+    if (number) {
+      written_.Add(ElmFileName(*number != 0 ? *number : r, seams_.country));
+    } else {
+      ++unnamed_rejects_;
+    }
+    const std::string reason = BadRecordReason(bytes, failure);
+    rejects_.Write(RejectLine(static_cast<std::uint64_t>(r), number, reason,
+                              {bytes.bytes.data(), bytes.bytes.size()}));
+  }
+  void Progress(const RunCounts& counts) override {
+    if (!progress_) return;
+    done_ = static_cast<std::uint64_t>(counts.records);
+    files_ = static_cast<std::uint64_t>(counts.written);
+    const double now = seams_.seconds();
+    progress_->Update(now, [&] { return ProgressText(done_, total_, files_, now - started_); });
+  }
+
+  std::uint64_t unnamed_rejects() const { return unnamed_rejects_; }
+  // The file number of the record last about to be written.
+  float last_file_number() const { return last_file_number_; }
+
+ private:
+  ConvertSeams& seams_;
+  RejectsFile& rejects_;
+  WrittenNumbers& written_;
+  std::optional<ProgressPrinter>& progress_;
+  std::optional<std::uint64_t> total_;
+  double started_;
+  float last_r_ = 0;
+  float last_file_number_ = 0;
+  std::uint64_t done_ = 0, files_ = 0;
+  std::uint64_t unnamed_rejects_ = 0;
+};
+
+// The two folders as the interactive program would use them, from the
+// settings file, with the current drive left where set-up leaves it.
+struct Folders {
+  std::string database;  // host path of ASTORB.DAT, or "-"
+  std::string elm_dir;   // ElmDir as WriteElmFile joins it
+  std::string elm_host;  // its host path
+};
+
+class Run {
+ public:
+  Run(const ConvertOptions& options, ConvertSeams& seams)
+      : options_(options), seams_(seams), files_(seams.file_system, seams.drives) {}
+
+  int Go() {
+    started_ = seams_.seconds();
+    summary_.dry_run = options_.dry_run;
+    try {
+      Prepare();
+      Convert();
+      Prune();
+    } catch (const Stop& stop) {
+      Report(stop);
+    }
+    FinishRejects();
+    return Finish();
+  }
+
+ private:
+  void Prepare() {
+    ResolveFolders();
+    PrepareOutputFolder();
+    ReadNames();
+    if (options_.rejects) {
+      const std::string path = AbsolutePath(*options_.rejects, seams_.current_directory);
+      if (!rejects_.Open(path)) {
+        throw Stop{path + ": cannot create the rejects file: " + std::strerror(errno),
+                   kExitCannotCreate};
+      }
+    }
+    OpenTheDatabase();
+  }
+
+  void ResolveFolders() {
+    if (options_.database) {
+      folders_.database = *options_.database == "-"
+                              ? "-"
+                              : AbsolutePath(*options_.database, seams_.current_directory);
+    }
+    if (options_.output) {
+      folders_.elm_host = AbsolutePath(*options_.output, seams_.current_directory);
+      folders_.elm_dir = folders_.elm_host;
+    }
+    if (options_.database && options_.output) return;
+
+    // What the interactive set-up kept; its folders passed their probes
+    // when they were written.
+    std::string astorb_dir, elm_dir;
+    const std::string settings_host = SettingsHostPath();
+    try {
+      if (files_.LookUpFile(kSettingsFile).empty()) Raise(ErrorCode::kFileNotFound);
+    } catch (const RaisedError&) {
+      const char* missing = options_.database ? "--output" : options_.output ? "--database"
+                                                                             : "--database and --output";
+      throw Stop{"no " + std::string(missing) + " given, and no settings file " +
+                     std::string(kSettingsFile) +
+                     (settings_host.empty() ? "" : " (" + settings_host + ")") +
+                     " to take the folders from (see vantrel convert --help)",
+                 kExitUsage};
+    }
+    try {
+      files_.OpenForReading(kSettingsFile, kSetUpSlot);
+      astorb_dir = files_.ReadValue(kSetUpSlot);
+      elm_dir = files_.ReadValue(kSetUpSlot);
+      files_.CloseSlot(kSetUpSlot);
+    } catch (const RaisedError& failure) {
+      throw Stop{FailureText(settings_host + ": the settings file", failure), kExitNoInput};
+    }
+    // The interactive program selects each folder's drive in this order,
+    // so a folder without a letter lies on ElmDir's drive.
+    try {
+      files_.SelectDrive(astorb_dir);
+      files_.SelectDrive(elm_dir);
+    } catch (const RaisedError& failure) {
+      throw Stop{FailureText("the settings file's folders " + astorb_dir + " and " + elm_dir,
+                             failure),
+                 kExitNoInput};
+    }
+    if (!options_.database) {
+      try {
+        folders_.database = files_.HostPath(astorb_dir + "\\" + "astorb.dat");
+      } catch (const RaisedError& failure) {
+        throw Stop{FailureText(astorb_dir + "\\astorb.dat", failure), kExitNoInput};
+      }
+    }
+    if (!options_.output) {
+      try {
+        folders_.elm_dir = elm_dir;
+        folders_.elm_host = files_.HostPath(elm_dir);
+      } catch (const RaisedError& failure) {
+        throw Stop{FailureText(elm_dir, failure), kExitCannotCreate};
+      }
+    }
+  }
+
+  std::string SettingsHostPath() {
+    try {
+      return files_.HostPath(kSettingsFile);
+    } catch (const RaisedError&) {
+      return "";
+    }
+  }
+
+  void PrepareOutputFolder() {
+    const std::string& dir = folders_.elm_host;
+    FileInfo info;
+    const int stat = seams_.file_system.Stat(dir.c_str(), &info);
+    if (stat == 0 && info.kind == EntryKind::kDirectory) return;
+    if (stat == 0) throw Stop{dir + ": not a folder", kExitCannotCreate};
+    if (stat != -ENOENT) {
+      throw Stop{dir + ": the ELM folder cannot be used: " + std::strerror(-stat),
+                 kExitCannotCreate};
+    }
+    if (!options_.make_output) {
+      throw Stop{dir + ": no such folder (--mkdir creates it)", kExitCannotCreate};
+    }
+    if (options_.dry_run) {
+      output_missing_ = true;  // a dry run makes nothing, not even this
+      return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+      throw Stop{dir + ": cannot create the ELM folder: " + error.message(), kExitCannotCreate};
+    }
+  }
+
+  void ReadNames() {
+    if (!options_.names_from) return;
+    std::string text;
+    const std::string& path = *options_.names_from;
+    if (path == "-") {
+      if (!seams_.read_standard_input || !seams_.read_standard_input(text)) {
+        throw Stop{"standard input: cannot read the names: " + std::string(std::strerror(errno)),
+                   kExitNoInput};
+      }
+    } else {
+      const std::string host = AbsolutePath(path, seams_.current_directory);
+      std::ifstream in(host, std::ios::binary);
+      std::ostringstream all;
+      if (in) all << in.rdbuf();
+      if (!in || in.bad()) {
+        throw Stop{host + ": cannot read the names: " + std::strerror(errno), kExitNoInput};
+      }
+      text = all.str();
+    }
+    extra_names_ = NamesFromText(text);
+  }
+
+  void OpenTheDatabase() {
+    try {
+      if (folders_.database == "-") {
+        if (!seams_.open_standard_input) {
+          throw Stop{"--database -: reading standard input is not possible here", kExitNoInput};
+        }
+        database_ = seams_.open_standard_input();
+      } else {
+        database_ = OpenDatabaseAt(folders_.database);
+      }
+    } catch (const RaisedError& failure) {
+      throw Stop{FailureText(DatabaseName(), failure), StatusForFailure(ConvertStage::kOpen,
+                                                                         failure.code)};
+    }
+  }
+
+  std::string DatabaseName() const {
+    return folders_.database == "-" ? "standard input" : folders_.database;
+  }
+
+  // Records in the file from the start record on, where the file's size
+  // says so (not for a stream).
+  std::optional<std::uint64_t> RecordTotal() const {
+    if (folders_.database == "-") return std::nullopt;
+    FileInfo info;
+    if (seams_.file_system.Stat(folders_.database.c_str(), &info) != 0) return std::nullopt;
+    const auto slot = static_cast<std::uint64_t>(database_->slot_length());
+    const std::uint64_t in_file = (static_cast<std::uint64_t>(info.size) + slot - 1) / slot;
+    const std::uint64_t first = options_.records ? options_.records->first : 1;
+    const std::uint64_t last =
+        std::min<std::uint64_t>(options_.records ? options_.records->last : in_file, in_file);
+    return last >= first ? last - first + 1 : 0;
+  }
+
+  void Convert() {
+    const RecordSelection selection = MakeSelection(options_, extra_names_);
+    PipelineOptions pipeline;
+    const NumberRange records = options_.records.value_or(NumberRange{1, 0xFFFFFFFFu});
+    pipeline.start = static_cast<float>(records.first);
+    pipeline.end = records.last == 0xFFFFFFFFu ? std::numeric_limits<float>::max()
+                                               : static_cast<float>(records.last);
+    if (!SelectsAll(selection)) {
+      pipeline.select = [&selection](const AsteroidRecord& record) {
+        return IsSelected(selection, record);
+      };
+    }
+    pipeline.on_bad_record = options_.keep_going ? OnBadRecord::kSkip : OnBadRecord::kStop;
+    pipeline.epoch_year_zero_is_bad = true;
+    pipeline.write_files = !options_.dry_run;
+
+    const bool show = !options_.quiet && options_.progress != ProgressMode::kNever &&
+                      (options_.progress == ProgressMode::kAlways || seams_.error_is_smart_terminal);
+    if (show) {
+      const bool smart = seams_.error_is_smart_terminal;
+      progress_.emplace(seams_.standard_error, smart, seams_.error_columns,
+                        smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
+    }
+    ConvertReporter reporter(seams_, rejects_, written_, progress_, RecordTotal(), started_);
+
+    SilentConsoleDevice device;
+    Console console(device);
+    Program program{.console = console, .files = files_, .clock = seams_.clock,
+                    .country = seams_.country, .AstorbDir = "", .ElmDir = folders_.elm_dir};
+    const RunOutcome outcome = RunPipeline(program, *database_, pipeline, reporter);
+    unnamed_rejects_ = reporter.unnamed_rejects();
+    last_file_number_ = reporter.last_file_number();
+    if (progress_) progress_->Clear();
+
+    const RunCounts& counts = outcome.counts;
+    summary_.records = static_cast<std::uint64_t>(counts.records);
+    summary_.converted = static_cast<std::uint64_t>(counts.written);
+    summary_.written = options_.dry_run ? 0 : summary_.converted;
+    summary_.filtered = static_cast<std::uint64_t>(counts.not_selected);
+    summary_.rejected = static_cast<std::uint64_t>(counts.rejected);
+    if (outcome.end == RunEnd::kSignal) {
+      summary_.signal = outcome.signal;
+      return;
+    }
+    if (outcome.end == RunEnd::kFailure) ReportFailure(outcome);
+    finished_ = true;
+  }
+
+  [[noreturn]] void ReportFailure(const RunOutcome& outcome) {
+    const RaisedError& failure = outcome.failure;
+    switch (outcome.failed_at) {
+      case FailedAt::kRecord: {
+        const std::string reason = BadRecordReason(outcome.failed_bytes, failure);
+        std::optional<float> number;
+        try {
+          number = ParseAsteroidNumber(outcome.failed_bytes);
+        } catch (const RaisedError&) {
+        }
+        rejects_.Write(RejectLine(static_cast<std::uint64_t>(outcome.last_record), number, reason,
+                                  {outcome.failed_bytes.bytes.data(),
+                                   outcome.failed_bytes.bytes.size()}));
+        throw Stop{RecordName(outcome.last_record, &outcome.failed_bytes) + ": " + reason +
+                       " (--keep-going skips such records)",
+                   kExitBadData};
+      }
+      case FailedAt::kRead: {
+        const std::string_view reason = BeyondTheRecord(failure.detail);
+        throw Stop{DatabaseName() + " (" + RecordName(outcome.last_record, nullptr) + "): " +
+                       (reason.empty() ? "" : std::string(reason) + ": ") + CodeText(failure.code),
+                   StatusForFailure(ConvertStage::kRead, failure.code)};
+      }
+      case FailedAt::kWrite:
+      case FailedAt::kNone:
+        break;
+    }
+    const std::string file = folders_.elm_host + (folders_.elm_host.ends_with('/') ? "" : "/") +
+                             ElmFileName(last_file_number_, seams_.country);
+    // The file layer names the file it failed on; the record is ours to say.
+    const std::string subject =
+        BeyondTheRecord(failure.detail).empty() ? file : std::string(BeyondTheRecord(failure.detail));
+    throw Stop{subject + " (" + RecordName(outcome.last_record, nullptr) + "): " +
+                   CodeText(failure.code),
+               StatusForFailure(ConvertStage::kWrite, failure.code)};
+  }
+
+  void Prune() {
+    if (!options_.prune) return;
+    if (summary_.signal != 0) {
+      summary_.prune_note = "the run was interrupted";
+      return;
+    }
+    if (!finished_) return;
+    if (summary_.converted == 0) {
+      // An empty or cut download must not empty the folder.
+      summary_.prune_note = "no record was converted";
+      return;
+    }
+    if (unnamed_rejects_ > 0) {
+      summary_.prune_note = "a rejected record's number did not read, so its file is not known";
+      return;
+    }
+    if (output_missing_) return;  // a dry run of a folder still to be made
+    try {
+      const PruneResult result =
+          PruneElmFolder(seams_.file_system, folders_.elm_host, written_, options_.dry_run,
+                         [] { return PendingTerminationSignal() != 0; });
+      summary_.pruned = result.pruned;
+      summary_.left_alone = result.left_alone;
+      summary_.left_alone_count = result.left_alone_count;
+      if (result.interrupted) summary_.signal = PendingTerminationSignal();
+    } catch (const RaisedError& failure) {
+      throw Stop{FailureText(folders_.elm_host, failure), kExitIoError};
+    }
+  }
+
+  void Report(const Stop& stop) {
+    seams_.standard_error("vantrel: " + stop.message + "\n");
+    summary_.error = stop.message;
+    status_ = stop.status;
+  }
+
+  void FinishRejects() {
+    if (!rejects_.IsOpen()) return;
+    if (const int error = rejects_.Close(); error != 0) {
+      const Stop stop{rejects_.Path() + ": writing the rejects failed: " + std::strerror(error),
+                      kExitIoError};
+      if (status_ == 0) {
+        Report(stop);
+      } else {
+        seams_.standard_error("vantrel: " + stop.message + "\n");
+      }
+    }
+  }
+
+  int Finish() {
+    summary_.elapsed_seconds = seams_.seconds() - started_;
+    if (summary_.signal != 0) {
+      status_ = kExitSignalBase + summary_.signal;
+    } else if (status_ == 0 && summary_.rejected > 0) {
+      status_ = kExitRejected;
+    }
+    summary_.status = status_;
+    if (!options_.quiet) seams_.standard_error(SummaryLine(summary_));
+    if (options_.json && !seams_.standard_output(SummaryJson(summary_))) {
+      seams_.standard_error("vantrel: standard output: cannot write the JSON summary: " +
+                            std::string(std::strerror(errno)) + "\n");
+      if (status_ == 0) status_ = kExitIoError;
+    }
+    return status_;
+  }
+
+  const ConvertOptions& options_;
+  ConvertSeams& seams_;
+  Files files_;
+  Folders folders_;
+  std::vector<std::string> extra_names_;
+  RejectsFile rejects_;
+  WrittenNumbers written_;
+  std::optional<ProgressPrinter> progress_;
+  std::unique_ptr<Database> database_;
+  ConvertSummary summary_;
+  double started_ = 0;
+  bool finished_ = false;
+  bool output_missing_ = false;
+  std::uint64_t unnamed_rejects_ = 0;
+  float last_file_number_ = 0;
+  int status_ = kExitDone;
+};
+
+}  // namespace
+
+int StatusForFailure(ConvertStage stage, ErrorCode code) {
+  switch (stage) {
+    case ConvertStage::kOpen:
+    case ConvertStage::kRead:
+      return code == ErrorCode::kIllegalFunctionCall || code == ErrorCode::kBadRecordNumber
+                 ? kExitBadData
+                 : kExitNoInput;
+    case ConvertStage::kRecord:
+      return kExitBadData;
+    case ConvertStage::kWrite:
+      return kExitIoError;
+    case ConvertStage::kCreateFolder:
+      return kExitCannotCreate;
+  }
+  return kExitSoftware;
+}
+
+std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failure) {
+  // The reader names what it found wrong with the line itself.
+  const std::string_view said = BeyondTheRecord(failure.detail);
+  if (!said.empty() && said != "epoch year 0") {
+    return std::string(said) + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
+  }
+  try {
+    ParseAsteroidNumber(bytes);
+  } catch (const RaisedError& again) {
+    return "asteroid number field: " + CodeText(again.code);
+  }
+  AsteroidRecord record;
+  try {
+    record = ParseRecord(bytes);
+  } catch (const RaisedError& again) {
+    return "a number field is too large for single precision: " + CodeText(again.code);
+  }
+  const std::string epoch_text(record.Epoch.view());
+  EpochParts epoch;
+  try {
+    epoch = ComputeEpoch(record);
+  } catch (const RaisedError& again) {
+    return "epoch '" + epoch_text + "': " + CodeText(again.code);
+  }
+  if (epoch.EpochYear == 0) {
+    return "epoch '" + epoch_text + "': the year is 0, so the orbit has no date";
+  }
+  try {
+    const ElementSet elements = ComputeOrbit(record, epoch);
+    (void)elements;
+  } catch (const RaisedError& again) {
+    if (again.code == ErrorCode::kDivisionByZero && record.SemimajorAxis == 0) {
+      return "semimajor axis: 0, which divides by zero (error 11)";
+    }
+    if (again.code == ErrorCode::kIllegalFunctionCall && record.SemimajorAxis < 0) {
+      return "semimajor axis: negative, which has no power 1.5 (error 5)";
+    }
+    return "the orbit's elements: " + CodeText(again.code);
+  }
+  return CodeText(failure.code);
+}
+
+int RunConvert(const ConvertOptions& options, ConvertSeams& seams) {
+  Run run(options, seams);
+  return run.Go();
+}
+
+int RunConvertOnHost(const ConvertOptions& options, char** envp) {
+  std::setlocale(LC_ALL, "");
+  const CountrySettings country = LoadCountrySettings();
+  InstallSignalHandlers();
+  HostFileSystem file_system;
+  SystemClock clock;
+  const StreamTerminal terminal = StandardErrorTerminal();
+  const auto start = std::chrono::steady_clock::now();
+  ConvertSeams seams{
+      .file_system = file_system,
+      .drives = DriveMap::FromEnvironment(envp),
+      .clock = clock,
+      .country = country,
+      .seconds =
+          [start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                .count();
+          },
+      .standard_error = [](std::string_view text) { WriteStandardError(text); },
+      .standard_output = [](std::string_view text) { return WriteStandardOutput(text); },
+      .error_is_smart_terminal = IsSmartTerminal(terminal.is_tty, std::getenv("TERM")),
+      .error_columns = terminal.columns,
+      .current_directory = CurrentDirectory(),
+      .open_standard_input = nullptr,
+      .read_standard_input = ReadAllStandardInput,
+  };
+  return RunConvert(options, seams);
+}

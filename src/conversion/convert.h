@@ -1,0 +1,64 @@
+// `vantrel convert`: the whole conversion without questions, on the record
+// pipeline block mode runs on, with messages, progress and the summary on
+// standard error and the JSON summary on standard output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "conversion/database.h"
+#include "shell/command_line.h"
+#include "shell/drive_map.h"
+#include "shell/file_system.h"
+#include "textconv/clock.h"
+#include "textconv/error_code.h"
+#include "textconv/number_format.h"
+
+// What a convert run is handed by main(), or by a test.
+struct ConvertSeams {
+  FileSystem& file_system;
+  DriveMap drives;  // for the settings file and the folders it names
+  Clock& clock;     // the stamp of each file
+  const CountrySettings& country;
+  // Seconds on a steady clock: elapsed time, rates, when to redraw.
+  std::function<double()> seconds;
+  std::function<void(std::string_view)> standard_error;
+  // False when the text could not be written.
+  std::function<bool(std::string_view)> standard_output;
+  bool error_is_smart_terminal = false;  // a tty whose TERM is not dumb
+  int error_columns = 80;
+  // A relative host path is taken from here.
+  std::string current_directory;
+  // The database for "--database -" and the names for "--names-from -".
+  std::function<std::unique_ptr<Database>()> open_standard_input;
+  std::function<bool(std::string&)> read_standard_input;  // all of it; false on a read error
+};
+
+// Converts as `options` say and returns the exit status: 0, or 2 when
+// --keep-going skipped records; 64 when a folder is given by neither an
+// option nor the settings file; 65 for a malformed database or a record
+// that stops the run; 66 for a database (or names file) that is missing or
+// unreadable; 73 when the ELM folder or the rejects file cannot be created;
+// 74 when writing fails; 128 + n after signal n (SIGINT, SIGTERM, SIGHUP),
+// taken between two files. Every failure is one line "vantrel: ..." on
+// standard error naming the file or the record, followed by the summary.
+int RunConvert(const ConvertOptions& options, ConvertSeams& seams);
+
+// RunConvert with the host's seams: the file system, the drives of `envp`,
+// the clock, the locale's country settings, the standard streams; the
+// termination signals are caught so that the run ends between two files.
+int RunConvertOnHost(const ConvertOptions& options, char** envp);
+
+// The status for a failure at each stage: 5 and 63 while reading mean a
+// malformed database (65), any other read failure an unreadable one (66);
+// every failure of the record's content 65; every write failure 74.
+enum class ConvertStage : std::uint8_t { kOpen, kRead, kRecord, kWrite, kCreateFolder };
+int StatusForFailure(ConvertStage stage, ErrorCode code);
+
+// What is wrong with a record that could not be converted, found by taking
+// it through the conversion's steps again: "semimajor axis: 0, which
+// divides by zero (error 11)", "epoch '2O0I0101': Overflow (error 6)".
+std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failure);

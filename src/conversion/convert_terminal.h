@@ -1,0 +1,19 @@
+// What the convert command needs to know of its process: whether standard
+// error is a terminal and how wide, the working folder, standard input.
+// One implementation per platform.
+#pragma once
+
+#include <string>
+
+struct StreamTerminal {
+  bool is_tty = false;
+  int columns = 80;  // when the terminal does not say
+};
+
+StreamTerminal StandardErrorTerminal();
+
+// The working folder, "" when it cannot be had (removed meanwhile).
+std::string CurrentDirectory();
+
+// All of standard input; false, errno set, on a read error.
+bool ReadAllStandardInput(std::string& text);

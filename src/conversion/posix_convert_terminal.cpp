@@ -1,0 +1,34 @@
+// Standard error's terminal, the working folder and standard input on POSIX.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "conversion/convert_terminal.h"
+
+StreamTerminal StandardErrorTerminal() {
+  StreamTerminal terminal;
+  terminal.is_tty = isatty(STDERR_FILENO) == 1;
+  winsize size{};
+  if (terminal.is_tty && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    terminal.columns = size.ws_col;
+  }
+  return terminal;
+}
+
+std::string CurrentDirectory() {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
+}
+
+bool ReadAllStandardInput(std::string& text) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}

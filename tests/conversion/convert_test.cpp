@@ -1,0 +1,521 @@
+// The convert run end to end below main(): the files it writes (the same
+// bytes as block mode's), each option's effect, the statuses and one-line
+// messages of its failures, the rejects file, --prune, a signal, progress
+// and the summary on their streams.
+#include "conversion/convert.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_harness.h"
+#include "conversion/record_pipeline.h"
+#include "shell/command_line.h"
+#include "shell/signals.h"
+
+namespace {
+
+using conversion_fixtures::ConversionRun;
+using conversion_fixtures::CurrentLayout;
+using conversion_fixtures::DatabaseBytes;
+using conversion_fixtures::FiveRecords;
+using conversion_fixtures::ReadBytes;
+using conversion_fixtures::RealLines;
+using conversion_fixtures::StampTime;
+using conversion_fixtures::TempDir;
+using conversion_fixtures::WorkedCeresFile;
+using conversion_fixtures::WriteBytes;
+using conversion_fixtures::ZeroAxisLine;
+
+
+// A clock that raises a termination signal at a chosen reading: the stamp
+// of the nth file.
+class SignallingClock final : public Clock {
+ public:
+  CivilTime Now() override {
+    if (++readings_ == signal_at_) SimulateTerminationSignal(signal_);
+    return inner_.Now();
+  }
+  void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
+  int signal_at_ = 0;
+  int signal_ = 0;
+
+ private:
+  int readings_ = 0;
+  FakeClock inner_{StampTime()};
+};
+
+struct Result {
+  int status = -1;
+  std::string err;
+  std::string out;
+};
+
+class ConvertRunTest : public ::testing::Test {
+ protected:
+  ConvertRunTest() {
+    std::filesystem::create_directories(C());
+    std::filesystem::create_directories(Elm());
+  }
+  ~ConvertRunTest() override { SimulateTerminationSignal(0); }
+
+  std::string C() const { return dir_.path() + "/c"; }
+  std::string Elm() const { return dir_.path() + "/elm"; }
+  std::string Data() const { return dir_.path() + "/astorb.dat"; }
+  void PutDatabase(const std::string& bytes) { WriteBytes(Data(), bytes); }
+
+  std::vector<std::string> Files(const std::string& dir) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // `vantrel convert` with `args`; the database and the output folder are
+  // the fixture's unless `own_folders`.
+  Result Convert(std::vector<std::string> args, bool own_folders = false) {
+    if (!own_folders) {
+      args.insert(args.begin(), {"--database", Data(), "--output", Elm()});
+    }
+    args.insert(args.begin(), {"vantrel", "convert"});
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    Result result;
+    if (line.action != CommandLine::Action::kConvert) {
+      ADD_FAILURE() << "not a convert command: " << line.err;
+      return result;
+    }
+    double now = 0;
+    ConvertSeams seams{
+        .file_system = faulty_,
+        .drives = DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}),
+        .clock = clock_,
+        .country = country_,
+        // Each reading a millisecond later: rates and redraws are fixed.
+        .seconds = [&now] { return now += 0.001; },
+        .standard_error = [&](std::string_view text) { result.err += text; },
+        .standard_output =
+            [&](std::string_view text) {
+              result.out += text;
+              return true;
+            },
+        .error_is_smart_terminal = smart_,
+        .error_columns = 60,
+        .current_directory = dir_.path(),
+        .open_standard_input = nullptr,
+        .read_standard_input =
+            [&](std::string& text) {
+              text = standard_input_;
+              return true;
+            },
+    };
+    result.status = RunConvert(line.convert, seams);
+    return result;
+  }
+
+  TempDir dir_;
+  HostFileSystem host_;
+  FaultyFileSystem faulty_{host_};
+  SignallingClock clock_;
+  CountrySettings country_;
+  bool smart_ = false;
+  std::string standard_input_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+TEST_F(ConvertRunTest, WritesTheFilesBlockModeWritesByteForByte) {
+  for (const auto& records : {FiveRecords(), CurrentLayout(FiveRecords())}) {
+    SCOPED_TRACE(records[0].size());
+    std::filesystem::remove_all(Elm());
+    std::filesystem::create_directories(Elm());
+    PutDatabase(DatabaseBytes(records));
+    const Result result = Convert({});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "vantrel: 5 written, 0 skipped by filter, 0 rejected, 0 pruned; 5 records in 0.0 s "
+              "(5000 files/s)\n");
+
+    ConversionRun block;
+    block.PutDatabase(DatabaseBytes(records));
+    block.Start(
+        [](Program& program) {
+          std::unique_ptr<::Database> database = OpenDatabase(program);
+          class Quiet final : public RunReporter {
+          } reporter;
+          PipelineOptions options;
+          options.end = 99;
+          RunPipeline(program, *database, options, reporter);
+        },
+        "");
+    ASSERT_EQ(Files(Elm()), block.ElmFiles());
+    for (const std::string& name : block.ElmFiles()) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ReadBytes(Elm() + "/" + name), block.ElmFile(name));
+    }
+    EXPECT_EQ(ReadBytes(Elm() + "/1.elm"), WorkedCeresFile());
+  }
+}
+
+TEST_F(ConvertRunTest, EveryRealRecordAsBlockModeWritesIt) {
+  std::vector<std::string> records;
+  for (const std::string& line : RealLines()) {
+    if (line.size() == 267) records.push_back(line);
+  }
+  ASSERT_GT(records.size(), 5u);
+  PutDatabase(DatabaseBytes(records, "\r\n"));
+  const Result result = Convert({});
+  ASSERT_EQ(result.status, 0) << result.err;
+  ConversionRun block;
+  block.PutDatabase(DatabaseBytes(records, "\r\n"));
+  block.Start(
+      [](Program& program) {
+        std::unique_ptr<::Database> database = OpenDatabase(program);
+        RunReporter reporter;
+        PipelineOptions options;
+        options.end = 1e6;
+        RunPipeline(program, *database, options, reporter);
+      },
+      "");
+  ASSERT_EQ(Files(Elm()), block.ElmFiles());
+  for (const std::string& name : block.ElmFiles()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadBytes(Elm() + "/" + name), block.ElmFile(name));
+  }
+}
+
+TEST_F(ConvertRunTest, SelectionsAndFiltersChooseTheFiles) {
+  PutDatabase(DatabaseBytes(FiveRecords()));  // 1, 4, unnumbered on record 3, 153, 434
+  standard_input_ = "vesta\n";
+  WriteBytes(dir_.path() + "/names.txt", "  1927 la\r\n\r\nHungaria\n");
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+    const char* counts;
+  };
+  const std::vector<Row> rows = {
+      {{"--records", "2-3"}, {"3.elm", "4.elm"}, "2 written, 0 skipped by filter"},
+      {{"--records", "4-"}, {"153.elm", "434.elm"}, "2 written, 0 skipped by filter"},
+      {{"--records", "5"}, {"434.elm"}, "1 written, 0 skipped by filter"},
+      {{"--numbers", "1-4"}, {"1.elm", "4.elm"}, "2 written, 3 skipped by filter"},
+      {{"--numbers", "434,153", "--records", "1-4"}, {"153.elm"}, "1 written, 3 skipped"},
+      {{"--names", "CERES,abcdefghijklmnopqr"}, {"1.elm", "153.elm"}, "2 written, 3 skipped"},
+      {{"--names-from", "names.txt"}, {"3.elm", "434.elm"}, "2 written, 3 skipped"},
+      {{"--names-from", "-"}, {"4.elm"}, "1 written, 4 skipped"},
+      {{"--names", "Ceres", "--numbers", "4"}, {"1.elm", "4.elm"}, "2 written, 3 skipped"},
+      {{"--numbered-only"}, {"1.elm", "153.elm", "4.elm", "434.elm"}, "4 written, 1 skipped"},
+      {{"--brighter-than", "4.0"}, {"1.elm", "4.elm"}, "2 written, 3 skipped"},
+      {{"--numbered-only", "--brighter-than", "3.0"}, {}, "0 written, 5 skipped"},
+  };
+  for (const Row& row : rows) {
+    std::string trace;
+    for (const std::string& arg : row.args) trace += arg + " ";
+    SCOPED_TRACE(trace);
+    std::filesystem::remove_all(Elm());
+    std::filesystem::create_directories(Elm());
+    const Result result = Convert(row.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Files(Elm()), row.files);
+    EXPECT_NE(result.err.find(row.counts), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(ConvertRunTest, FoldersComeFromTheSettingsFileWhenNotGiven) {
+  std::filesystem::create_directories(C() + "/Data");
+  std::filesystem::create_directories(C() + "/elm");
+  WriteBytes(C() + "/Data/ASTORB.DAT", DatabaseBytes(FiveRecords()));
+  WriteBytes(C() + "/Quimbel.ini", "c:\\data\r\nc:\\elm\r\n");
+  Result result = Convert({}, true);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Files(C() + "/elm"),
+            (std::vector<std::string>{"1.elm", "153.elm", "3.elm", "4.elm", "434.elm"}));
+  // One of the two given: the other from the settings.
+  result = Convert({"--output", Elm(), "--records", "1"}, true);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm"}));
+  // Host paths, as the set-up takes them too; a folder named in another
+  // case is found.
+  std::filesystem::remove_all(Elm());
+  std::filesystem::create_directories(Elm());
+  WriteBytes(C() + "/Quimbel.ini", C() + "/data\r\n" + Elm() + "\r\n");
+  result = Convert({"--records", "2"}, true);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"4.elm"}));
+  // A drive that is no longer there.
+  WriteBytes(C() + "/Quimbel.ini", "d:\\data\r\nc:\\elm\r\n");
+  result = Convert({}, true);
+  EXPECT_EQ(result.status, 66);
+  EXPECT_EQ(Lines(result.err)[0], "vantrel: the settings file's folders d:\\data and c:\\elm: "
+                                  "Device unavailable (error 68)");
+
+  std::filesystem::remove(C() + "/Quimbel.ini");
+  result = Convert({"--database", Data()}, true);
+  EXPECT_EQ(result.status, 64);
+  EXPECT_EQ(Lines(result.err)[0],
+            "vantrel: no --output given, and no settings file c:\\Quimbel.ini (" + C() +
+                "/Quimbel.ini) to take the folders from (see vantrel convert --help)");
+}
+
+TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
+  PutDatabase(DatabaseBytes(FiveRecords()));
+  WriteBytes(dir_.path() + "/a-file", "x");
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::string d = dir_.path();
+  const std::vector<Row> rows = {
+      {{"--database", d + "/missing.dat", "--output", Elm()}, 66,
+       "vantrel: " + d + "/missing.dat: File not found (error 53)"},
+      {{"--database", d + "/no/astorb.dat", "--output", Elm()}, 66,
+       "vantrel: " + d + "/no/astorb.dat: Path not found (error 76)"},
+      {{"--database", d, "--output", Elm()}, 66,
+       "vantrel: " + d + ": Path/File access error (error 75)"},
+      {{"--database", Data(), "--output", d + "/none"}, 73,
+       "vantrel: " + d + "/none: no such folder (--mkdir creates it)"},
+      {{"--database", Data(), "--output", d + "/a-file"}, 73, "vantrel: " + d + "/a-file: not a folder"},
+      {{"--database", Data(), "--output", d + "/a-file/x", "--mkdir"}, 73,
+       "vantrel: " + d + "/a-file/x: the ELM folder cannot be used: Not a directory"},
+      {{"--database", Data(), "--output", Elm(), "--rejects", d + "/none/r.txt"}, 73,
+       "vantrel: " + d + "/none/r.txt: cannot create the rejects file: No such file or directory"},
+      {{"--database", Data(), "--output", Elm(), "--names-from", "none.txt"}, 66,
+       "vantrel: " + d + "/none.txt: cannot read the names: No such file or directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    const Result result = Convert(row.args, true);
+    EXPECT_EQ(result.status, row.status);
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    EXPECT_EQ(lines[0], row.message);
+    EXPECT_EQ(lines[1].rfind("vantrel: 0 written", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("stopped by the error above"), std::string::npos);
+    EXPECT_EQ(Files(Elm()), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ConvertRunTest, MkdirMakesTheFolderAndItsParents) {
+  PutDatabase(DatabaseBytes(FiveRecords()));
+  const std::string nested = dir_.path() + "/new/elm";
+  Result result = Convert({"--database", Data(), "--output", nested, "--mkdir", "--dry-run"}, true);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/new"));  // a dry run makes nothing
+  result = Convert({"--database", Data(), "--output", "new/elm", "--mkdir", "--records", "1"}, true);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Files(nested), (std::vector<std::string>{"1.elm"}));
+}
+
+TEST_F(ConvertRunTest, ABadRecordStopsTheRunOrIsSkippedWithKeepGoing) {
+  std::vector<std::string> records = FiveRecords();
+  records[2] = ZeroAxisLine();  // record 3: 433 Eros without its semimajor axis
+  PutDatabase(DatabaseBytes(records));
+  const std::string rejects = dir_.path() + "/rejects.txt";
+
+  Result result = Convert({"--rejects", rejects});
+  EXPECT_EQ(result.status, 65);
+  std::vector<std::string> lines = Lines(result.err);
+  ASSERT_EQ(lines.size(), 2u) << result.err;
+  EXPECT_EQ(lines[0],
+            "vantrel: record 3 (433 Eros): semimajor axis: 0, which divides by zero (error 11) "
+            "(--keep-going skips such records)");
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "4.elm"}));  // those before stay
+  EXPECT_EQ(ReadBytes(rejects),
+            "3\t433\tsemimajor axis: 0, which divides by zero (error 11)\t" + records[2] + "\n");
+
+  std::filesystem::remove_all(Elm());
+  std::filesystem::create_directories(Elm());
+  records[3].replace(0, 5, " 9E99");  // record 4: a number beyond single precision
+  PutDatabase(DatabaseBytes(records));
+  result = Convert({"--keep-going", "--rejects", rejects, "--json"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "4.elm", "434.elm"}));
+  EXPECT_EQ(result.err,
+            "vantrel: 3 written, 0 skipped by filter, 2 rejected, 0 pruned; 5 records in 0.0 s "
+            "(3000 files/s)\n");
+  EXPECT_NE(result.out.find("\"status\":2,\"records\":5,\"converted\":3,\"written\":3,"
+                            "\"skipped_by_filter\":0,\"rejected\":2"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(ReadBytes(rejects),
+            "3\t433\tsemimajor axis: 0, which divides by zero (error 11)\t" + records[2] + "\n" +
+                "4\t\tasteroid number field: Overflow (error 6)\t" + records[3] + "\n");
+}
+
+TEST_F(ConvertRunTest, ABlankEpochInsideTheFileIsABadRecordNotTheEnd) {
+  std::vector<std::string> records = FiveRecords();
+  records[1].replace(105, 8, "        ");
+  PutDatabase(DatabaseBytes(records));
+  Result result = Convert({});
+  EXPECT_EQ(result.status, 65);
+  EXPECT_EQ(Lines(result.err)[0],
+            "vantrel: record 2 (4 Vesta): epoch '        ': the year is 0, so the orbit has no "
+            "date (--keep-going skips such records)");
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm"}));
+  result = Convert({"--keep-going"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "153.elm", "3.elm", "434.elm"}));
+}
+
+TEST_F(ConvertRunTest, AWriteFailureStopsWithStatus74) {
+  PutDatabase(DatabaseBytes(FiveRecords()));
+  faulty_.FailNth(FsCall::kWrite, 3, ENOSPC);
+  const Result result = Convert({"--json"});
+  EXPECT_EQ(result.status, 74);
+  const std::vector<std::string> lines = Lines(result.err);
+  ASSERT_EQ(lines.size(), 2u) << result.err;
+  EXPECT_EQ(lines[0].rfind("vantrel: ", 0), 0u);
+  EXPECT_EQ(lines[0], "vantrel: " + Elm() + "/3.elm (record 3): Disk full (error 61)");
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "4.elm"}));
+  EXPECT_NE(result.out.find("\"status\":74"), std::string::npos);
+  EXPECT_NE(result.out.find("\"error\":\""), std::string::npos);
+}
+
+TEST_F(ConvertRunTest, ASignalStopsBetweenTwoFilesWithStatus128PlusIt) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    std::filesystem::remove_all(Elm());
+    std::filesystem::create_directories(Elm());
+    PutDatabase(DatabaseBytes(FiveRecords()));
+    clock_ = SignallingClock();
+    clock_.signal_at_ = 2;  // while the second file is stamped
+    clock_.signal_ = signal_number;
+    const Result result = Convert({"--prune", "--json"});
+    SimulateTerminationSignal(0);
+    EXPECT_EQ(result.status, 128 + signal_number);
+    EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "4.elm"}));
+    const std::string name = signal_number == SIGINT ? "SIGINT" : signal_number == SIGTERM ? "SIGTERM" : "SIGHUP";
+    EXPECT_EQ(result.err, "vantrel: 2 written, 0 skipped by filter, 0 rejected, 0 pruned; 2 "
+                          "records in 0.0 s (2000 files/s); interrupted by " + name +
+                          "; not pruned: the run was interrupted\n");
+    EXPECT_NE(result.out.find("\"interrupted\":true,\"signal\":\"" + name + "\""),
+              std::string::npos);
+  }
+}
+
+TEST_F(ConvertRunTest, PruneRemovesStaleFilesAfterAWholeRunOnly) {
+  PutDatabase(DatabaseBytes(FiveRecords()));
+  const std::string elm_line(161, 'x');
+  for (const char* stale : {"2.elm", "9.ELM"}) WriteBytes(Elm() + "/" + stale, elm_line + "\r\n");
+  WriteBytes(Elm() + "/12.ELM", "other\r\n");
+  WriteBytes(Elm() + "/notes.elm", elm_line + "\r\n");
+  WriteBytes(Elm() + "/12.elm.bak", elm_line + "\r\n");
+  ASSERT_EQ(symlink((dir_.path() + "/astorb.dat").c_str(), (Elm() + "/13.elm").c_str()), 0);
+  std::filesystem::create_directories(Elm() + "/14.elm");
+
+  Result result = Convert({"--prune", "--dry-run", "--json"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("2 to prune"), std::string::npos) << result.err;
+  EXPECT_TRUE(std::filesystem::exists(Elm() + "/2.elm"));
+
+  result = Convert({"--prune", "--json"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "12.ELM", "12.elm.bak", "13.elm",
+                                                     "14.elm", "153.elm", "3.elm", "4.elm",
+                                                     "434.elm", "notes.elm"}));
+  EXPECT_EQ(result.err,
+            "vantrel: 5 written, 0 skipped by filter, 0 rejected, 2 pruned; 5 records in 0.0 s "
+            "(5000 files/s); left alone: 12.ELM (7 bytes), 13.elm (not a regular file), 14.elm "
+            "(a folder)\n");
+  EXPECT_NE(result.out.find("\"pruned\":2,\"left_alone\":[\"12.ELM (7 bytes)\",\"13.elm (not a "
+                            "regular file)\",\"14.elm (a folder)\"],\"left_alone_count\":3"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(ReadBytes(dir_.path() + "/astorb.dat"), DatabaseBytes(FiveRecords()));
+}
+
+TEST_F(ConvertRunTest, PruneStaysItsHandWhenItCannotKnowWhatIsStale) {
+  const std::string elm_line(161, 'x');
+  struct Row {
+    const char* what;
+    std::vector<std::string> records;
+    std::vector<std::string> args;
+    const char* note;
+  };
+  std::vector<std::string> unreadable = FiveRecords();
+  unreadable[1].replace(0, 5, " 9E99");
+  std::vector<std::string> readable = FiveRecords();
+  readable[1] = ZeroAxisLine();
+  const std::vector<Row> rows = {
+      {"an empty database", {}, {"--prune"}, "; not pruned: no record was converted"},
+      {"a reject without a number", unreadable, {"--prune", "--keep-going"},
+       "; not pruned: a rejected record's number did not read, so its file is not known"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteBytes(Elm() + "/7.elm", elm_line + "\r\n");
+    PutDatabase(DatabaseBytes(row.records));
+    const Result result = Convert(row.args);
+    EXPECT_TRUE(std::filesystem::exists(Elm() + "/7.elm"));
+    EXPECT_NE(result.err.find(row.note), std::string::npos) << result.err;
+  }
+  // A rejected record whose number reads keeps its old file.
+  WriteBytes(Elm() + "/433.elm", elm_line + "\r\n");
+  PutDatabase(DatabaseBytes(readable));
+  const Result result = Convert({"--prune", "--keep-going"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(std::filesystem::exists(Elm() + "/433.elm"));
+  EXPECT_FALSE(std::filesystem::exists(Elm() + "/7.elm"));
+}
+
+TEST_F(ConvertRunTest, QuietLeavesStandardErrorEmptyJsonGoesToStandardOutputAlone) {
+  PutDatabase(DatabaseBytes(FiveRecords()));
+  Result result = Convert({"--quiet"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "");
+  result = Convert({"--quiet", "--json"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Lines(result.out).size(), 1u);
+  EXPECT_EQ(result.out.rfind("{\"status\":0,\"records\":5,", 0), 0u) << result.out;
+  // Errors are never quiet.
+  result = Convert({"--quiet", "--records", "1", "--database", dir_.path() + "/x"}, true);
+  EXPECT_EQ(result.status, 64);  // no --output and no settings file
+  EXPECT_EQ(Lines(result.err).size(), 1u);
+}
+
+TEST_F(ConvertRunTest, ProgressOnATerminalIsOneLineRedrawnOnAClock) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 40; ++i) records.push_back(FiveRecords()[i % 5]);
+  PutDatabase(DatabaseBytes(records));
+  smart_ = true;
+  Result result = Convert({});
+  EXPECT_EQ(result.status, 0);
+  // Every reading of the seconds is 1 ms later, one reading per record:
+  // one drawing every 200 records at most, so here the first only.
+  const std::string first = "\rvantrel: 1 of 40 records (2%), 1000 files/s, 0:00 left\x1b[K";
+  EXPECT_EQ(result.err.rfind(first, 0), 0u) << result.err;
+  EXPECT_EQ(result.err.substr(first.size()),
+            "\r\x1b[Kvantrel: 40 written, 0 skipped by filter, 0 rejected, 0 pruned; 40 records "
+            "in 0.0 s (976 files/s)\n");
+  result = Convert({"--progress=never"});
+  EXPECT_EQ(result.err.find('\r'), std::string::npos);
+  smart_ = false;
+  result = Convert({"--progress=always"});
+  EXPECT_EQ(result.err.rfind("vantrel: 1 of 40 records (2%), 1000 files/s, 0:00 left\nvantrel: 40 written", 0),
+            0u)
+      << result.err;
+  result = Convert({});
+  EXPECT_EQ(Lines(result.err).size(), 1u);
+}
+
+}  // namespace
