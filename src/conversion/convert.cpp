@@ -376,7 +376,7 @@ class Run {
         }
         database_ = seams_.open_standard_input();
       } else {
-        database_ = OpenDatabaseAt(folders_.database);
+        database_ = OpenDatabaseAt(seams_.file_system, folders_.database);
       }
     } catch (const RaisedError& failure) {
       throw Stop{FailureText(DatabaseName(), failure), StatusForFailure(ConvertStage::kOpen,
@@ -394,7 +394,7 @@ class Run {
     if (folders_.database == "-") return std::nullopt;
     FileInfo info;
     if (seams_.file_system.Stat(folders_.database.c_str(), &info) != 0) return std::nullopt;
-    const auto slot = static_cast<std::uint64_t>(database_->slot_length());
+    const auto slot = static_cast<std::uint64_t>(database_->SlotLength());
     const std::uint64_t in_file = (static_cast<std::uint64_t>(info.size) + slot - 1) / slot;
     const std::uint64_t first = options_.records ? options_.records->first : 1;
     const std::uint64_t last =

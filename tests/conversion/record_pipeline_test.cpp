@@ -300,7 +300,9 @@ TEST(RecordPipeline, ADryRunBuildsAndCountsEveryLineAndWritesNothing) {
   const PipelineRun result = RunRecords(fixture, options, reporter);
   EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 5, .written = 4, .rejected = 1}));
   EXPECT_EQ(fixture.ElmFiles(), std::vector<std::string>{});
-  EXPECT_EQ(fixture.faulty().Calls(FsCall::kOpen), 0);
+  // The database is the one file opened; nothing is written anywhere.
+  EXPECT_EQ(fixture.faulty().Calls(FsCall::kOpen), 1);
+  EXPECT_EQ(fixture.faulty().Calls(FsCall::kWrite) + fixture.faulty().Calls(FsCall::kPwrite), 0);
 }
 
 }  // namespace
