@@ -26,6 +26,7 @@
 #include "conversion/record_pipeline.h"
 #include "shell/console.h"
 #include "shell/console_device.h"
+#include "shell/database_name.h"
 #include "shell/files.h"
 #include "shell/path_setup.h"
 #include "shell/program.h"
@@ -67,19 +68,40 @@ std::string CodeText(ErrorCode code) {
          ")";
 }
 
-// "<subject>: Disk full (error 61)", the raiser's detail first where it
-// names something.
-std::string FailureText(const std::string& subject, const RaisedError& failure) {
-  std::string text = failure.detail.empty() ? subject : failure.detail;
-  return text + ": " + CodeText(failure.code);
-}
-
 // What a detail says beyond the record it names: "record 12: line has 300
 // characters" -> "line has 300 characters"; "record 12" -> "".
 std::string_view BeyondTheRecord(std::string_view detail) {
   if (!detail.starts_with("record ")) return detail;
   const auto colon = detail.find(": ");
   return colon == std::string_view::npos ? std::string_view() : detail.substr(colon + 2);
+}
+
+bool LooksLikePath(std::string_view text) {
+  return text.starts_with('/') ||
+         (text.size() > 2 && text[1] == ':' && (text[2] == '\\' || text[2] == '/'));
+}
+
+// One failure for a message line. A detail that only names what failed (a
+// path) gives way to `subject`, which the code's text follows; a detail
+// that says what was wrong, after the name it repeats, is the message, the
+// code's number after it.
+//   ("/x/a.dat", {53, "/x/a.dat"}) -> "/x/a.dat: File not found (error 53)"
+//   ("/x/a.gz", {5, "/x/a.gz: gzip data cut short at byte offset 9"})
+//     -> "/x/a.gz: gzip data cut short at byte offset 9 (error 5)"
+std::string FailureText(const std::string& subject, const RaisedError& failure,
+                        std::string_view name = {}) {
+  std::string_view detail = BeyondTheRecord(failure.detail);
+  if (!name.empty() && detail.starts_with(name)) {
+    const std::string_view rest = detail.substr(name.size());
+    if (rest.empty()) detail = rest;
+    if (rest.starts_with(": ")) detail = rest.substr(2);
+  } else if (LooksLikePath(detail) && detail.find(": ") == std::string_view::npos) {
+    // The path of what failed, another than the subject names.
+    return std::string(detail) + ": " + CodeText(failure.code);
+  }
+  if (detail.empty()) return subject + ": " + CodeText(failure.code);
+  return subject + ": " + std::string(detail) + " (error " +
+         std::to_string(ErrorNumber(failure.code)) + ")";
 }
 
 std::string Trimmed(std::string_view text) {
@@ -298,8 +320,11 @@ class Run {
                  kExitNoInput};
     }
     if (!options_.database) {
+      // ASTORB.DAT, else ASTORB.DAT.GZ, in any case, as the menu finds it.
       try {
-        folders_.database = files_.HostPath(astorb_dir + "\\" + "astorb.dat");
+        std::string name = FindDatabase(files_, astorb_dir);
+        if (name.empty()) name = ::DatabaseName(astorb_dir);
+        folders_.database = files_.HostPath(name);
       } catch (const RaisedError& failure) {
         throw Stop{FailureText(astorb_dir + "\\astorb.dat", failure), kExitNoInput};
       }
@@ -370,32 +395,23 @@ class Run {
 
   void OpenTheDatabase() {
     try {
-      if (folders_.database == "-") {
-        if (!seams_.open_standard_input) {
-          throw Stop{"--database -: reading standard input is not possible here", kExitNoInput};
-        }
-        database_ = seams_.open_standard_input();
-      } else {
-        database_ = OpenDatabaseAt(seams_.file_system, folders_.database);
-      }
+      database_ = OpenDatabaseAt(seams_.file_system, folders_.database);
     } catch (const RaisedError& failure) {
-      throw Stop{FailureText(DatabaseName(), failure), StatusForFailure(ConvertStage::kOpen,
-                                                                         failure.code)};
+      throw Stop{FailureText(DatabaseLabel(), failure, DatabaseLabel()),
+                 StatusForFailure(ConvertStage::kOpen, failure.code)};
     }
   }
 
-  std::string DatabaseName() const {
+  std::string DatabaseLabel() const {
     return folders_.database == "-" ? "standard input" : folders_.database;
   }
 
-  // Records in the file from the start record on, where the file's size
-  // says so (not for a stream).
+  // Records from the start record on, where the file says how many it
+  // holds (not a stream).
   std::optional<std::uint64_t> RecordTotal() const {
-    if (folders_.database == "-") return std::nullopt;
-    FileInfo info;
-    if (seams_.file_system.Stat(folders_.database.c_str(), &info) != 0) return std::nullopt;
-    const auto slot = static_cast<std::uint64_t>(database_->SlotLength());
-    const std::uint64_t in_file = (static_cast<std::uint64_t>(info.size) + slot - 1) / slot;
+    const std::optional<std::int64_t> count = database_->RecordCount();
+    if (!count) return std::nullopt;
+    const auto in_file = static_cast<std::uint64_t>(*count);
     const std::uint64_t first = options_.records ? options_.records->first : 1;
     const std::uint64_t last =
         std::min<std::uint64_t>(options_.records ? options_.records->last : in_file, in_file);
@@ -467,12 +483,11 @@ class Run {
                        " (--keep-going skips such records)",
                    kExitBadData};
       }
-      case FailedAt::kRead: {
-        const std::string_view reason = BeyondTheRecord(failure.detail);
-        throw Stop{DatabaseName() + " (" + RecordName(outcome.last_record, nullptr) + "): " +
-                       (reason.empty() ? "" : std::string(reason) + ": ") + CodeText(failure.code),
+      case FailedAt::kRead:
+        throw Stop{FailureText(DatabaseLabel() + " (" +
+                                   RecordName(outcome.last_record, nullptr) + ")",
+                               failure, DatabaseLabel()),
                    StatusForFailure(ConvertStage::kRead, failure.code)};
-      }
       case FailedAt::kWrite:
       case FailedAt::kNone:
         break;
@@ -480,10 +495,10 @@ class Run {
     const std::string file = folders_.elm_host + (folders_.elm_host.ends_with('/') ? "" : "/") +
                              ElmFileName(last_file_number_, seams_.country);
     // The file layer names the file it failed on; the record is ours to say.
-    const std::string subject =
-        BeyondTheRecord(failure.detail).empty() ? file : std::string(BeyondTheRecord(failure.detail));
-    throw Stop{subject + " (" + RecordName(outcome.last_record, nullptr) + "): " +
-                   CodeText(failure.code),
+    const std::string_view named = BeyondTheRecord(failure.detail);
+    const std::string subject = (named.empty() ? file : std::string(named)) + " (" +
+                                RecordName(outcome.last_record, nullptr) + ")";
+    throw Stop{subject + ": " + CodeText(failure.code),
                StatusForFailure(ConvertStage::kWrite, failure.code)};
   }
 
@@ -660,7 +675,6 @@ int RunConvertOnHost(const ConvertOptions& options, char** envp) {
       .error_is_smart_terminal = IsSmartTerminal(terminal.is_tty, std::getenv("TERM")),
       .error_columns = terminal.columns,
       .current_directory = CurrentDirectory(),
-      .open_standard_input = nullptr,
       .read_standard_input = ReadAllStandardInput,
   };
   return RunConvert(options, seams);

@@ -32,9 +32,9 @@ struct ConvertSeams {
   int error_columns = 80;
   // A relative host path is taken from here.
   std::string current_directory;
-  // The database for "--database -" and the names for "--names-from -".
-  std::function<std::unique_ptr<Database>()> open_standard_input;
-  std::function<bool(std::string&)> read_standard_input;  // all of it; false on a read error
+  // The names for "--names-from -": all of standard input; false on a
+  // read error. ("--database -" is the reader's to open.)
+  std::function<bool(std::string&)> read_standard_input;
 };
 
 // Converts as `options` say and returns the exit status: 0, or 2 when

@@ -135,7 +135,7 @@ class RecordReader {
       // A record read past the end is zero bytes: epoch year 0, and its
       // semimajor axis of 0 would divide by zero.
       if (epoch.EpochYear == 0) {
-        if (options_.epoch_year_zero_is_bad && !database_.AtDatabaseEnd()) {
+        if (options_.epoch_year_zero_is_bad && !database_.LastReadEmpty()) {
           Raise(ErrorCode::kIllegalFunctionCall, "epoch year 0");
         }
         pass.outcome = Pass::Outcome::kPastEnd;

@@ -40,9 +40,9 @@ struct PipelineOptions {
   // reader thread: it may look only at the record it is given.
   std::function<bool(const AsteroidRecord&)> select;
   OnBadRecord on_bad_record = OnBadRecord::kStop;
-  // An epoch year of 0 in a record read whole (not the zero-filled one past
-  // the last): the quiet end of the run, as block mode has it, or a bad
-  // record, for a run that must never end short in silence.
+  // An epoch year of 0 in a record of the file (not the zero-filled one
+  // past the last): the quiet end of the run, as block mode has it, or a
+  // bad record, for a run that must never end short in silence.
   bool epoch_year_zero_is_bad = false;
   // False for a dry run: every line is built and counted as written, and
   // no file is touched.

@@ -112,7 +112,6 @@ class ConvertRunTest : public ::testing::Test {
         .error_is_smart_terminal = smart_,
         .error_columns = 60,
         .current_directory = dir_.path(),
-        .open_standard_input = nullptr,
         .read_standard_input =
             [&](std::string& text) {
               text = standard_input_;
@@ -278,6 +277,7 @@ TEST_F(ConvertRunTest, FoldersComeFromTheSettingsFileWhenNotGiven) {
 TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
   PutDatabase(DatabaseBytes(FiveRecords()));
   WriteBytes(dir_.path() + "/a-file", "x");
+  WriteBytes(dir_.path() + "/hello.dat", "hello\n");
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -289,6 +289,8 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
        "vantrel: " + d + "/missing.dat: File not found (error 53)"},
       {{"--database", d + "/no/astorb.dat", "--output", Elm()}, 66,
        "vantrel: " + d + "/no/astorb.dat: Path not found (error 76)"},
+      {{"--database", d + "/hello.dat", "--output", Elm()}, 65,
+       "vantrel: " + d + "/hello.dat: first line has 5 characters; 266 or 267 expected (error 5)"},
       {{"--database", d, "--output", Elm()}, 66,
        "vantrel: " + d + ": Path/File access error (error 75)"},
       {{"--database", Data(), "--output", d + "/none"}, 73,

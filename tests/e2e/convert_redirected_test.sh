@@ -67,12 +67,46 @@ grep -v '^#' "$real" | awk 'length($0) == 266' | sed 's/$/\r/' >"$tmp/original-c
 same_as_block current "$tmp/current.dat"
 same_as_block original-crlf "$tmp/original-crlf.dat"
 same_as_block demo "$demo"
+# From the gzip file the publisher ships: the same files as the block run
+# of the plain one.
+case="same bytes from gzip"
+gzip -c "$tmp/current.dat" >"$tmp/current.dat.gz"
+new_dir gzip
+run "$dir" convert --database "$tmp/current.dat.gz" --output elm
+[[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
+for name in $(ls "$tmp/current/block-elm"); do
+  [[ $(unstamped "$dir/elm/$name") == "$(unstamped "$tmp/current/block-elm/$name")" ]] ||
+    fail "$name from the gzip file differs from the block run's"
+done
+[[ $(ls "$dir/elm") == "$(ls "$tmp/current/block-elm")" ]] || fail "files: $(ls "$dir/elm" | xargs)"
+# The settings file's folder holding only ASTORB.DAT.GZ, in capitals.
+case="settings folder with only the gzip file"
+new_dir gzip-settings
+cp "$tmp/current.dat.gz" "$dir/c/data/ASTORB.DAT.GZ"
+printf 'c:\\data\r\nc:\\elm\r\n' >"$dir/c/Quimbel.ini"
+run "$dir" convert
+[[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
+[[ $(ls "$dir/c/elm") == "$(ls "$tmp/current/block-elm")" ]] || fail "files: $(ls "$dir/c/elm" | xargs)"
+# Standard input, plain and gzip.
+for source in current.dat current.dat.gz; do
+  case="standard input: $source"
+  new_dir "stdin-$source"
+  status=0
+  (cd "$dir" && env -i PATH=/usr/bin:/bin "$program" convert --database - --output elm \
+    <"$tmp/$source" >"$dir/out" 2>"$dir/err") || status=$?
+  [[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
+  [[ $(ls "$dir/elm") == "$(ls "$tmp/current/block-elm")" ]] || fail "files: $(ls "$dir/elm" | xargs)"
+  one_line "$dir/err" >/dev/null
+done
 
 # ---- cron: no terminal, no settings file, one summary line ----------------
 case="cron-like run"
 new_dir cron
 cp "$tmp/current.dat" "$dir/astorb.dat"
-run "$dir" convert --database astorb.dat --output elm
+cp "$tmp/current.dat.gz" "$dir/astorb.dat.gz"
+status=0
+(cd "$dir" && env -i PATH=/usr/bin:/bin "$program" convert --database astorb.dat.gz --output elm \
+  </dev/null >"$dir/out" 2>"$dir/err") || status=$?
 [[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
 [[ ! -s $dir/out ]] || fail "standard output: $(cat "$dir/out")"
 line=$(one_line "$dir/err")
@@ -109,6 +143,30 @@ assert isinstance(summary["files_per_second"], float)
 assert set(summary) == set(expected) | {"elapsed_seconds", "files_per_second"}, sorted(summary)
 EOF
 one_line "$dir/err" >/dev/null
+
+# ---- a cut or corrupt gzip file: an error naming the file, never a short run
+case="truncated gzip"
+ceres=$(grep -m1 -F '     1 Ceres              L.H. Wasserman' "$real")
+awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 20000; i++) printf "%6d%s\n", i, substr(line, 7) }' |
+  gzip -c >"$tmp/whole.gz"
+size=$(stat -c %s "$tmp/whole.gz")
+head -c $((size / 2)) "$tmp/whole.gz" >"$dir/cut.gz"
+rm -rf "$dir/elm" && mkdir "$dir/elm"
+run "$dir" convert --database cut.gz --output elm --json
+[[ $status == 65 ]] || fail "status $status: $(cat "$dir/err")"
+message=$(head -n1 "$dir/err")
+[[ $message == "vantrel: "*"cut.gz"* ]] || fail "the message does not name the file: $message"
+[[ $(wc -l <"$dir/err") == 2 ]] || fail "standard error: $(cat "$dir/err")"
+python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); assert d["status"] == 65 and d["error"], d' \
+  "$dir/out" || fail "JSON: $(cat "$dir/out")"
+[[ -z $(find "$dir/elm" -type f ! -size 163c) ]] || fail "a file that is not whole"
+written=$(ls "$dir/elm" | wc -l)
+((written < 20000)) || fail "all 20000 records from half a file"
+case="corrupt gzip"
+{ head -c 100 "$tmp/whole.gz"; printf 'garbage%.0s' {1..50}; tail -c +500 "$tmp/whole.gz"; } >"$dir/bad.gz"
+run "$dir" convert --database bad.gz --output elm --dry-run
+[[ $status == 65 ]] || fail "status $status: $(cat "$dir/err")"
+[[ $(head -n1 "$dir/err") == "vantrel: "*"bad.gz"* ]] || fail "message: $(head -n1 "$dir/err")"
 
 # ---- usage errors ----------------------------------------------------------
 case="usage errors"
