@@ -1,0 +1,521 @@
+// The Windows console: input events to keys, frames to the console window,
+// and the console's state put back on every way out.
+#include "shell/windows_console.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/frame.h"
+#include "shell/signals.h"
+#include "shell/windows_code_page.h"
+#include "shell/windows_signals.h"
+
+namespace {
+
+// Between two frames that nobody waits for: fast enough for a person to
+// follow a progress line, slow enough that the console never holds up work.
+constexpr int kFrameIntervalMilliseconds = 30;
+// A non-waiting key read looks at the console at most this often.
+constexpr std::int64_t kKeyReadIntervalMicroseconds = 1000;
+// How often the window's size is read when no resize event came (none
+// comes while no keys are read, as during a search): as often as frames.
+constexpr std::int64_t kSizeCheckIntervalMicroseconds = kFrameIntervalMilliseconds * 1000;
+constexpr DWORD kEventsPerRead = 128;
+// The program's bytes are code page 850 (windows_code_page.h).
+constexpr UINT kProgramCodePage = 850;
+// The extended code a PC gives for Shift+Tab.
+constexpr std::uint8_t kScanShiftTab = 15;
+
+std::int64_t MonotonicMicroseconds() {
+  static const std::int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<std::int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<std::int64_t>(now.QuadPart / frequency * 1000000 +
+                                   now.QuadPart % frequency * 1000000 / frequency);
+}
+
+// ---- Keys ----
+
+struct ModifiedKey {
+  std::uint8_t scan, shift, ctrl, alt;
+};
+
+// The extended codes of a PC's BIOS for the keys that change with Shift,
+// Ctrl or Alt; F1-F10 follow a rule of their own.
+constexpr ModifiedKey kModifiedKeys[] = {
+    {87, 135, 137, 139},  // F11 (133 unmodified)
+    {88, 136, 138, 140},  // F12 (134)
+    {71, 71, 119, 151},   // Home
+    {72, 72, 141, 152},   // Up
+    {73, 73, 132, 153},   // PgUp
+    {75, 75, 115, 155},   // Left
+    {76, 76, 143, 76},    // the keypad's 5
+    {77, 77, 116, 157},   // Right
+    {79, 79, 117, 159},   // End
+    {80, 80, 145, 160},   // Down
+    {81, 81, 118, 161},   // PgDn
+    {82, 82, 146, 162},   // Ins
+    {83, 83, 147, 163},   // Del
+};
+
+std::uint8_t ExtendedCode(std::uint8_t scan, bool shift, bool ctrl, bool alt) {
+  if (scan >= kScanF1 && scan <= kScanF10) {
+    if (alt) return static_cast<std::uint8_t>(scan + 45);
+    if (ctrl) return static_cast<std::uint8_t>(scan + 35);
+    if (shift) return static_cast<std::uint8_t>(scan + 25);
+    return scan;
+  }
+  for (const ModifiedKey& key : kModifiedKeys) {
+    if (key.scan != scan) continue;
+    if (alt) return key.alt;
+    if (ctrl) return key.ctrl;
+    if (shift) return key.shift;
+    if (scan == 87) return kScanF11;
+    if (scan == 88) return kScanF12;
+    return scan;
+  }
+  return scan;
+}
+
+std::optional<Key> CharacterKey(wchar_t c) {
+  const std::optional<std::uint8_t> byte = Cp850FromUtf16(c);
+  if (!byte) return std::nullopt;
+  return CharKey(*byte);
+}
+
+// The keypad's keys (the grey ones carry ENHANCED_KEY): with Alt held they
+// type a character code digit by digit.
+bool IsKeypadKey(const KEY_EVENT_RECORD& event) {
+  const WORD vk = event.wVirtualKeyCode;
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return true;
+  const bool grey = (event.dwControlKeyState & ENHANCED_KEY) != 0;
+  return !grey && event.wVirtualScanCode >= 71 && event.wVirtualScanCode <= 83;
+}
+
+// ---- What the restore hook puts back ----
+
+// Plain data, set before the hook can run: the hook runs on the thread of
+// a console control event or in std::terminate.
+HANDLE restore_input = nullptr;
+DWORD restore_input_mode = 0;
+HANDLE restore_output = nullptr;
+DWORD restore_output_mode = 0;
+CONSOLE_CURSOR_INFO restore_cursor{};
+UINT restore_input_cp = 0;
+UINT restore_output_cp = 0;
+
+void RestoreConsoleFromSignal() {
+  if (restore_input != nullptr) SetConsoleMode(restore_input, restore_input_mode);
+  if (restore_output != nullptr) {
+    SetConsoleMode(restore_output, restore_output_mode);
+    SetConsoleCursorInfo(restore_output, &restore_cursor);
+  }
+  if (restore_input_cp != 0) SetConsoleCP(restore_input_cp);
+  if (restore_output_cp != 0) SetConsoleOutputCP(restore_output_cp);
+}
+
+// Wine's console takes the virtual-terminal mode but draws sequences
+// written through it out of place; its console output API is exact.
+bool RunsUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
+std::optional<Key> KeyFromEvent(const KEY_EVENT_RECORD& event) {
+  const DWORD state = event.dwControlKeyState;
+  const bool shift = (state & SHIFT_PRESSED) != 0;
+  const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  const wchar_t c = event.uChar.UnicodeChar;
+  if (!event.bKeyDown) {
+    if (event.wVirtualKeyCode == VK_MENU && c != 0) return CharacterKey(c);
+    return std::nullopt;
+  }
+  switch (event.wVirtualKeyCode) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CANCEL:  // Ctrl+Break
+    case VK_PAUSE:
+      return std::nullopt;
+    default:
+      break;
+  }
+  const auto scan = static_cast<std::uint8_t>(event.wVirtualScanCode);
+  const bool alt_alone = alt && !ctrl;  // Ctrl and Alt together are AltGr
+  if (alt_alone && IsKeypadKey(event)) return std::nullopt;
+  if (c != 0 && !alt_alone) {
+    if (c == L'\t' && shift && !ctrl) return ExtendedKey(kScanShiftTab);
+    return CharacterKey(c);
+  }
+  if (c == 0 && !alt_alone) {
+    // Wine's console gives these keys without their character.
+    switch (event.wVirtualKeyCode) {
+      case VK_ESCAPE: return CharKey(kCharEsc);
+      case VK_RETURN: return CharKey(kCharEnter);
+      case VK_BACK: return CharKey(kCharBackspace);
+      case VK_TAB: return shift ? ExtendedKey(kScanShiftTab) : CharKey(kCharTab);
+      default: break;
+    }
+  }
+  if (c != 0) {
+    // Alt with the digit row (1 to 0, -, =) gives 120 to 131, with any
+    // other key its scan code.
+    if (scan >= 2 && scan <= 13) return ExtendedKey(static_cast<std::uint8_t>(scan + 118));
+    return ExtendedKey(scan);
+  }
+  return ExtendedKey(ExtendedCode(scan, shift, ctrl, alt));
+}
+
+bool IsConsoleHandle(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// ---- WindowsConsoleKeys ----
+
+WindowsConsoleKeys::WindowsConsoleKeys(HANDLE input) : input_(input) {
+  if (!GetConsoleMode(input_, &original_mode_)) return;
+  DWORD mode = original_mode_;
+  // Ctrl+C arrives as a key (character 3), not as an event; nothing is
+  // echoed or collected into lines (the program edits the line itself);
+  // the console's own key sequences would hide the scan codes.
+  mode &= ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                              ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_MOUSE_INPUT);
+  // Buffer-size events tell of a resize.
+  mode |= ENABLE_WINDOW_INPUT;
+  restore_input_mode = original_mode_;
+  restore_input = input_;
+  SetTerminationRestoreHook(RestoreConsoleFromSignal);
+  active_ = SetConsoleMode(input_, mode) != 0;
+  SetBreakIsKey(active_);
+}
+
+WindowsConsoleKeys::~WindowsConsoleKeys() {
+  if (!active_) return;
+  SetBreakIsKey(false);
+  SetConsoleMode(input_, original_mode_);
+  restore_input = nullptr;
+}
+
+void WindowsConsoleKeys::TakeBreakKeysFromEvents() {
+  for (int n = TakeBreakKeys(); n > 0; --n) keys_.push_back(CharKey(kCharBreak));
+}
+
+// Waits up to `timeout_milliseconds` for input events or the wake event,
+// then takes every event there is.
+WindowsConsoleKeys::Events WindowsConsoleKeys::ReadEvents(DWORD timeout_milliseconds) {
+  HANDLE waiting[2] = {input_, SignalWakeEvent()};
+  const DWORD count = waiting[1] != nullptr ? 2 : 1;
+  const DWORD ready = WaitForMultipleObjects(count, waiting, FALSE, timeout_milliseconds);
+  last_read_us_ = MonotonicMicroseconds();
+  if (ready == WAIT_TIMEOUT) return Events::kNothing;
+  if (ready == WAIT_OBJECT_0 + 1) return Events::kWoken;
+  if (ready != WAIT_OBJECT_0) {
+    ended_ = true;  // the console is gone
+    return Events::kEnded;
+  }
+  DWORD pending = 0;
+  if (!GetNumberOfConsoleInputEvents(input_, &pending)) {
+    ended_ = true;
+    return Events::kEnded;
+  }
+  if (pending == 0) return Events::kNothing;
+  INPUT_RECORD records[kEventsPerRead];
+  DWORD read = 0;
+  if (!ReadConsoleInputW(input_, records, std::min(pending, kEventsPerRead), &read)) {
+    ended_ = true;
+    return Events::kEnded;
+  }
+  bool any_key = false;
+  bool resized = false;
+  for (DWORD i = 0; i < read; ++i) {
+    if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      resized = true;
+      continue;
+    }
+    if (records[i].EventType != KEY_EVENT) continue;  // focus, menu, mouse
+    const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
+    if (const std::optional<Key> key = KeyFromEvent(event)) {
+      // A held key repeats; a key release (Alt's) counts once.
+      const int repeats = event.bKeyDown ? std::max<int>(event.wRepeatCount, 1) : 1;
+      for (int r = 0; r < repeats; ++r) keys_.push_back(*key);
+      any_key = true;
+    }
+  }
+  if (resized) resized_ = true;
+  if (any_key) return Events::kKeys;
+  return resized ? Events::kResized : Events::kNothing;
+}
+
+KeyRead WindowsConsoleKeys::NextKey(bool wait) {
+  for (;;) {
+    TakeBreakKeysFromEvents();
+    if (!keys_.empty()) {
+      const Key key = keys_.front();
+      keys_.pop_front();
+      return {KeyStatus::kKey, key};
+    }
+    if (ended_) return {KeyStatus::kEnd, {}};
+    if (!wait) {
+      // A polling loop would otherwise ask the console once per record.
+      if (MonotonicMicroseconds() - last_read_us_ < kKeyReadIntervalMicroseconds) {
+        return {KeyStatus::kNone, {}};
+      }
+      ReadEvents(0);
+      TakeBreakKeysFromEvents();
+      if (keys_.empty()) return {ended_ ? KeyStatus::kEnd : KeyStatus::kNone, {}};
+      continue;
+    }
+    switch (ReadEvents(INFINITE)) {
+      case Events::kKeys:
+      case Events::kNothing:  // only releases, focus or mouse events
+        continue;
+      case Events::kWoken:
+        TakeBreakKeysFromEvents();
+        if (!keys_.empty()) continue;
+        return {KeyStatus::kNone, {}};  // a termination: the caller looks
+      case Events::kResized:
+        return {KeyStatus::kNone, {}};  // the caller takes the new size
+      case Events::kEnded:
+        return {KeyStatus::kEnd, {}};
+    }
+  }
+}
+
+void WindowsConsoleKeys::Discard() {
+  FlushConsoleInputBuffer(input_);
+  // Events already taken from the console but not yet asked for go too; a
+  // resize among them still counts.
+  keys_.clear();
+  TakeBreakKeys();
+}
+
+bool WindowsConsoleKeys::TakeResize() {
+  const bool resized = resized_;
+  resized_ = false;
+  return resized;
+}
+
+// ---- WindowsConsoleScreen ----
+
+WindowsConsoleScreen::WindowsConsoleScreen(HANDLE output) : output_(output), shown_(1, 1) {
+  have_mode_ = GetConsoleMode(output_, &original_mode_) != 0;
+  GetConsoleCursorInfo(output_, &original_cursor_);
+  restore_output_mode = original_mode_;
+  restore_cursor = original_cursor_;
+  restore_output = output_;
+  SetTerminationRestoreHook(RestoreConsoleFromSignal);
+  // Processed output for the beep and the final line break; sequences
+  // where the console takes them.
+  if (have_mode_ && !RunsUnderWine()) {
+    sequences_ = SetConsoleMode(output_, original_mode_ | ENABLE_PROCESSED_OUTPUT |
+                                             ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  attributes_ = GetConsoleScreenBufferInfo(output_, &info)
+                    ? info.wAttributes
+                    : static_cast<WORD>(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE);
+  ReadWindow();
+}
+
+WindowsConsoleScreen::~WindowsConsoleScreen() {
+  // The next prompt starts on a row of its own below the last screen.
+  if (have_frame_ && shown_.CursorColumn() != 1) WriteText(L"\r\n", 2);
+  SetConsoleCursorInfo(output_, &original_cursor_);
+  if (have_mode_) SetConsoleMode(output_, original_mode_);
+  restore_output = nullptr;
+}
+
+void WindowsConsoleScreen::ReadWindow() {
+  last_size_check_us_ = MonotonicMicroseconds();
+  size_stale_ = false;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+  const ScreenSize size{info.srWindow.Bottom - info.srWindow.Top + 1,
+                        info.srWindow.Right - info.srWindow.Left + 1};
+  if (size.rows < 1 || size.columns < 1) return;
+  if (size == size_ && have_frame_) return;  // a window scrolled by hand stays where it was drawn
+  size_ = size;
+  origin_ = {info.srWindow.Left, info.srWindow.Top};
+  have_frame_ = false;
+}
+
+ScreenSize WindowsConsoleScreen::Size() {
+  if (size_stale_ ||
+      MonotonicMicroseconds() - last_size_check_us_ >= kSizeCheckIntervalMicroseconds) {
+    ReadWindow();
+  }
+  return size_;
+}
+
+void WindowsConsoleScreen::Show(const Screen& screen, bool waiting) {
+  const std::int64_t now = MonotonicMicroseconds();
+  if (!waiting && have_frame_ && now - last_frame_us_ < kFrameIntervalMilliseconds * 1000) return;
+  if (sequences_) {
+    DrawWithSequences(screen);
+  } else {
+    DrawWithApi(screen);
+  }
+  shown_ = screen;
+  have_frame_ = true;
+  last_frame_us_ = now;
+}
+
+void WindowsConsoleScreen::WriteText(const wchar_t* text, DWORD length) {
+  while (length > 0) {
+    DWORD written = 0;
+    if (!WriteConsoleW(output_, text, length, &written, nullptr) || written == 0) return;
+    text += written;
+    length -= written;
+  }
+}
+
+void WindowsConsoleScreen::DrawWithSequences(const Screen& screen) {
+  const std::string frame =
+      BuildFrame(have_frame_ ? &shown_ : nullptr, screen, CellBytes::kSingleByte);
+  if (frame.empty()) return;
+  std::wstring wide(frame.size(), L' ');
+  for (size_t i = 0; i < frame.size(); ++i) {
+    wide[i] = Utf16FromCp850(static_cast<std::uint8_t>(frame[i]));
+  }
+  WriteText(wide.data(), static_cast<DWORD>(wide.size()));
+}
+
+// Whole rows where they changed, in the console's colours as the program
+// found them; control bytes drawn as '?' as on a terminal.
+void WindowsConsoleScreen::DrawWithApi(const Screen& screen) {
+  const bool same_size = have_frame_ && shown_.Rows() == screen.Rows() &&
+                         shown_.Columns() == screen.Columns();
+  std::wstring wide(static_cast<size_t>(screen.Columns()), L' ');
+  bool changed = !same_size;
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    const std::string text = screen.RowText(row);
+    if (same_size && shown_.RowText(row) == text) continue;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<std::uint8_t>(text[i]);
+      wide[i] = (c < 0x20 || c == 0x7f) ? L'?' : Utf16FromCp850(c);
+    }
+    const COORD at{origin_.X, static_cast<SHORT>(origin_.Y + row - 1)};
+    DWORD done = 0;
+    WriteConsoleOutputCharacterW(output_, wide.data(), static_cast<DWORD>(text.size()), at, &done);
+    FillConsoleOutputAttribute(output_, attributes_, static_cast<DWORD>(text.size()), at, &done);
+    changed = true;
+  }
+  if (!changed && shown_.CursorRow() == screen.CursorRow() &&
+      shown_.CursorColumn() == screen.CursorColumn()) {
+    return;
+  }
+  const COORD cursor{static_cast<SHORT>(origin_.X + screen.CursorColumn() - 1),
+                     static_cast<SHORT>(origin_.Y + screen.CursorRow() - 1)};
+  SetConsoleCursorPosition(output_, cursor);
+}
+
+void WindowsConsoleScreen::Beep() { WriteText(L"\a", 1); }
+
+void WindowsConsoleScreen::SetInsertCursor(bool insert) {
+  if (insert == insert_cursor_) return;
+  insert_cursor_ = insert;
+  // Insert mode shows a full block, as a PC's line editors do; overwrite
+  // mode the console's own cursor (a block already: then a thin one).
+  CONSOLE_CURSOR_INFO cursor = original_cursor_;
+  if (insert) cursor.dwSize = original_cursor_.dwSize < 100 ? 100 : 25;
+  cursor.bVisible = TRUE;
+  SetConsoleCursorInfo(output_, &cursor);
+}
+
+// ---- WindowsConsoleDevice ----
+
+WindowsConsoleDevice::CodePages::CodePages(bool console) {
+  if (!console) return;
+  input = GetConsoleCP();
+  output = GetConsoleOutputCP();
+  restore_input_cp = input;
+  restore_output_cp = output;
+  SetTerminationRestoreHook(RestoreConsoleFromSignal);
+  // What the program writes to the console by other ways (standard error)
+  // shows in the program's code page too.
+  SetConsoleCP(kProgramCodePage);
+  SetConsoleOutputCP(kProgramCodePage);
+}
+
+WindowsConsoleDevice::CodePages::~CodePages() {
+  if (input != 0) SetConsoleCP(input);
+  if (output != 0) SetConsoleOutputCP(output);
+  restore_input_cp = 0;
+  restore_output_cp = 0;
+}
+
+WindowsConsoleDevice::WindowsConsoleDevice(HANDLE input, HANDLE output)
+    : code_pages_(IsConsoleHandle(input) || IsConsoleHandle(output)) {
+  if (IsConsoleHandle(input)) {
+    keys_.emplace(input);
+  } else {
+    bytes_.emplace(reinterpret_cast<StreamHandle>(input));
+  }
+  if (IsConsoleHandle(output)) {
+    screen_.emplace(output);
+  } else {
+    stream_.emplace(reinterpret_cast<StreamHandle>(output));
+  }
+}
+
+// Redirected output keeps a 25 x 80 model for the fit rule and the bounds.
+ScreenSize WindowsConsoleDevice::Size() {
+  if (!screen_) return ScreenSize{25, 80};
+  if (keys_ && keys_->TakeResize()) screen_->NoteResize();
+  return screen_->Size();
+}
+
+KeyRead WindowsConsoleDevice::NextKey(bool wait) {
+  return keys_ ? keys_->NextKey(wait) : bytes_->NextKey(wait);
+}
+
+void WindowsConsoleDevice::DiscardTypedAhead() {
+  if (keys_) keys_->Discard();
+}
+
+std::optional<std::string> WindowsConsoleDevice::NextLine() {
+  if (bytes_) return bytes_->NextLine();
+  return std::nullopt;
+}
+
+void WindowsConsoleDevice::Show(const Screen& screen, bool waiting) {
+  if (screen_) screen_->Show(screen, waiting);
+  if (stream_ && waiting) stream_->Flush();
+}
+
+void WindowsConsoleDevice::Beep() {
+  if (screen_) screen_->Beep();
+}
+
+void WindowsConsoleDevice::SetInsertCursor(bool insert) {
+  if (screen_) screen_->SetInsertCursor(insert);
+}
+
+void WindowsConsoleDevice::Emit(std::string_view text) {
+  if (stream_) stream_->Emit(text);
+}
+
+void WindowsConsoleDevice::EmitLineBreak() {
+  if (stream_) stream_->EmitLineBreak();
+}
+
+std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice() {
+  InstallSignalHandlers();
+  return std::make_unique<WindowsConsoleDevice>(GetStdHandle(STD_INPUT_HANDLE),
+                                                GetStdHandle(STD_OUTPUT_HANDLE));
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The Wine prefix of one test run, made once before the Windows tests and
+# shared by them (making one takes several seconds; using it, a fraction of
+# one). "wine_prefix.sh WINE PREFIX make" makes it afresh; "... end" stops
+# its Wine server, so that no process of the run is left behind.
+set -uo pipefail
+wine=$1 prefix=$2 what=$3
+if [[ -z $wine || ! -x $wine ]]; then
+  echo "SKIP: Wine is not installed (tools/install-deps windows)"
+  exit 77
+fi
+export WINEPREFIX=$prefix WINEDEBUG=-all
+server=$(dirname "$wine")/wineserver
+[[ -x $server ]] || server=$(command -v wineserver || true)
+case $what in
+  make)
+    [[ -n $server && -d $prefix ]] && "$server" -k 2> /dev/null
+    rm -rf "$prefix"
+    # wineboot makes the prefix and returns once it is ready.
+    "$wine" wineboot --init > "$prefix.log" 2>&1 || { cat "$prefix.log"; exit 1; }
+    [[ -f $prefix/system.reg ]] || { echo "no prefix made at $prefix"; cat "$prefix.log"; exit 1; }
+    ;;
+  end)
+    [[ -n $server ]] && "$server" -k 2> /dev/null
+    exit 0
+    ;;
+esac
