@@ -46,6 +46,13 @@ DriveMap DriveMap::FromVariables(const std::map<std::string, std::string>& varia
   return map;
 }
 
+DriveMap DriveMap::FromRoots(const std::array<std::string, 26>& roots, std::string settings_file) {
+  DriveMap map;
+  map.roots_ = roots;
+  map.settings_file_ = std::move(settings_file);
+  return map;
+}
+
 bool DriveMap::HasDrive(char letter) const { return !Root(letter).empty(); }
 
 const std::string& DriveMap::Root(char letter) const {

@@ -1,0 +1,21 @@
+// What the host the program runs on decides beyond the seams: its drive
+// letters, where the settings file lies, and what --help says of them.
+// One implementation per platform (posix_host.cpp, windows_host.cpp).
+#pragma once
+
+#include <string_view>
+
+#include "shell/drive_map.h"
+
+// From the process's environment. POSIX: the VANTREL_DRIVE_<L> variables,
+// drive C the home folder when unset (DriveMap::FromEnvironment), the
+// settings file at the root of drive C. Windows: every drive the system has
+// is its own letter, a VANTREL_DRIVE_<L> variable maps a letter to a folder
+// instead (set but empty: no such drive); the settings file is
+// %LOCALAPPDATA%\Vantrel\Quimbel.ini, its folder made when missing, unless
+// VANTREL_DRIVE_C makes drive C a folder, whose root then holds it.
+DriveMap HostDrives();
+
+// The --help text from "Environment:" on: the variables, the files and
+// where the full documentation is.
+std::string_view HostHelp();

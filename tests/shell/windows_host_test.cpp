@@ -1,0 +1,69 @@
+// The Windows host's drive map: the system's drives, the variables over
+// them, and where the settings file lies.
+#include "shell/windows_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr unsigned long kDrivesACD = 0b1101;  // A:, C: and D:
+
+TEST(WindowsDriveMap, TheSystemsDrivesAndTheVariablesOverThem) {
+  struct Row {
+    const char* what;
+    std::map<std::string, std::string> variables;
+    char letter;
+    const char* root;  // "" = no such drive
+  } rows[] = {
+      {"a drive of the system", {}, 'C', "C:/"},
+      {"lower-case letter asks the same", {}, 'd', "D:/"},
+      {"a letter the system lacks", {}, 'E', ""},
+      {"a variable maps a letter to a folder", {{"VANTREL_DRIVE_E", "D:\\astro\\"}}, 'E',
+       "D:/astro"},
+      {"over a drive of the system", {{"VANTREL_DRIVE_C", "D:\\vantrel\\c"}}, 'C',
+       "D:/vantrel/c"},
+      {"set but empty: no such drive", {{"VANTREL_DRIVE_D", ""}}, 'D', ""},
+      {"a drive's root keeps its slash", {{"VANTREL_DRIVE_F", "E:\\"}}, 'F', "E:/"},
+      {"a bare drive is its root", {{"VANTREL_DRIVE_G", "E:"}}, 'G', "E:/"},
+      {"a network share", {{"VANTREL_DRIVE_N", "\\\\server\\share\\elm"}}, 'N',
+       "//server/share/elm"},
+      {"a folder without a drive (Wine's view of the host)", {{"VANTREL_DRIVE_T", "/tmp/t/"}},
+       'T', "/tmp/t"},
+      {"HOME is no drive C here", {{"HOME", "C:\\Users\\me"}}, 'C', "C:/"},
+      {"not a letter", {}, '1', ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const DriveMap map = WindowsDriveMap(row.variables, kDrivesACD);
+    EXPECT_EQ(map.Root(row.letter), row.root);
+    EXPECT_EQ(map.HasDrive(row.letter), *row.root != '\0');
+  }
+}
+
+TEST(WindowsDriveMap, SettingsInTheUsersApplicationData) {
+  struct Row {
+    const char* what;
+    std::map<std::string, std::string> variables;
+    const char* settings;
+  } rows[] = {
+      {"local application data", {{"LOCALAPPDATA", "C:\\Users\\Ann\\AppData\\Local"}},
+       "C:\\Users\\Ann\\AppData\\Local\\Vantrel\\Quimbel.ini"},
+      {"with a trailing separator", {{"LOCALAPPDATA", "D:\\Profiles\\ann\\"}},
+       "D:\\Profiles\\ann\\Vantrel\\Quimbel.ini"},
+      {"drive C mapped to a folder: its root",
+       {{"LOCALAPPDATA", "C:\\Users\\Ann\\AppData\\Local"}, {"VANTREL_DRIVE_C", "D:\\c"}},
+       "c:\\Quimbel.ini"},
+      {"drive C taken away: its root, which then is no drive",
+       {{"LOCALAPPDATA", "C:\\Users\\Ann\\AppData\\Local"}, {"VANTREL_DRIVE_C", ""}},
+       "c:\\Quimbel.ini"},
+      {"no application data", {}, "c:\\Quimbel.ini"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(WindowsDriveMap(row.variables, kDrivesACD).SettingsFile(), row.settings);
+  }
+}
+
+}  // namespace
