@@ -22,7 +22,7 @@ make_drives "$dir"
 published_record "     4 Vesta" >"$dir/c/data/astorb.dat"
 
 case_env "$dir"
-tmux_start "${CASE_ENV[@]}" "$program"
+tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
 press_intro_key || fail "no set-up question"
 tmux_send_keys Enter
 tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
@@ -39,11 +39,10 @@ tmux_send_keys 9 Enter
 tmux_wait_for_text "Press any key to return to system" || fail "the block run did not stop"
 tmux_capture | grep -qF "STOP in line 0 of module BRONKIV" || fail "no stop report"
 
-pid=$(tmux_pane_pid)
-kill -TERM "$pid" 2>/dev/null
+kill -TERM "$(tmux_program_pid)" 2>/dev/null
 # A generous deadline: it proves the program is not hung, not how fast it is.
-tmux_wait_for_exit || fail "still running after SIGTERM"
-[[ $(tmux_exit_status) == 143 ]] || fail "exit status $(tmux_exit_status), expected 143"
+tmux_wait_for_status || fail "still running after SIGTERM"
+[[ $(tmux_status) == 143 ]] || fail "exit status $(tmux_status), expected 143"
 [[ -z $(ls -A "$dir/c/elm") ]] || fail "files written: $(ls -A "$dir/c/elm")"
 [[ -p $dir/c/data/astorb.dat ]] || fail "the FIFO was replaced"
 
