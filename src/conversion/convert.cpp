@@ -611,16 +611,12 @@ std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failur
   if (!said.empty() && said != "epoch year 0") {
     return std::string(said) + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
   }
-  try {
-    ParseAsteroidNumber(bytes);
-  } catch (const RaisedError& again) {
-    return "asteroid number field: " + CodeText(again.code);
-  }
   AsteroidRecord record;
   try {
     record = ParseRecord(bytes);
   } catch (const RaisedError& again) {
-    return "a number field is too large for single precision: " + CodeText(again.code);
+    const std::string field = UnreadableField(bytes);
+    return (field.empty() ? "a number field" : field) + ": " + CodeText(again.code);
   }
   const std::string epoch_text(record.Epoch.view());
   EpochParts epoch;

@@ -390,3 +390,44 @@ AsteroidRecord ParseRecord(const RecordBuffer& buffer) {
   record.PeuBlock2 = TextField<16>(buffer, c.peu_block2);
   return record;
 }
+
+std::string UnreadableField(const RecordBuffer& buffer) {
+  struct NumberField {
+    const char* name;
+    Column Columns::*column;
+    bool single;
+  };
+  // In ParseRecord's order, so that the field named is the one it stops at.
+  static constexpr NumberField kFields[] = {
+      {"asteroid number", &Columns::number, true},
+      {"absolute magnitude", &Columns::abs_magnitude, true},
+      {"slope parameter", &Columns::slope, true},
+      {"colour index", &Columns::colour, true},
+      {"IRAS diameter", &Columns::iras_diameter, true},
+      {"code group", &Columns::code_group, true},
+      {"arc in days", &Columns::arc_days, true},
+      {"observation count", &Columns::observations, true},
+      {"mean anomaly", &Columns::mean_anomaly, false},
+      {"argument of perihelion", &Columns::arg_perihelion, false},
+      {"ascending node", &Columns::node, false},
+      {"inclination", &Columns::inclination, false},
+      {"eccentricity", &Columns::eccentricity, false},
+      {"semimajor axis", &Columns::semimajor_axis, false},
+      {"CEU", &Columns::ceu, true},
+      {"CEU rate", &Columns::ceu_rate, true},
+      {"PEU", &Columns::peu, true},
+  };
+  const Columns& c = ColumnsOf(buffer.layout);
+  for (const NumberField& field : kFields) {
+    const Column column = c.*field.column;
+    try {
+      const double value = ParseNumber(FieldView(buffer, column));
+      if (field.single) StoreSingle(value);
+    } catch (const RaisedError&) {
+      return std::string(field.name) + " (columns " + std::to_string(column.first) + "-" +
+             std::to_string(column.first + column.width - 1) + ") '" +
+             std::string(FieldView(buffer, column)) + "'";
+    }
+  }
+  return "";
+}

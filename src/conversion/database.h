@@ -168,3 +168,7 @@ FieldText<18> ParseAsteroidName(const RecordBuffer& buffer);
 // Cuts the fields by the buffer's layout. Numbers through ParseNumber;
 // singles raise 6 when too large for single precision.
 AsteroidRecord ParseRecord(const RecordBuffer& buffer);
+
+// The first number field that ParseRecord cannot read, for a message:
+// "absolute magnitude (columns 41-48) ' 9E99   '"; "" when every one reads.
+std::string UnreadableField(const RecordBuffer& buffer);
