@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/block_mode.h"
 #include "conversion/conversion_fixtures.h"
+#include "conversion/conversion_harness.h"
+#include "conversion/main_menu.h"
 #include "shell/file_system.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
@@ -642,6 +645,37 @@ TEST(GzipDatabase, CutOrCorruptDataIsAnErrorNamingTheOffset) {
     });
     EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
     EXPECT_EQ(failure.detail.substr(0, row.detail_start.size()), row.detail_start) << failure.detail;
+  }
+}
+
+// Block mode and a search write byte for byte the same ELM files from the
+// gzip file as from the plain one (the stamp comes from the same clock).
+TEST(GzipDatabase, BlockModeAndASearchWriteTheSameFiles) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+  } rows[] = {
+      {"real current lines, block", RealDatabase(267), "1\r999\r"},
+      {"real original lines, CR LF, block", RealDatabase(266, "\r\n"), "1\r999\r"},
+      {"demo database, block", DemoDatabase(), "1\r999\r"},
+      {"demo database, search", DemoDatabase(), "s\rEros\r"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    conversion_fixtures::ConversionRun plain, gzip;
+    plain.PutDatabase(row.bytes);
+    gzip.PutDatabase("");
+    std::filesystem::remove(gzip.C() + "/data/astorb.dat");
+    WriteBytes(gzip.C() + "/data/ASTORB.DAT.GZ", Gzip(row.bytes));
+    const bool search = row.keys.starts_with("s");
+    plain.Start(search ? MainMenu : BlockMode, row.keys);
+    gzip.Start(search ? MainMenu : BlockMode, row.keys);
+    ASSERT_FALSE(plain.ElmFiles().empty());
+    EXPECT_EQ(gzip.ElmFiles(), plain.ElmFiles());
+    for (const std::string& name : plain.ElmFiles()) {
+      EXPECT_EQ(gzip.ElmFile(name), plain.ElmFile(name)) << name;
+    }
   }
 }
 
