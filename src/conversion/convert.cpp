@@ -559,7 +559,9 @@ class Run {
       status_ = kExitRejected;
     }
     summary_.status = status_;
-    if (!options_.quiet) seams_.standard_error(SummaryLine(summary_));
+    // Quiet is for cron, which mails what a job writes: a run that did not
+    // end well still says so, rejects and interruptions included.
+    if (!options_.quiet || status_ != kExitDone) seams_.standard_error(SummaryLine(summary_));
     if (options_.json && !seams_.standard_output(SummaryJson(summary_))) {
       seams_.standard_error("vantrel: standard output: cannot write the JSON summary: " +
                             std::string(std::strerror(errno)) + "\n");

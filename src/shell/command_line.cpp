@@ -327,7 +327,8 @@ void DefineConvertOptions(CLI::App& convert, RawConvertOptions& raw) {
       })
       ->group(report);
   flag("--quiet",
-       "no progress and no summary line; errors only",
+       "no progress, and the summary only when the run did\n"
+       "not end with status 0: silence means success",
        report);
   flag("--json",
        "the summary as one JSON object on standard output",

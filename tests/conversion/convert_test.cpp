@@ -490,10 +490,18 @@ TEST_F(ConvertRunTest, QuietLeavesStandardErrorEmptyJsonGoesToStandardOutputAlon
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Lines(result.out).size(), 1u);
   EXPECT_EQ(result.out.rfind("{\"status\":0,\"records\":5,", 0), 0u) << result.out;
-  // Errors are never quiet.
+  // A run that does not end well is never quiet: the message and the
+  // summary, rejects included.
   result = Convert({"--quiet", "--records", "1", "--database", dir_.path() + "/x"}, true);
   EXPECT_EQ(result.status, 64);  // no --output and no settings file
-  EXPECT_EQ(Lines(result.err).size(), 1u);
+  EXPECT_EQ(Lines(result.err).size(), 2u) << result.err;
+  std::vector<std::string> records = FiveRecords();
+  records[2] = ZeroAxisLine();
+  PutDatabase(DatabaseBytes(records));
+  result = Convert({"--quiet", "--keep-going"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "vantrel: 4 written, 0 skipped by filter, 1 rejected, 0 pruned; 5 records "
+                        "in 0.0 s (4000 files/s)\n");
 }
 
 TEST_F(ConvertRunTest, ProgressOnATerminalIsOneLineRedrawnOnAClock) {

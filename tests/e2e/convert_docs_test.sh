@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Every option and exit status that `vantrel convert --help` lists is in
+# the manual page and in the README too, so that the three cannot drift
+# apart; the help fits 80 columns and goes to standard output alone.
+# Usage: convert_docs_test.sh <path-to-vantrel> <build-dir>
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+page="$here/../../man/vantrel.1"
+readme="$here/../../README.md"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+status=0
+env -i PATH=/usr/bin:/bin "$program" convert --help </dev/null >"$tmp/help" 2>"$tmp/err" || status=$?
+[[ $status == 0 && ! -s $tmp/err ]] || fail "--help: status $status: $(cat "$tmp/err")"
+awk 'length($0) >= 80 { bad = 1; print "too wide: " $0 } END { exit bad }' "$tmp/help" || fail "help lines"
+
+options=$(grep -oE '^  (-h,)?--[a-z-]+' "$tmp/help" | sed 's/^  -h,//; s/^  //' | sort -u)
+[[ $(wc -l <<<"$options") -ge 17 ]] || fail "the help lists only: $options"
+for option in $options; do
+  [[ $option == --help ]] && continue
+  grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" "$page" || fail "the manual page lacks $option"
+  grep -qF -- "\`$option" "$readme" || fail "the README lacks $option"
+done
+
+statuses=$(sed -n '/^Exit status:/,/^$/p' "$tmp/help" | grep -oE '^  [0-9]+ ' | tr -d ' ')
+[[ -n $statuses ]] || fail "no exit statuses in the help"
+section=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$page")
+for code in $statuses; do
+  grep -qx "\.B $code" <<<"$section" || fail "the manual page's EXIT STATUS lacks $code"
+  grep -qE "^\| $code \|" "$readme" || fail "the README's status table lacks $code"
+done
+grep -q '^\.BI 128+ n' <<<"$section" || fail "the manual page's EXIT STATUS lacks 128+n"
+grep -q '^| 128 + n |' "$readme" || fail "the README's status table lacks 128 + n"
+grep -q '^\.SH CONVERT' "$page" || fail "the manual page has no CONVERT section"
+grep -q '^## Command line' "$readme" || fail "the README has no Command line section"
+grep -qF 'vantrel convert --database ~/astro/astorb.dat.gz --output ~/elm --prune --quiet' "$readme" ||
+  fail "the README lacks the cron example"
+echo "PASS"
