@@ -1,14 +1,22 @@
-// Block mode: the two questions and the record loop with its stopping
-// points (Z, the end number, the end of the file, an epoch year of 0).
+// Block mode: the two questions with the database's own record count, and
+// the conversion screen over the record pipeline: the name of each file
+// written, on a terminal a row of figures redrawn on the clock, and a
+// summary line when the run ends.
 #include "conversion/block_mode.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "conversion/conversion_handler.h"
 #include "conversion/database.h"
+#include "conversion/elm_line.h"
 #include "conversion/record_pipeline.h"
+#include "conversion/run_figures.h"
 #include "shell/console.h"
 #include "shell/error_handling.h"
 #include "shell/files.h"
@@ -20,12 +28,28 @@
 
 namespace {
 
-constexpr int kProgressRow = 10;
-constexpr int kProgressColumn = 18;
+constexpr int kPathRow = 10;
+constexpr int kPathColumn = 18;
+// Between the banner and the Z line: no other text of the conversion
+// screen, and no handler's message (those follow the path), uses row 6.
+constexpr int kFiguresRow = 6;
+constexpr int kFiguresColumn = 10;
+constexpr int kFiguresWidth = 70;  // to column 79: the last one stays free
+constexpr std::int64_t kRedrawMicroseconds = 250'000;  // four times a second
 
-void PrintExplanation(Program& program) {
+// Records of the database, a short last slot counted; nothing for a source
+// that cannot tell (a stream). Opened and closed here: the run opens it
+// again, so that a file replaced while the questions wait is the one read.
+std::optional<std::int64_t> CountRecords(Program& program) {
+  return OpenDatabase(program)->RecordCount();
+}
+
+void PrintExplanation(Program& program, std::optional<std::int64_t> records) {
   Console& console = program.console;
   Banner(program);
+  // A database that cannot tell its size keeps the sentences' old figures.
+  const std::string end = records ? std::to_string(*records) : "50000";
+  const std::string present = records ? std::to_string(*records) : "45000+";
   for (std::string_view line : {
            "",
            "",
@@ -35,8 +59,12 @@ void PrintExplanation(Program& program) {
            "ASTORB.DAT file and not necessary the IAU number although they are for",
            "the first 5000 or so Asteroids",
            "",
-           "To process all of the ASTEROID.DAT file enter START=1, END=50000,",
-           "at present there are 45000+ element sets in the file ASTORB.DAT",
+       }) {
+    console.PrintLine(line);
+  }
+  console.PrintLine("To process all of the ASTEROID.DAT file enter START=1, END=" + end + ",");
+  console.PrintLine("at present there are " + present + " element sets in the file ASTORB.DAT");
+  for (std::string_view line : {
            "",
            "When updateing the *.ELM files do not delete the old set but let the programme",
            "over write, this is much faster, especially as deleting 10,000+ files can take",
@@ -52,11 +80,11 @@ void PrintExplanation(Program& program) {
 
 // The two answers; false when either is "*". An empty end answer asks both
 // again below what is shown, without clearing the screen.
-bool AskRange(Program& program, float& start, float& end) {
+bool AskRange(Program& program, std::optional<std::int64_t> records, float& start, float& end) {
   Console& console = program.console;
   console.ClearScreen();
   for (;;) {
-    PrintExplanation(program);
+    PrintExplanation(program, records);
     const std::string start_answer = console.LineInput("", true);
     if (start_answer == "*") return false;
     // Empty, below 1 or no number at all: record 1.
@@ -78,30 +106,110 @@ bool AskRange(Program& program, float& start, float& end) {
 // tries first and which must not be dropped like any other key.
 bool IsStopKey(std::string_view key) { return key == "z" || key == "Z" || key == "\x03"; }
 
-// The conversion screen's side of a run: the path on the progress line
-// before each record, and Z, z or Ctrl+C after each written file.
+// Passes of a run from `start` to `end` over `records` records: r grows by
+// 1 until the pass with r > end - 1, and stops at the end of the file.
+std::int64_t RecordsInRun(float start, float end, std::optional<std::int64_t> records) {
+  const long double span = static_cast<long double>(end) - start;
+  const std::int64_t by_end =
+      span < 0 ? 1 : static_cast<std::int64_t>(std::floor(span)) + 1;
+  if (!records) return by_end;
+  const std::int64_t first = static_cast<std::int64_t>(std::nearbyint(start));
+  return std::clamp<std::int64_t>(*records - first + 1, 0, by_end);
+}
+
+// The conversion screen's side of a run: the name of the file each record
+// becomes, the figures on a terminal, Z, z or Ctrl+C after each written
+// file, and the summary line at the end.
 class BlockScreen final : public RunReporter {
  public:
-  explicit BlockScreen(Program& program) : program_(program) {}
+  BlockScreen(Program& program, std::int64_t records_in_run)
+      : program_(program),
+        total_(records_in_run),
+        figures_(program.console.ShowsScreen()),
+        started_(program.clock.Microseconds()) {
+    if (figures_) DrawFigures(RunCounts{}, started_);
+  }
 
-  // The record number's path, which is the file written only for an
-  // unnumbered asteroid or one whose number is its record number.
-  void Converting(float r, float /*file_number*/) override {
-    progress_.assign(program_.ElmDir).append("\\").append(
-        FormatNumber(r, "", program_.country)).append(".elm");
-    program_.console.MoveCursor(kProgressRow, kProgressColumn);
-    program_.console.PrintLine(progress_);
+  // Names differ in length (20461.elm, then 9.elm): on a terminal a
+  // shorter one is followed by blanks over what the longer one left.
+  void Converting(float /*r*/, float file_number) override {
+    path_.assign(program_.ElmDir).append("\\").append(
+        ElmFileName(file_number, program_.country));
+    const std::size_t length = path_.size();
+    if (figures_ && length < shown_) path_.append(shown_ - length, ' ');
+    shown_ = std::max(shown_, length);
+    program_.console.MoveCursor(kPathRow, kPathColumn);
+    program_.console.PrintLine(path_);
+  }
+
+  // On the clock, never per record: a terminal shows no more anyway.
+  void Progress(const RunCounts& counts) override {
+    if (!figures_) return;
+    const std::int64_t now = program_.clock.Microseconds();
+    if (now - drawn_at_ >= kRedrawMicroseconds) DrawFigures(counts, now);
   }
 
   // One key taken per written file; any other key is dropped.
-  bool StopRequested() override { return IsStopKey(program_.console.KeyPoll()); }
+  bool StopRequested() override {
+    const std::string key = program_.console.KeyPoll();
+    if (!IsStopKey(key)) return false;
+    stopped_by_break_ = key == "\x03";
+    return true;
+  }
+
+  void Ended(const RunOutcome& outcome) override {
+    const std::int64_t now = program_.clock.Microseconds();
+    if (figures_) DrawFigures(outcome.counts, now);
+    program_.console.PrintLine(
+        SummaryText(outcome.counts.written, now - started_, Ending(outcome)));
+  }
 
  private:
+  // Row 6 from column 10, blanks to its width, the cursor put back where
+  // the next path or message expects it. A screen too narrow gets less.
+  void DrawFigures(const RunCounts& counts, std::int64_t now) {
+    Console& console = program_.console;
+    const int width = std::min(kFiguresWidth, console.Columns() - kFiguresColumn);
+    drawn_at_ = now;
+    if (width < 1 || console.Rows() < kFiguresRow) return;
+    std::string text = ProgressText(counts.records, std::max(total_, counts.records),
+                                    counts.written, now - started_);
+    text.resize(static_cast<std::size_t>(width), ' ');
+    const int row = console.CursorRow();
+    const int column = console.CursorColumn();
+    console.MoveCursor(kFiguresRow, kFiguresColumn);
+    console.PrintText(text);
+    console.MoveCursor(row, column);
+  }
+
+  std::string Ending(const RunOutcome& outcome) const {
+    const std::string record = FormatNumber(outcome.last_record, "", program_.country);
+    switch (outcome.end) {
+      case RunEnd::kEndNumber:
+        return "done to record " + record;
+      case RunEnd::kEndOfFile:
+        return "done to the end of the file";
+      case RunEnd::kStopRequested:
+        return "stopped at record " + record + (stopped_by_break_ ? " with Ctrl+C" : "");
+      case RunEnd::kSignal:
+        return "stopped at record " + record + " by signal " + std::to_string(outcome.signal);
+      case RunEnd::kFailure:
+        break;
+    }
+    return "failed at record " + record;
+  }
+
   Program& program_;
-  std::string progress_;  // reused: one allocation for the whole run
+  const std::int64_t total_;
+  const bool figures_;  // the screen is on a terminal
+  const std::int64_t started_;
+  std::int64_t drawn_at_ = 0;
+  bool stopped_by_break_ = false;
+  std::string path_;  // reused: one allocation for the whole run
+  std::size_t shown_ = 0;  // the longest name shown so far
 };
 
-void ConvertRange(Program& program, float start, float end) {
+void ConvertRange(Program& program, float start, float end, std::optional<std::int64_t> records) {
   Console& console = program.console;
   console.ClearScreen();
   Banner(program);
@@ -111,7 +219,9 @@ void ConvertRange(Program& program, float start, float end) {
   console.PrintLine("Saving");
 
   std::unique_ptr<Database> database = OpenDatabase(program);
-  BlockScreen screen(program);
+  // The file may have changed since the questions counted it.
+  if (const std::optional<std::int64_t> now = database->RecordCount()) records = now;
+  BlockScreen screen(program, RecordsInRun(start, end, records));
   PipelineOptions options;
   options.start = start;
   options.end = end;
@@ -127,9 +237,10 @@ void ConvertRange(Program& program, float start, float end) {
 void BlockMode(Program& program) {
   MakeActive(program, ConversionHandler);
   try {
+    const std::optional<std::int64_t> records = CountRecords(program);
     float start = 0, end = 0;
-    if (!AskRange(program, start, end)) return;
-    ConvertRange(program, start, end);
+    if (!AskRange(program, records, start, end)) return;
+    ConvertRange(program, start, end, records);
   } catch (const RaisedError& failure) {
     // Files written before the failure stay; the handler ends the program.
     HandleFailure(program, failure);

@@ -431,7 +431,6 @@ class Run {
       };
     }
     pipeline.on_bad_record = options_.keep_going ? OnBadRecord::kSkip : OnBadRecord::kStop;
-    pipeline.epoch_year_zero_is_bad = true;
     pipeline.write_files = !options_.dry_run;
 
     const bool show = !options_.quiet && options_.progress != ProgressMode::kNever &&
@@ -610,7 +609,7 @@ int StatusForFailure(ConvertStage stage, ErrorCode code) {
 std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failure) {
   // The reader names what it found wrong with the line itself.
   const std::string_view said = BeyondTheRecord(failure.detail);
-  if (!said.empty() && said != "epoch year 0") {
+  if (!said.empty() && said != kEpochYearZero) {
     return std::string(said) + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
   }
   AsteroidRecord record;

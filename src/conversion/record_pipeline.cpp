@@ -132,11 +132,13 @@ class RecordReader {
       pass.outcome = Pass::Outcome::kBadRecord;
       const AsteroidRecord record = ParseRecord(buffer);
       const EpochParts epoch = ComputeEpoch(record);
-      // A record read past the end is zero bytes: epoch year 0, and its
-      // semimajor axis of 0 would divide by zero.
+      // The read past the last slot delivers nothing: zero bytes, epoch
+      // year 0, and a semimajor axis of 0 that would divide by zero. Only
+      // that record ends the run quietly; one of the file whose epoch reads
+      // as year 0 would end it short in silence, every later record lost.
       if (epoch.EpochYear == 0) {
-        if (options_.epoch_year_zero_is_bad && !database_.LastReadEmpty()) {
-          Raise(ErrorCode::kIllegalFunctionCall, "epoch year 0");
+        if (!database_.LastReadEmpty()) {
+          Raise(ErrorCode::kIllegalFunctionCall, std::string(kEpochYearZero));
         }
         pass.outcome = Pass::Outcome::kPastEnd;
         return;
@@ -151,8 +153,14 @@ class RecordReader {
     } catch (RaisedError& failure) {
       pass.failure = std::move(failure);
       // Said where the raiser could not: among a million records, which.
-      if (pass.failure.detail.empty() && record_number != 0) {
-        pass.failure.detail = "record " + std::to_string(record_number);
+      std::string& detail = pass.failure.detail;
+      if (record_number != 0) {
+        const std::string which = "record " + std::to_string(record_number);
+        if (detail.empty()) {
+          detail = which;
+        } else if (pass.outcome != Pass::Outcome::kReadFailed && detail.rfind("record ", 0) != 0) {
+          detail = which + ": " + detail;
+        }
       }
       if (IsBadRecord(pass.outcome)) pass.bytes = buffer;
     } catch (...) {
@@ -205,7 +213,6 @@ void WritePasses(Program& program, RecordReader& reader, const PipelineOptions& 
     if (pass.outcome != Pass::Outcome::kPastEnd) outcome.last_record = pass.r;
     switch (pass.outcome) {
       case Pass::Outcome::kPastEnd:
-        reporter.Converting(pass.r, pass.r);
         outcome.end = RunEnd::kEndOfFile;
         return;
       case Pass::Outcome::kReadFailed:

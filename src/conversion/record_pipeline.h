@@ -7,11 +7,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "conversion/database.h"
 #include "textconv/error_code.h"
 
 struct Program;
+
+// What a record of the file whose epoch reads as year 0 raises (5) with,
+// after "record N: ".
+inline constexpr std::string_view kEpochYearZero = "its epoch reads as year 0";
 
 // How a run ended.
 enum class RunEnd : std::uint8_t {
@@ -40,10 +45,6 @@ struct PipelineOptions {
   // reader thread: it may look only at the record it is given.
   std::function<bool(const AsteroidRecord&)> select;
   OnBadRecord on_bad_record = OnBadRecord::kStop;
-  // An epoch year of 0 in a record of the file (not the zero-filled one
-  // past the last): the quiet end of the run, as block mode has it, or a
-  // bad record, for a run that must never end short in silence.
-  bool epoch_year_zero_is_bad = false;
   // False for a dry run: every line is built and counted as written, and
   // no file is touched.
   bool write_files = true;
@@ -84,8 +85,8 @@ class RunReporter {
   virtual ~RunReporter() = default;
   // Record r is about to become the file of `file_number` (its asteroid
   // number, or r for an unnumbered one); comes before the file is written
-  // and before a failure of the record's other fields is reported; also
-  // for the zero-filled record read past the end, which gets no file.
+  // and before a failure of the record's other fields is reported. Not for
+  // the zero-filled record read past the end, which ends the run.
   virtual void Converting(float /*r*/, float /*file_number*/) {}
   // That file is written whole.
   virtual void Written(float /*r*/, float /*file_number*/) {}
@@ -104,9 +105,11 @@ class RunReporter {
 
 // Converts records options.start, ... of `database` into ElmDir, each file
 // written as WriteElmFile writes it, stamped with the clock at its write.
-// Stops at the first of: the end number, the end of the file, an epoch
-// year of 0, a stop the reporter asks for, a termination signal, a
-// failure. A failure is returned in the outcome (after Ended), not raised;
-// one of a record whose raiser named nothing has "record N" as its detail.
+// Stops at the first of: the end number, the end of the file (the read
+// past the last slot, which delivers nothing), a stop the reporter asks
+// for, a termination signal, a failure. A record of the file whose epoch
+// reads as year 0 is a bad record (5). A failure is returned in the
+// outcome (after Ended), not raised; one of a record's content names it
+// in its detail: "record 3", "record 3: its epoch reads as year 0".
 RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptions& options,
                        RunReporter& reporter);

@@ -117,6 +117,8 @@ void Console::Present() { device_.Show(screen_, true); }
 
 bool Console::BothStreamsAreConsole() const { return device_.BothStreamsAreConsole(); }
 
+bool Console::ShowsScreen() const { return device_.ShowsScreen(); }
+
 int Console::CursorRow() const { return screen_.CursorRow(); }
 int Console::CursorColumn() const { return screen_.CursorColumn(); }
 int Console::Rows() const { return screen_.Rows(); }

@@ -52,6 +52,8 @@ class Console {
 
   // Both standard streams are the console: the closing key prompt is shown.
   bool BothStreamsAreConsole() const;
+  // The screen is drawn on a terminal (the device's ShowsScreen).
+  bool ShowsScreen() const;
 
   int CursorRow() const;
   int CursorColumn() const;

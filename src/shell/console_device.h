@@ -96,6 +96,10 @@ class ConsoleDevice {
   virtual void EmitLineBreak() = 0;
 
   virtual bool BothStreamsAreConsole() const = 0;
+  // The screen is drawn on a terminal (standard output is one), whatever
+  // standard input is: what only a person looking at it needs, such as a
+  // progress figure redrawn in place, is shown only then.
+  virtual bool ShowsScreen() const { return BothStreamsAreConsole(); }
 };
 
 // Standard error goes to the same terminal as standard output, on which

@@ -25,6 +25,7 @@ class SystemConsoleDevice final : public ConsoleDevice {
   void Emit(std::string_view text) override;
   void EmitLineBreak() override;
   bool BothStreamsAreConsole() const override { return keys_ && screen_; }
+  bool ShowsScreen() const override { return screen_.has_value(); }
 
  private:
   std::optional<TerminalKeys> keys_;

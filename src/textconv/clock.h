@@ -2,6 +2,8 @@
 // that a fake clock turns into moving its time forward.
 #pragma once
 
+#include <cstdint>
+
 struct CivilTime {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
@@ -15,6 +17,9 @@ class Clock {
   virtual CivilTime Now() = 0;
   // Lets about `milliseconds` pass (a fake clock just advances).
   virtual void Sleep(int milliseconds) = 0;
+  // A count of microseconds for telling how long something took: it never
+  // steps back, whatever the date and time do (a fake clock's moves with it).
+  virtual std::int64_t Microseconds() = 0;
 };
 
 // The host clock: clock_gettime(CLOCK_REALTIME) and localtime_r with the
@@ -23,4 +28,6 @@ class SystemClock final : public Clock {
  public:
   CivilTime Now() override;
   void Sleep(int milliseconds) override;
+  // std::chrono::steady_clock, the same on every platform (clock.cpp).
+  std::int64_t Microseconds() override;
 };

@@ -1,6 +1,7 @@
-// Block mode on the scripted console: its questions and their answer rules,
-// the conversion screen with its progress line, the ways a run stops, the
-// files it writes and its failures.
+// Block mode on the scripted console: its questions with the database's
+// record count and their answer rules, the conversion screen with the name
+// of each file written, the figures on a terminal and the summary line, the
+// ways a run stops, the files it writes and its failures.
 #include "conversion/block_mode.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,8 @@ const std::vector<std::string> kQuestionRows = {
     "ASTORB.DAT file and not necessary the IAU number although they are for",
     "the first 5000 or so Asteroids",
     "",
-    "To process all of the ASTEROID.DAT file enter START=1, END=50000,",
-    "at present there are 45000+ element sets in the file ASTORB.DAT",
+    "To process all of the ASTEROID.DAT file enter START=1, END=5,",
+    "at present there are 5 element sets in the file ASTORB.DAT",
     "",
     "When updateing the *.ELM files do not delete the old set but let the programme",
     "over write, this is much faster, especially as deleting 10,000+ files can take",
@@ -45,7 +46,8 @@ std::vector<std::string> Rows(const RunResult& run, int first, int last) {
 }
 
 TEST(BlockMode, AsksForStartAndEnd) {
-  ConversionRun fixture;  // no database: nothing may open it
+  ConversionRun fixture;
+  fixture.PutDatabase(DatabaseBytes(FiveRecords()));
   {
     const RunResult run = fixture.Start(BlockMode, "*\r");
     std::vector<std::string> expected = kQuestionRows;
@@ -82,42 +84,63 @@ TEST(BlockMode, AsksForStartAndEnd) {
   EXPECT_TRUE(fixture.ElmFiles().empty());
 }
 
+// The count is the database's own, a short last slot included.
+TEST(BlockMode, TheExplanationGivesTheRecordsInTheDatabase) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 12; ++i) records.push_back(WorkedCeresLine());
+  std::string bytes = DatabaseBytes(records);
+  bytes.pop_back();  // the last line without its line end
+  ConversionRun fixture;
+  fixture.PutDatabase(bytes);
+  const RunResult run = fixture.Start(BlockMode, "*\r");
+  EXPECT_EQ(Rows(run, 13, 14),
+            (std::vector<std::string>{
+                "To process all of the ASTEROID.DAT file enter START=1, END=12,",
+                "at present there are 12 element sets in the file ASTORB.DAT"}));
+}
+
 TEST(BlockMode, ConvertsTheRangeAndStopsWhereItShould) {
+  // Records 1 to 5: 1 Ceres, 4 Vesta, 1927 LA (unnumbered), 153, 434.
   struct Row {
     const char* name;
     std::string keys;
     std::vector<std::string> files;  // in ElmDir afterwards
-    std::string last_progress;       // row 10 at the end
-    std::vector<std::string> progress;  // every path shown, in order
+    std::vector<std::string> paths;  // every name shown on row 10, in order
+    std::string summary;             // the line after them ("" for none)
   } rows[] = {
       {"1 to 3: the unnumbered third is named after its record", "1\r3\r",
-       {"1.elm", "3.elm", "4.elm"}, "c:\\elm\\3.elm",
-       {"c:\\elm\\1.elm", "c:\\elm\\2.elm", "c:\\elm\\3.elm"}},
-      {"empty start", "\r2\r", {"1.elm", "4.elm"}, "c:\\elm\\2.elm",
-       {"c:\\elm\\1.elm", "c:\\elm\\2.elm"}},
-      {"start 0", "0\r1\r", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
-      {"start -5", "-5\r1\r", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
-      {"start 0.5", "0.5\r1\r", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
-      {"start without a number", "abc\r1\r", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
-      {"end below the start", "4\r2\r", {"153.elm"}, "c:\\elm\\4.elm", {"c:\\elm\\4.elm"}},
-      {"end without a number", "2\rnone\r", {"4.elm"}, "c:\\elm\\2.elm", {"c:\\elm\\2.elm"}},
-      // The zero-filled record after the last ends the run: its path is
+       {"1.elm", "3.elm", "4.elm"}, {"1.elm", "4.elm", "3.elm"},
+       "3 files written in 0.0 s, done to record 3"},
+      {"empty start", "\r2\r", {"1.elm", "4.elm"}, {"1.elm", "4.elm"},
+       "2 files written in 0.0 s, done to record 2"},
+      {"start 0", "0\r1\r", {"1.elm"}, {"1.elm"}, "1 file written in 0.0 s, done to record 1"},
+      {"start -5", "-5\r1\r", {"1.elm"}, {"1.elm"}, "1 file written in 0.0 s, done to record 1"},
+      {"start 0.5", "0.5\r1\r", {"1.elm"}, {"1.elm"}, "1 file written in 0.0 s, done to record 1"},
+      {"start without a number", "abc\r1\r", {"1.elm"}, {"1.elm"},
+       "1 file written in 0.0 s, done to record 1"},
+      {"end below the start", "4\r2\r", {"153.elm"}, {"153.elm"},
+       "1 file written in 0.0 s, done to record 4"},
+      {"end without a number", "2\rnone\r", {"4.elm"}, {"4.elm"},
+       "1 file written in 0.0 s, done to record 2"},
+      // The zero-filled record after the last ends the run: it is not
       // shown, nothing is written for it.
-      {"end beyond the file", "4\r50000\r", {"153.elm", "434.elm"}, "c:\\elm\\6.elm",
-       {"c:\\elm\\4.elm", "c:\\elm\\5.elm", "c:\\elm\\6.elm"}},
-      {"start beyond the file", "7\r9\r", {}, "c:\\elm\\7.elm", {"c:\\elm\\7.elm"}},
+      {"end beyond the file", "4\r50000\r", {"153.elm", "434.elm"}, {"153.elm", "434.elm"},
+       "2 files written in 0.0 s, done to the end of the file"},
+      {"start beyond the file", "7\r9\r", {}, {},
+       "0 files written in 0.0 s, done to the end of the file"},
       // r = 1.5, 2.5, 3.5 reads records 2, 2 and 4 (ties to even).
-      {"fractional start", "1.5\r4\r", {"153.elm", "4.elm"}, "c:\\elm\\3.5.elm",
-       {"c:\\elm\\1.5.elm", "c:\\elm\\2.5.elm", "c:\\elm\\3.5.elm"}},
-      {"fractional record of an unnumbered asteroid", "3.4\r3\r", {"3.4.elm"},
-       "c:\\elm\\3.4.elm", {"c:\\elm\\3.4.elm"}},
+      {"fractional start", "1.5\r4\r", {"153.elm", "4.elm"}, {"4.elm", "4.elm", "153.elm"},
+       "3 files written in 0.0 s, done to record 3.5"},
+      {"fractional record of an unnumbered asteroid", "3.4\r3\r", {"3.4.elm"}, {"3.4.elm"},
+       "1 file written in 0.0 s, done to record 3.4"},
       // Keys typed ahead wait in the buffer: one is taken after each file.
-      {"Z after the end answer", "1\r5\rZ", {"1.elm"}, "c:\\elm\\1.elm", {"c:\\elm\\1.elm"}},
-      {"z behind another key", "1\r5\rxz", {"1.elm", "4.elm"}, "c:\\elm\\2.elm",
-       {"c:\\elm\\1.elm", "c:\\elm\\2.elm"}},
-      {"Ctrl+C stops like Z", "1\r5\rx<C-c>", {"1.elm", "4.elm"}, "c:\\elm\\2.elm",
-       {"c:\\elm\\1.elm", "c:\\elm\\2.elm"}},
-      {"* as the end answer", "1\r*\r", {}, "", {}},
+      {"Z after the end answer", "1\r5\rZ", {"1.elm"}, {"1.elm"},
+       "1 file written in 0.0 s, stopped at record 1"},
+      {"z behind another key", "1\r5\rxz", {"1.elm", "4.elm"}, {"1.elm", "4.elm"},
+       "2 files written in 0.0 s, stopped at record 2"},
+      {"Ctrl+C stops like Z", "1\r5\rx<C-c>", {"1.elm", "4.elm"}, {"1.elm", "4.elm"},
+       "2 files written in 0.0 s, stopped at record 2 with Ctrl+C"},
+      {"* as the end answer", "1\r*\r", {}, {}, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -126,18 +149,65 @@ TEST(BlockMode, ConvertsTheRangeAndStopsWhereItShould) {
     const RunResult run = fixture.Start(BlockMode, row.keys);
     EXPECT_FALSE(run.status);
     EXPECT_FALSE(run.script_ended);
+    EXPECT_TRUE(run.error_lines.empty());
     EXPECT_EQ(fixture.ElmFiles(), row.files);
-    std::string progress;
-    for (const std::string& path : row.progress) progress += path + "\r\n";
-    if (!row.progress.empty()) {
-      EXPECT_NE(run.transcript.find("\r\n   Z to stop processing\r\nSaving\r\n" + progress),
-                std::string::npos)
-          << run.transcript;
-      EXPECT_EQ(run.rows[7], "            Z to stop processing");
-      EXPECT_EQ(run.rows[9], "         Saving  " + row.last_progress);
-      EXPECT_EQ(run.transcript.substr(run.transcript.size() - progress.size()), progress);
+    if (row.summary.empty()) {
+      EXPECT_EQ(run.transcript.find("Z to stop processing"), std::string::npos);
+      continue;
     }
+    // Redirected: the screen's lines one after the other.
+    std::string tail = "\r\n   Z to stop processing\r\nSaving\r\n";
+    for (const std::string& path : row.paths) tail += "c:\\elm\\" + path + "\r\n";
+    tail += row.summary + "\r\n";
+    ASSERT_GE(run.transcript.size(), tail.size());
+    EXPECT_EQ(run.transcript.substr(run.transcript.size() - tail.size()), tail);
+    // The screen: the last name on row 10 from column 18, the summary below.
+    EXPECT_EQ(run.rows[7], "            Z to stop processing");
+    EXPECT_EQ(run.rows[9], row.paths.empty() ? "         Saving"
+                                             : "         Saving  c:\\elm\\" + row.paths.back());
+    EXPECT_EQ(run.rows[10], row.summary);
+    EXPECT_EQ(run.rows[5], "");  // no figures: the screen is not on a terminal
   }
+}
+
+// On a terminal, row 6 holds the records done of the run's records, the
+// share, files per second and the time left, drawn at the start, on the
+// clock (every quarter of a second, not per record) and once at the end.
+// Here each file takes a tenth of a second.
+TEST(BlockMode, ATerminalShowsTheFiguresOnTheClock) {
+  ConversionRun fixture;
+  fixture.PutDatabase(DatabaseBytes(FiveRecords()));
+  fixture.terminal = true;
+  fixture.milliseconds_per_file = 100;
+  const RunResult run = fixture.Start(BlockMode, "1\r99\r");
+  EXPECT_FALSE(run.status);
+  // The screen at each file's stamp, then at the end.
+  std::vector<std::string> figures;
+  auto add = [&](const std::vector<std::string>& rows) {
+    if (rows.size() > 5 && rows[7] == "            Z to stop processing" &&
+        (figures.empty() || figures.back() != rows[5])) {
+      figures.push_back(rows[5]);
+    }
+  };
+  for (const auto& shot : run.shots) add(shot);
+  add(run.rows);
+  EXPECT_EQ(figures, (std::vector<std::string>{
+                         "         0 of 5 records    0.0 %",
+                         "         3 of 5 records   60.0 %   10.0 files/s   0:01 left",
+                         "         5 of 5 records  100.0 %   10.0 files/s   0:00 left",
+                     }));
+  EXPECT_EQ(run.rows[9], "         Saving  c:\\elm\\434.elm");
+  EXPECT_EQ(run.rows[10], "5 files written in 0.5 s, 10.0 files/s, done to the end of the file");
+}
+
+// 153.elm, then 1.elm: on a terminal nothing of the longer name stays
+// behind the shorter one.
+TEST(BlockMode, AShorterNameLeavesNothingOfTheOneBefore) {
+  ConversionRun fixture;
+  fixture.PutDatabase(DatabaseBytes({FiveRecords()[3], FiveRecords()[0]}));
+  fixture.terminal = true;
+  const RunResult run = fixture.Start(BlockMode, "1\r2\r");
+  EXPECT_EQ(run.rows[9], "         Saving  c:\\elm\\1.elm");
 }
 
 TEST(BlockMode, WritesTheSameFilesFromEitherLayoutAndReplacesOldOnes) {
@@ -170,10 +240,12 @@ TEST(BlockMode, FailuresStopTheRunAndKeepEarlierFiles) {
     std::vector<std::string> files;
     std::string message;
   } rows[] = {
+      // The summary comes before the handler's message.
       {"zero semimajor axis in the third record",
        {WorkedCeresLine(), OriginalFromCurrent(RealLine("     4 Vesta", 267)), ZeroAxisLine()},
        "1\r3\r", {"1.elm", "4.elm"},
-       std::string(64, '_') + "\r\nError  11 \r\nSorry not come across this one before\r\n"},
+       "c:\\elm\\433.elm\r\n2 files written in 0.0 s, failed at record 3\r\n" +
+           std::string(64, '_') + "\r\nError  11 \r\nSorry not come across this one before\r\n"},
       {"start beyond a 32-bit offset", {WorkedCeresLine()}, "16086021\r16086022\r", {},
        std::string(64, '-') +
            "\r\n\r\nIncorrect Starting Data Please Try Again...could be negative values?\r\n"},
@@ -221,7 +293,8 @@ TEST(BlockMode, DiskFullKeepsEveryFileWholeOrOld) {
   EXPECT_EQ(*run.status, 1);
   EXPECT_EQ(run.error_lines,
             std::vector<std::string>{"vantrel: Disk full (error 61): " + fixture.Elm() + "/4.elm"});
-  EXPECT_NE(run.transcript.find("c:\\elm\\2.elm\r\n" + std::string(64, '_') +
+  EXPECT_NE(run.transcript.find("c:\\elm\\4.elm\r\n1 file written in 0.0 s, failed at record 2\r\n" +
+                                std::string(64, '_') +
                                 "\r\nProgramme Error\r\n\r\nDisk Full\r\n" +
                                 std::string(64, '_') + "\r\n"),
             std::string::npos)
@@ -236,7 +309,8 @@ TEST(BlockMode, ElmDirectoryMissing) {
   fixture.PutDatabase(DatabaseBytes(FiveRecords()));
   const RunResult run = fixture.Start(BlockMode, "1\r2\r", "c:\\data", "c:\\nowhere");
   ASSERT_TRUE(run.status);
-  EXPECT_NE(run.transcript.find("c:\\nowhere\\1.elm\r\n" + std::string(64, '_') +
+  EXPECT_NE(run.transcript.find("c:\\nowhere\\1.elm\r\n0 files written in 0.0 s, failed at record 1\r\n" +
+                                std::string(64, '_') +
                                 "\r\nError  76 \r\n"),
             std::string::npos)
       << run.transcript;

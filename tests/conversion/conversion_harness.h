@@ -95,6 +95,10 @@ class SnapshotClock final : public Clock {
     Shoot();
     inner_.Sleep(milliseconds);
   }
+  std::int64_t Microseconds() override { return inner_.Microseconds(); }
+  // Each reading of the date and time (one per file written) lets this
+  // much time pass.
+  void SetAdvancePerReading(int milliseconds) { inner_.SetAdvancePerReading(milliseconds); }
   const std::vector<std::vector<std::string>>& Shots() const { return shots_; }
   std::int64_t SleptMilliseconds() const { return inner_.slept_milliseconds(); }
 
@@ -141,6 +145,12 @@ class ConversionRun {
     return names;
   }
   int screen_rows = 25;
+  // Both streams the terminal (what only a screen shows is drawn, and a
+  // stop waits at the closing key prompt); a redirected stream otherwise.
+  bool terminal = false;
+  // Each reading of the date and time (one per file written) lets this
+  // many milliseconds pass; the clock stands still otherwise.
+  int milliseconds_per_file = 0;
   // The file layer's calls pass through here: tests make chosen ones fail.
   FaultyFileSystem& faulty() { return faulty_; }
 
@@ -149,16 +159,17 @@ class ConversionRun {
     WriteBytes(C() + "/data/astorb.dat", bytes);
   }
 
-  // Runs `routine` with `keys` typed; the closing key prompt is left out
-  // (a redirected stream), so a stop ends without waiting.
+  // Runs `routine` with `keys` typed; unless `terminal`, the closing key
+  // prompt is left out (a redirected stream), so a stop ends without waiting.
   RunResult Start(const std::function<void(Program&)>& routine, std::string_view keys,
             std::string astorb_dir = "c:\\data", std::string elm_dir = "c:\\elm") {
     ScriptedOptions options;
-    options.console = false;
+    options.console = terminal;
     options.rows = screen_rows;
     ScriptedConsole screen(keys, options);
     Files files(faulty_, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}));
     SnapshotClock clock(screen);
+    clock.SetAdvancePerReading(milliseconds_per_file);
     CountrySettings country;
     RecordedLog log;
     Program program{screen.console(), files, clock, country, astorb_dir, elm_dir};

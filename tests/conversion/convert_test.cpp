@@ -44,6 +44,7 @@ class SignallingClock final : public Clock {
     return inner_.Now();
   }
   void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
+  std::int64_t Microseconds() override { return inner_.Microseconds(); }
   int signal_at_ = 0;
   int signal_ = 0;
 

@@ -51,12 +51,16 @@ TEST(MainMenu, ShowsTheMenuAndLeadsEachAnswerWhereItBelongs) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ConversionRun fixture;  // no database at all: opening it would fail
+    const bool block = std::string(row.name).find("block") != std::string::npos;
+    // Single mode has no database at all: opening it would fail. Block mode
+    // counts its records for the explanation.
+    ConversionRun fixture;
+    if (block) fixture.PutDatabase(DatabaseBytes(FiveRecords()));
     const RunResult run = fixture.Start(MainMenu, row.keys);
     EXPECT_FALSE(run.status);
     EXPECT_FALSE(run.script_ended);
     EXPECT_EQ(run.transcript.substr(0, row.transcript.size()), row.transcript);
-    if (std::string(row.name).find("block") != std::string::npos) {
+    if (block) {
       EXPECT_NE(run.transcript.find("A Block of ELM Data Files"), std::string::npos);
     } else {
       EXPECT_EQ(run.transcript, row.transcript);

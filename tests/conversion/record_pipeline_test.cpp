@@ -256,35 +256,53 @@ TEST(RecordPipeline, SaysWhereARunFailed) {
   EXPECT_EQ(result.outcome.failure.code, ErrorCode::kPathFileAccessError);
 }
 
-// A blank epoch inside the file ends block mode's run there, as the record
-// past the end does; told so, the pipeline takes it for a bad record and
-// still ends quietly at the zero-filled record after the last.
-TEST(RecordPipeline, AnEpochYearOfZeroEndsTheRunOrIsABadRecord) {
-  std::vector<std::string> records = FiveRecords();
-  records[2].replace(105, 8, "        ");
-  for (const bool is_bad : {false, true}) {
-    SCOPED_TRACE(is_bad ? "a bad record" : "the end");
+// Only the read past the last slot, which delivers nothing, ends a run
+// quietly. A record of the file whose epoch reads as year 0 is a bad record
+// naming itself, wherever it stands: inside the file, or last without its
+// line end (the end flag is set, yet the read delivered the record).
+TEST(RecordPipeline, AnEpochYearOfZeroInTheFileIsABadRecord) {
+  std::vector<std::string> inside = FiveRecords();
+  inside[2].replace(105, 8, "        ");
+  std::vector<std::string> last = FiveRecords();
+  last[4].replace(105, 8, "        ");
+  std::string last_unended = DatabaseBytes(last);
+  last_unended.pop_back();
+  struct Row {
+    const char* name;
+    std::string database;
+    OnBadRecord policy;
+    std::vector<std::string> events;
+    RunEnd end;
+    std::string detail;
+  } rows[] = {
+      {"inside, stop", DatabaseBytes(inside), OnBadRecord::kStop,
+       {"convert 1 as 1", "written 1 as 1", "convert 2 as 4", "written 2 as 4", "convert 3 as 3",
+        "ended"},
+       RunEnd::kFailure, "record 3: its epoch reads as year 0"},
+      {"inside, skip", DatabaseBytes(inside), OnBadRecord::kSkip,
+       {"convert 1 as 1", "written 1 as 1", "convert 2 as 4", "written 2 as 4", "convert 3 as 3",
+        "rejected 3: 5", "convert 4 as 153", "written 4 as 153", "convert 5 as 434",
+        "written 5 as 434", "ended"},
+       RunEnd::kEndOfFile, ""},
+      {"last, without its line end", last_unended, OnBadRecord::kStop,
+       {"convert 1 as 1", "written 1 as 1", "convert 2 as 4", "written 2 as 4", "convert 3 as 3",
+        "written 3 as 3", "convert 4 as 153", "written 4 as 153", "convert 5 as 434", "ended"},
+       RunEnd::kFailure, "record 5: its epoch reads as year 0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     ConversionRun fixture;
-    fixture.PutDatabase(DatabaseBytes(records));
+    fixture.PutDatabase(row.database);
     RecordingReporter reporter;
     PipelineOptions options = Range(1, 99);
-    options.epoch_year_zero_is_bad = is_bad;
-    options.on_bad_record = OnBadRecord::kSkip;
+    options.on_bad_record = row.policy;
     const PipelineRun result = RunRecords(fixture, options, reporter);
-    if (is_bad) {
-      EXPECT_EQ(reporter.events,
-                (std::vector<std::string>{"convert 1 as 1", "written 1 as 1", "convert 2 as 4",
-                                          "written 2 as 4", "convert 3 as 3", "rejected 3: 5",
-                                          "convert 4 as 153", "written 4 as 153",
-                                          "convert 5 as 434", "written 5 as 434", "convert 6 as 6",
-                                          "ended"}));
-      EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 5, .written = 4, .rejected = 1}));
-    } else {
-      EXPECT_EQ(reporter.events,
-                (std::vector<std::string>{"convert 1 as 1", "written 1 as 1", "convert 2 as 4",
-                                          "written 2 as 4", "convert 3 as 3", "ended"}));
+    EXPECT_EQ(reporter.events, row.events);
+    EXPECT_EQ(result.outcome.end, row.end);
+    if (row.end == RunEnd::kFailure) {
+      EXPECT_EQ(result.outcome.failure.code, ErrorCode::kIllegalFunctionCall);
+      EXPECT_EQ(result.outcome.failure.detail, row.detail);
     }
-    EXPECT_EQ(result.outcome.end, RunEnd::kEndOfFile);
   }
 }
 

@@ -22,11 +22,20 @@ zero_axis_records() {
   published_record "   433 Eros" | awk '{ print substr($0, 1, 168) "             " substr($0, 182) }'
 }
 
-# Stamp time and code location vary; the rest is compared byte for byte.
+# The second record's epoch (columns 107-114) blanked: it reads as year 0.
+blank_epoch_records() {
+  published_record "     1 Ceres              L.H. Wasserman"
+  published_record "     4 Vesta" | awk '{ print substr($0, 1, 106) "        " substr($0, 115) }'
+  published_record "   433 Eros"
+}
+
+# Stamp time, code location and the summary's time and rate vary; the rest
+# is compared byte for byte.
 # CR bytes are shown as <CR> so the expected files are plain text.
 mask() {
   sed -E -e 's/Astorb\.data [0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}/Astorb.data DD-mmm-YYYY hh:mm:ss/' \
     -e 's/ at address [0-9A-F]{4}:[0-9A-F]{4}/ at address XXXX:XXXX/' \
+    -e 's#( files? written in )[0-9.:]+( s)?(, [0-9.]+ files/s)?, #\1<time>, <rate>, #' \
     -e 's/\r/<CR>/g'
 }
 
@@ -92,6 +101,10 @@ run_case block_end_beyond_file five_records 0 $'b\n4\n99\n'
 run_case block_z_stops five_records 0 $'b\n1\n5\nZ'
 run_case block_zero_axis zero_axis_records 1 $'b\n1\n3\n' \
   "vantrel: Division by zero (error 11): record 3"
+# An epoch of year 0 inside the file is no end of it: the wrong-format
+# block names the record, and the run stops there.
+run_case block_blank_epoch blank_epoch_records 1 $'b\n1\n3\n' \
+  "vantrel: Illegal function call (error 5): record 2: its epoch reads as year 0"
 
 if ((failures > 0)); then
   echo "FAIL: $failures comparisons" >&2

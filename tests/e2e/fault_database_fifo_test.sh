@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# A FIFO put in ASTORB.DAT's place after set-up, in tmux at 80 x 25: the
-# block run's open does not wait for a writer (it would wait forever, and
-# no signal but SIGKILL would end it), the run stops with a message and
-# writes nothing, and SIGTERM at the closing key prompt ends the program
-# with status 143.
+# A FIFO put in ASTORB.DAT's place after set-up, in tmux at 80 x 25: block
+# mode's open does not wait for a writer (it would wait forever, and no
+# signal but SIGKILL would end it), the run stops with a message and writes
+# nothing, and SIGTERM at the closing key prompt ends the program with
+# status 143.
 # Usage: fault_database_fifo_test.sh <path-to-vantrel> <build-dir>
 set -uo pipefail
 program=$(realpath "$1")
@@ -31,12 +31,11 @@ tmux_wait_for_text "Produce a Single ELM File...(S)" || fail "no main menu"
 
 rm "$dir/c/data/astorb.dat"
 mkfifo "$dir/c/data/astorb.dat"
+# Block mode opens the database to count its records for its explanation:
+# the FIFO is refused there, before the questions.
 tmux_send_keys b Enter
-tmux_wait_for_text "Input the Asteroid Start Number" || fail "no start question"
-tmux_send_keys 1 Enter
-tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
-tmux_send_keys 9 Enter
 tmux_wait_for_text "Press any key to return to system" || fail "the block run did not stop"
+tmux_capture | grep -qx "Error  75" || fail "no report of ErrorCode 75"
 tmux_capture | grep -qF "STOP in line 0 of module BRONKIV" || fail "no stop report"
 
 kill -TERM "$(tmux_program_pid)" 2>/dev/null

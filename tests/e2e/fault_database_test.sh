@@ -90,13 +90,16 @@ expect_status 0
 shows "Produce a Single ELM File...(S)" || fail "the menu never came"
 [[ -d $dir/c/data/astorb.dat ]] || fail "the directory named astorb.dat was touched"
 
-# --- An empty database: a block run shows one path and writes nothing; a
-# search examines the one zero-filled record and finds nothing.
+# --- An empty database: a block run shows no path (the zero-filled record
+# gets no file), says it counts 0 records and writes nothing; a search
+# examines the one zero-filled record and finds nothing.
 new_case empty_block
 : >"$dir/c/data/astorb.dat"
 run $'\n\nb\n1\n3\n'
 expect_status 0
-[[ $(count 'c:\elm\') == 1 ]] || fail "$(count 'c:\elm\') progress paths, expected the one of record 1"
+[[ $(count 'c:\elm\') == 0 ]] || fail "$(count 'c:\elm\') progress paths, expected none"
+shows "at present there are 0 element sets in the file ASTORB.DAT" || fail "the count is not 0"
+shows "0 files written in " || fail "no summary of 0 files"
 [[ -z $(elm_files) ]] || fail "files written from an empty database: $(elm_files)"
 
 new_case empty_search
@@ -110,7 +113,8 @@ shows "Asteroid...  ceres ... Not found in database" || fail "no not-found messa
 [[ ! -s $dir/c/data/astorb.dat ]] || fail "the empty database was written to"
 
 # --- Exactly 3 x 267 bytes: records 1 to 3 whole, the read of record 4
-# delivers nothing and ends the block run quietly; choosing record 4 by
+# delivers nothing and ends the block run quietly, its name not shown (no
+# file is written for it); choosing record 4 by
 # number converts the zero-filled record, whose axis of 0 divides by zero.
 new_case exact_slots
 original_three >"$dir/c/data/astorb.dat"
@@ -119,8 +123,8 @@ run $'\n\nb\n1\n99\n'
 expect_status 0
 [[ $(elm_files) == "1.elm 2.elm 3.elm " ]] || fail "ELM files: $(elm_files)"
 whole
-shows 'c:\elm\4.elm' || fail "the zero-filled record 4 was not shown"
-if shows 'c:\elm\5.elm'; then fail "the run went past the end"; fi
+if shows 'c:\elm\4.elm'; then fail "the zero-filled record 4 was shown"; fi
+shows "3 files written in " || fail "no summary of the 3 files"
 cp "$dir/c/elm/3.elm" "$tmp/exact-3.elm"
 
 new_case exact_slots_search

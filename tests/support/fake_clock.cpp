@@ -52,6 +52,10 @@ void FakeClock::Advance(std::int64_t milliseconds) {
   millisecond_ = total;
 }
 
+std::int64_t FakeClock::Microseconds() {
+  return (days_ * kMillisecondsPerDay + millisecond_) * 1000;
+}
+
 CivilTime FakeClock::Now() {
   CivilTime t;
   CivilFromDays(days_, t);

@@ -15,6 +15,9 @@ class FakeClock final : public Clock {
   CivilTime Now() override;
   // Advances by `milliseconds` (nothing for zero or less) and counts the call.
   void Sleep(int milliseconds) override;
+  // The fake time itself, in microseconds: moves only with it, and is no
+  // reading (it neither counts nor advances the clock).
+  std::int64_t Microseconds() override;
 
   // Sets the time; the sub-hundredth part starts at zero.
   void Set(const CivilTime& time);

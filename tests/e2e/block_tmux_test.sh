@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Block runs in a real terminal at 80 x 25 on the demo database, whose
+# record numbers and asteroid numbers differ: the explanation gives the
+# database's own record count, row 10 the name of the file actually
+# written, row 6 the figures (records done of the run's, the share, files
+# per second, the time left) and the row under the name the summary line,
+# for a run to the end of the file, a run to its end number, and a run that
+# Z stops after the 101st file (100 other keys typed ahead of it).
+# Usage: block_tmux_test.sh <path-to-vantrel> <build-dir>
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/common.sh"
+source "$here/lib/tmux.sh"
+tmux_require
+
+tmp=$(mktemp -d)
+cleanup() { tmux_end; rm -rf "$tmp"; }
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $case: $*" >&2
+  printf '%s\n' "--- screen:" "$(tmux_capture)" >&2
+  exit 1
+}
+row() { tmux_capture | sed -n "$1p"; }
+expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
+# expect_row_like ROW PATTERN: the row matches the bash pattern.
+expect_row_like() {
+  # shellcheck disable=SC2053
+  [[ $(row "$1") == $2 ]] || fail "row $1 is '$(row "$1")', expected '$2'"
+}
+files() { (cd "$elm" && ls | LC_ALL=C sort -n | tr '\n' ' '); }
+
+# block CASE DATABASE-FILE START END [KEYS...]: the program on a fresh drive
+# C holding DATABASE-FILE, through set-up and the menu's "b" to the two
+# answers (KEYS typed right behind the end answer); until it has ended.
+block() {
+  case=$1
+  local dir="$tmp/$1" database=$2 start=$3 end=$4
+  shift 4
+  make_drives "$dir"
+  cp "$database" "$dir/c/data/astorb.dat"
+  elm="$dir/c/elm"
+  case_env "$dir"
+  tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
+  press_intro_key || fail "no intro or no set-up question"
+  tmux_send_keys Enter
+  tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
+  tmux_send_keys Enter
+  tmux_wait_for_text "Produce a Single ELM File...(S)" || fail "no main menu"
+  tmux_send_keys b Enter
+  tmux_wait_for_text "Input the Asteroid Start Number, Default=1  (* to END)" || fail "no start question"
+  explanation=$(tmux_capture)
+  tmux_send_text "$start"
+  tmux_send_keys Enter
+  tmux_wait_for_text "Input the Asteroid End Number   (* to END)" || fail "no end question"
+  tmux_send_text "$end"
+  tmux_send_keys Enter "$@"
+  tmux_wait_for_status || fail "the block run did not end"
+  [[ $(tmux_status) == 0 ]] || fail "exit status '$(tmux_status)'"
+  # The rows of the conversion screen, found from the Z line (row 8).
+  z=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1)
+  [[ $z == 8 ]] || fail "the Z line is at row '$z', expected row 8"
+}
+
+# --- The demo database to its end: nine records, named by their numbers
+# but the unnumbered last, named by its record.
+block to_the_end "$E2E_DEMO_DATABASE" 1 99
+grep -qx "To process all of the ASTEROID.DAT file enter START=1, END=9," <<<"$explanation" ||
+  fail "the explanation does not give END=9: $explanation"
+grep -qx "at present there are 9 element sets in the file ASTORB.DAT" <<<"$explanation" ||
+  fail "the explanation does not give 9 element sets"
+[[ $(files) == "1.elm 4.elm 9.elm 153.elm 433.elm 434.elm 1172.elm 3200.elm 20461.elm " ]] ||
+  fail "files: $(files)"
+expect_row 10 '         Saving  c:\elm\9.elm'
+expect_row_like 6 "         9 of 9 records  100.0 %   * files/s   0:00 left"
+expect_row_like 11 "9 files written in *.* s, * files/s, done to the end of the file"
+expect_row 12 ""
+tmux_end
+
+# --- Records 2 to 4: Vesta, Hilda and Eros, so the last name is 433.elm.
+block to_the_end_number "$E2E_DEMO_DATABASE" 2 4
+[[ $(files) == "4.elm 153.elm 433.elm " ]] || fail "files: $(files)"
+expect_row 10 '         Saving  c:\elm\433.elm'
+expect_row_like 6 "         3 of 3 records  100.0 %   * files/s   0:00 left"
+expect_row_like 11 "3 files written in *.* s, * files/s, done to record 4"
+tmux_end
+
+# --- 300 records; a key is taken after each file, so a Z behind 100 other
+# keys stops the run after the 101st.
+numbered_records 300 >"$tmp/300.dat"
+keys=()
+for ((i = 0; i < 100; i++)); do keys+=(x); done
+block stopped "$tmp/300.dat" 1 300 "${keys[@]}" Z
+[[ $(ls "$elm" | wc -l) == 101 && -f $elm/101.elm && ! -e $elm/102.elm ]] ||
+  fail "$(ls "$elm" | wc -l) files, expected 1.elm to 101.elm"
+expect_row 10 '         Saving  c:\elm\101.elm'
+expect_row_like 6 "         101 of 300 records   33.6 %   * files/s   *:* left"
+expect_row_like 11 "101 files written in *.* s, * files/s, stopped at record 101"
+tmux_end
+
+echo "PASS"
