@@ -30,6 +30,7 @@
 #include "shell/files.h"
 #include "shell/path_setup.h"
 #include "shell/program.h"
+#include "shell/program_end.h"
 #include "shell/signals.h"
 #include "textconv/error_code.h"
 
@@ -254,6 +255,9 @@ class Run {
       Prune();
     } catch (const Stop& stop) {
       Report(stop);
+    } catch (const ProgramEnd& end) {
+      // A read of standard input that a termination signal cut short.
+      summary_.signal = end.status - kExitSignalBase;
     }
     FinishRejects();
     return Finish();

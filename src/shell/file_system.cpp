@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,17 +11,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/signals.h"
+
 namespace {
 
-// Repeats a call that a signal interrupted; -errno on failure.
+// Repeats a call that a signal interrupted, unless that signal ends the
+// run: then -EINTR, so that a pipe that sends nothing cannot hold the
+// program past SIGTERM. -errno on failure.
 template <typename Call>
 auto Retry(Call call) -> decltype(call()) {
   for (;;) {
     auto result = call();
     if (result >= 0) return result;
-    if (errno != EINTR) return -errno;
+    if (errno != EINTR || PendingTerminationSignal() != 0) return -errno;
   }
 }
+
+// A read that would wait (a pipe, a terminal) waits in steps this long and
+// looks for a termination signal between them: another thread may have
+// taken the signal, and then this one's read is never interrupted.
+constexpr int kReadWaitStepMilliseconds = 100;
 
 void FillInfo(const struct stat& st, FileInfo* info) {
   if (S_ISREG(st.st_mode)) {
@@ -55,6 +65,13 @@ int HostFileSystem::Open(const char* path, int flags, mode_t mode) {
 }
 
 ssize_t HostFileSystem::Read(int fd, void* buffer, size_t size) {
+  // A regular file is always ready: no step, no look at the signals.
+  pollfd ready{fd, POLLIN, 0};
+  for (;;) {
+    const int n = ::poll(&ready, 1, kReadWaitStepMilliseconds);
+    if (n > 0 || (n < 0 && errno != EINTR)) break;  // the read says what is wrong
+    if (PendingTerminationSignal() != 0) return -EINTR;
+  }
   return Retry([&] { return ::read(fd, buffer, size); });
 }
 

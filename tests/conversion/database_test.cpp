@@ -734,6 +734,29 @@ TEST(StandardInputDatabase, ReadsPlainAndGzipForward) {
   }
 }
 
+// A pipe that stays open and sends nothing cannot hold the program past a
+// termination signal: the read gives way and the program ends as the
+// signal says.
+TEST(StandardInputDatabase, ASilentPipeGivesWayToATerminationSignal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int saved = dup(0);
+  dup2(fds[0], 0);
+  close(fds[0]);
+  SimulateTerminationSignal(SIGTERM);
+  std::optional<int> status;
+  try {
+    Open("-");
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  SimulateTerminationSignal(0);
+  dup2(saved, 0);
+  close(saved);
+  close(fds[1]);
+  EXPECT_EQ(status, 128 + SIGTERM);
+}
+
 // ---- Failures of the file system under a read ----
 
 TEST(ReadRecord, AReadErrorRaisesItsCodeNamingTheFile) {
