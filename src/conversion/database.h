@@ -1,6 +1,8 @@
-// ASTORB.DAT: opening it read-only, reading records by number with the end
-// rule, and cutting a record into its fields. The layout (266- or
-// 267-character lines) is told from the first line when the file is opened.
+// ASTORB.DAT: opening it read-only (plain or gzip), reading records by
+// number with the end rule, and cutting a record into its fields. The
+// layout (266- or 267-character lines) is told from the first line when the
+// file is opened; a record that would not lie in its columns is refused,
+// never converted. Decompression is gzip_stream.h's.
 #pragma once
 
 #include <array>
