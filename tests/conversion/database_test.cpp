@@ -507,6 +507,30 @@ TEST(OpenDatabase, RefusesAFileWhoseFirstLineFitsNeitherLayout) {
   }
 }
 
+// The number of records the block screen tells: whole slots and a short
+// last one, the byte-order mark not counted.
+TEST(OpenDatabase, CountsTheRecordsOfTheFile) {
+  TempDir dir;
+  const std::string three = DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2), SyntheticRecord(3)});
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::int64_t count;
+  } rows[] = {
+      {"empty", "", 0},
+      {"three whole slots", three, 3},
+      {"a short last slot", three.substr(0, three.size() - 50), 3},
+      {"no final line end", three.substr(0, three.size() - 1), 3},
+      {"CR LF", DatabaseBytes({SyntheticRecord(1), SyntheticRecord(2)}, "\r\n"), 2},
+      {"byte-order mark", "\xEF\xBB\xBF" + three, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(dir / "astorb.dat", row.bytes);
+    EXPECT_EQ(Open(dir / "astorb.dat")->RecordCount(), row.count);
+  }
+}
+
 // ---- gzip ----
 
 std::string Gzip(const std::string& bytes) {
