@@ -189,9 +189,7 @@ class ConvertReporter final : public RunReporter {
     last_r_ = r;
     last_file_number_ = file_number;
   }
-  void Written(float, float file_number) override {
-    written_.Add(ElmFileName(file_number, seams_.country));
-  }
+  void Written(float, float file_number) override { written_.AddNumber(file_number); }
   void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
     std::optional<float> number;
     try {
@@ -200,7 +198,7 @@ class ConvertReporter final : public RunReporter {
     }
     // Its file stays as it was: not stale, only not rewritten.
     if (number) {
-      written_.Add(ElmFileName(*number != 0 ? *number : r, seams_.country));
+      written_.AddNumber(*number != 0 ? *number : r);
     } else {
       ++unnamed_rejects_;
     }

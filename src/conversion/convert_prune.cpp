@@ -4,6 +4,7 @@
 #include "conversion/convert_prune.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -67,6 +68,14 @@ void WrittenNumbers::Add(std::string_view file_name) {
   const std::size_t word = static_cast<std::size_t>(*number / 64);
   if (word >= bits_.size()) bits_.resize(word + 1 + word / 4);
   bits_[word] |= std::uint64_t{1} << (*number % 64);
+}
+
+void WrittenNumbers::AddNumber(float number) {
+  if (!(number >= 1 && number <= 9999999) || number != std::floor(number)) return;
+  const auto whole = static_cast<std::uint64_t>(number);
+  const std::size_t word = static_cast<std::size_t>(whole / 64);
+  if (word >= bits_.size()) bits_.resize(word + 1 + word / 4);
+  bits_[word] |= std::uint64_t{1} << (whole % 64);
 }
 
 bool WrittenNumbers::Contains(std::uint64_t number) const {

@@ -114,7 +114,7 @@ class RecordReader {
         pass->last = pass->at_end_number || database_.AtDatabaseEnd();
         more = !pass->last;
       }
-      Publish();
+      Publish(!more);
       if (!more) return;
       r = StoreSingle(Extended{r} + 1);
     }
@@ -148,7 +148,10 @@ class RecordReader {
         return;
       }
       const ElementSet elements = ComputeOrbit(record, epoch);
-      pass.line = BuildElmBody(record, elements, country_);
+      // Every picture of the line formats whatever the number, so a dry
+      // run's line could fail nothing the elements have not; building it
+      // would be a quarter of a dry run's time, on the thread it waits on.
+      if (options_.write_files) pass.line = BuildElmBody(record, elements, country_);
       pass.outcome = Pass::Outcome::kWrite;
     } catch (RaisedError& failure) {
       pass.failure = std::move(failure);
@@ -179,10 +182,14 @@ class RecordReader {
     return &ring_[(head_ + count_) % kAhead];
   }
 
-  void Publish() {
+  // The writer is woken once half the ring is ready, or for the pass that
+  // ends the run: when it is the faster side (a dry run, files rewritten
+  // in cache), one wake-up per 128 passes instead of one per pass, which
+  // would cost more than the records.
+  void Publish(bool final_pass) {
     std::lock_guard lock(mutex_);
     ++count_;
-    if (writer_waits_) ready_.notify_one();
+    if (writer_waits_ && (final_pass || count_ >= kAhead / 2)) ready_.notify_one();
   }
 
   Database& database_;

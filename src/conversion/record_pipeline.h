@@ -45,8 +45,8 @@ struct PipelineOptions {
   // reader thread: it may look only at the record it is given.
   std::function<bool(const AsteroidRecord&)> select;
   OnBadRecord on_bad_record = OnBadRecord::kStop;
-  // False for a dry run: every line is built and counted as written, and
-  // no file is touched.
+  // False for a dry run: every record is read, parsed and computed and
+  // counted as written; no line is built and no file is touched.
   bool write_files = true;
 };
 

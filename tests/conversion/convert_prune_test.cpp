@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/elm_line.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_drive.h"
 #include "textconv/error_code.h"
@@ -59,6 +60,23 @@ TEST(WrittenNumbers, HoldsTheNumbersOfWrittenNames) {
     EXPECT_FALSE(written.Contains(number)) << number;
   }
   EXPECT_FALSE(written.Contains(std::numeric_limits<std::uint64_t>::max()));
+}
+
+// A number counts as written exactly when the file it names is a digits
+// name: the same set as the names themselves would give.
+TEST(WrittenNumbers, ANumberCountsAsTheNameItsFileHas) {
+  const CountrySettings country;
+  for (const float number : {1.0f, 2.0f, 63.0f, 64.0f, 433.0f, 1504216.0f, 9999999.0f,
+                             10000000.0f, 16777216.0f, 1.5f, 0.0f, -4.0f, 0.5f, 123456.5f}) {
+    SCOPED_TRACE(number);
+    WrittenNumbers by_number, by_name;
+    by_number.AddNumber(number);
+    by_name.Add(ElmFileName(number, country));
+    for (std::uint64_t probe : {0ull, 1ull, 2ull, 63ull, 64ull, 433ull, 1504216ull, 9999999ull,
+                                10000000ull, 16777216ull, 123456ull, 123457ull}) {
+      EXPECT_EQ(by_number.Contains(probe), by_name.Contains(probe)) << probe;
+    }
+  }
 }
 
 class PruneTest : public ::testing::Test {
