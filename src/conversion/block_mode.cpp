@@ -157,7 +157,10 @@ class BlockScreen final : public RunReporter {
     return true;
   }
 
+  // A termination signal gets no summary: the console ends the program at
+  // its next operation, as it does at every other.
   void Ended(const RunOutcome& outcome) override {
+    if (outcome.end == RunEnd::kSignal) return;
     const std::int64_t now = program_.clock.Microseconds();
     if (figures_) DrawFigures(outcome.counts, now);
     program_.console.PrintLine(
@@ -192,7 +195,6 @@ class BlockScreen final : public RunReporter {
       case RunEnd::kStopRequested:
         return "stopped at record " + record + (stopped_by_break_ ? " with Ctrl+C" : "");
       case RunEnd::kSignal:
-        return "stopped at record " + record + " by signal " + std::to_string(outcome.signal);
       case RunEnd::kFailure:
         break;
     }
