@@ -19,6 +19,7 @@
 #include "shell/timing.h"
 #include "textconv/arithmetic.h"
 #include "textconv/date_time.h"
+#include "textconv/number_format.h"
 #include "textconv/number_parse.h"
 #include "textconv/text_ops.h"
 
@@ -62,6 +63,18 @@ bool SameName(const Selection& upper_selection, std::string_view name) {
   return true;
 }
 
+// A step on the record just read: a failure of its content that names
+// nothing names the record, as a block run's does ("record 6").
+template <typename Step>
+auto OnRecord(float record_counter, const CountrySettings& country, Step&& step) {
+  try {
+    return step();
+  } catch (RaisedError& failure) {
+    if (failure.detail.empty()) failure.detail = "record " + FormatNumber(record_counter, "", country);
+    throw;
+  }
+}
+
 void WipeProgress(Console& console) {
   console.MoveCursor(kProgressRow, kProgressColumn);
   console.PrintLine(BlankText(kWipeWidth));
@@ -86,7 +99,7 @@ void Search(Program& program, std::string_view answer) {
     record_counter = StoreSingle(Extended{record_counter} + 1);
     // Read per record although only a match uses it: a number field that
     // does not read stops the scan at its record.
-    ParseAsteroidNumber(buffer);
+    OnRecord(record_counter, program.country, [&] { ParseAsteroidNumber(buffer); });
 
     console.MoveCursor(kProgressRow, kProgressColumn);
     console.PrintText("searching for selection");
@@ -107,8 +120,10 @@ void Search(Program& program, std::string_view answer) {
   }
 
   if (found) {
-    const AsteroidRecord record = ParseRecord(buffer);
-    const ElementSet elements = ComputeElements(record);
+    const AsteroidRecord record =
+        OnRecord(record_counter, program.country, [&] { return ParseRecord(buffer); });
+    const ElementSet elements =
+        OnRecord(record_counter, program.country, [&] { return ComputeElements(record); });
     const ElmLine line =
         BuildElmLine(record, elements, CurrentDateTime(program.clock), program.country);
     WriteElmFile(program, line,

@@ -154,17 +154,21 @@ TEST(MainMenu, FailuresGoToTheConversionHandler) {
     bool database;
     int status;
     std::string tail;  // the end of the transcript
+    std::string error_line;  // the start of the line on standard error
   } rows[] = {
       {"record N + 1 is all zeros: division by zero", FiveRecords(), "s\r6\r", true, 1,
        "searching for selection 6 \r\n" + std::string(64, '_') +
            "\r\nError  11 \r\nSorry not come across this one before\r\n" +
-           std::string(64, '_') + "\r\n\r\n\r\nSTOP in line 0 of module BRONKIV  at address "},
+           std::string(64, '_') + "\r\n\r\n\r\nSTOP in line 0 of module BRONKIV  at address ",
+       "vantrel: Division by zero (error 11): record 6"},
       {"a zero semimajor axis", {WorkedCeresLine(), ZeroAxisLine()}, "s\reros\r", true, 1,
-       "searching for selection 2 \r\n" + std::string(64, '_') + "\r\nError  11 \r\n"},
+       "searching for selection 2 \r\n" + std::string(64, '_') + "\r\nError  11 \r\n",
+       "vantrel: Division by zero (error 11): record 2"},
       {"the database vanished: the end without the report", {}, "s\rceres\r", false, 1,
        "? ceres\r\n\r\n\r\n" + std::string(63, '_') +
            "\r\nProgramme Error\r\n\r\nAsteroid element file ASTORB.DAT\r\n" +
-           std::string(64, '_') + "\r\n"},
+           std::string(64, '_') + "\r\n",
+       "vantrel: File not found (error 53)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -177,7 +181,8 @@ TEST(MainMenu, FailuresGoToTheConversionHandler) {
     const RunResult run = fixture.Start(MainMenu, row.keys);
     ASSERT_TRUE(run.status);
     EXPECT_EQ(*run.status, row.status);
-    EXPECT_EQ(run.error_lines.size(), 1u);
+    ASSERT_EQ(run.error_lines.size(), 1u);
+    EXPECT_EQ(run.error_lines[0].substr(0, row.error_line.size()), row.error_line);
     const std::size_t at = run.transcript.rfind(row.tail.substr(0, 20));
     ASSERT_NE(at, std::string::npos) << run.transcript;
     EXPECT_EQ(run.transcript.substr(at, row.tail.size()), row.tail);

@@ -116,7 +116,7 @@ status=$(tmux_status)
 [[ $status == 1 ]] || fail "exit status '$status' after an error's stop, expected 1"
 [[ -z $(ls "$elm") ]] || fail "files written: $(ls "$elm")"
 if [[ -n $err_file ]]; then
-  [[ $(cat "$err_file") == "vantrel: Division by zero (error 11)" ]] ||
+  [[ $(cat "$err_file") == "vantrel: Division by zero (error 11): record 6" ]] ||
     fail "standard error in a file: '$(cat "$err_file")'"
 fi
 tmux_end
