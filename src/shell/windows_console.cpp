@@ -519,3 +519,11 @@ std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice() {
   return std::make_unique<WindowsConsoleDevice>(GetStdHandle(STD_INPUT_HANDLE),
                                                 GetStdHandle(STD_OUTPUT_HANDLE));
 }
+
+// A process has one console at most: standard output and standard error
+// both on it are the same screen.
+bool StandardErrorIsTheScreen() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 &&
+         GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}

@@ -119,6 +119,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   void Emit(std::string_view text) override;
   void EmitLineBreak() override;
   bool BothStreamsAreConsole() const override { return keys_ && screen_; }
+  bool ShowsScreen() const override { return screen_.has_value(); }
 
  private:
   // Declared first, so that the code pages come back after everything else
