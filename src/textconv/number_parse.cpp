@@ -5,28 +5,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "textconv/error_code.h"
+#include "textconv/powers_of_ten.h"
 
 namespace {
-
-// The scaling constants, each the extended value nearest to the power of
-// ten (GCC rounds decimal long double literals correctly). Index by octal
-// digit of the decimal exponent: [d0 - 1], [7 + d1 - 1], [14 + d2 - 1] hold
-// 10^d0, 10^(8 * d1) and 10^(64 * d2). The reciprocals are tabled too, so
-// that scaling down multiplies as well.
-constexpr int kTableSize = 19;
-constexpr Extended kPositivePowers[kTableSize] = {
-    1e1L,   1e2L,   1e3L,   1e4L,   1e5L,   1e6L,  1e7L,  //
-    1e8L,   1e16L,  1e24L,  1e32L,  1e40L,  1e48L, 1e56L,  //
-    1e64L,  1e128L, 1e192L, 1e256L, 1e320L,
-};
-constexpr Extended kNegativePowers[kTableSize] = {
-    1e-1L,   1e-2L,   1e-3L,   1e-4L,   1e-5L,   1e-6L,  1e-7L,  //
-    1e-8L,   1e-16L,  1e-24L,  1e-32L,  1e-40L,  1e-48L, 1e-56L,  //
-    1e-64L,  1e-128L, 1e-192L, 1e-256L, 1e-320L,
-};
 
 // The largest double plus half a unit in its last place, 2^1024 - 2^970:
 // anything below it rounds to a finite double.
@@ -60,6 +43,8 @@ constexpr std::uint64_t kPowersOfTen[kMantissaDigits + 1] = {
 
 constexpr int kMinScale = -346;
 constexpr int kMaxScale = 314;
+static_assert(64 * (-kMinScale / 64) <= -kMinPowerOfTen && 64 * (kMaxScale / 64) <= kMaxPowerOfTen,
+              "the scaling's largest octal step, 10^(64 * d2), lies in the table");
 constexpr int kMaxExponent = 32767;
 constexpr int kWindow = 128;
 
@@ -90,18 +75,19 @@ class Scanner {
   const char* end_;
 };
 
-// M x 10^N with M the 19-digit mantissa: multiply by the table entries of
-// the octal digits of |N|, lowest first; each product rounds to the 64-bit
-// significand.
+// M x 10^N with M the 19-digit mantissa: multiply by the powers of the
+// octal digits of |N|, 10^d0, 10^(8 * d1) and 10^(64 * d2), lowest first
+// (the reciprocals when N < 0, so that scaling down multiplies as well);
+// each product rounds to the 64-bit significand.
 Extended ScaleByPowerOfTen(Extended x, int scale) {
-  const Extended* table = scale > 0 ? kPositivePowers : kNegativePowers;
-  const unsigned magnitude = static_cast<unsigned>(scale > 0 ? scale : -scale);
-  const unsigned d0 = magnitude & 7U;
-  const unsigned d1 = (magnitude >> 3) & 7U;
-  const unsigned d2 = magnitude >> 6;
-  if (d0 != 0) x *= table[d0 - 1];
-  if (d1 != 0) x *= table[7 + d1 - 1];
-  if (d2 != 0) x *= table[14 + d2 - 1];
+  const int sign = scale > 0 ? 1 : -1;
+  const int magnitude = scale > 0 ? scale : -scale;
+  const int d0 = magnitude & 7;
+  const int d1 = (magnitude >> 3) & 7;
+  const int d2 = magnitude >> 6;
+  if (d0 != 0) x *= PowerOfTen(sign * d0);
+  if (d1 != 0) x *= PowerOfTen(sign * 8 * d1);
+  if (d2 != 0) x *= PowerOfTen(sign * 64 * d2);
   return x;
 }
 
@@ -299,19 +285,4 @@ double ParseNumber(std::string_view text) {
   const double value = DecimalValue(d);
   CheckDecimalSuffix(in.Peek(), d, value);
   return value;
-}
-
-Extended PowerOfTenTableEntry(int exponent) {
-  const bool negative = exponent < 0;
-  const int magnitude = negative ? -exponent : exponent;
-  int index = -1;
-  if (magnitude >= 1 && magnitude <= 7) {
-    index = magnitude - 1;
-  } else if (magnitude >= 8 && magnitude <= 56 && magnitude % 8 == 0) {
-    index = 7 + magnitude / 8 - 1;
-  } else if (magnitude >= 64 && magnitude <= 320 && magnitude % 64 == 0) {
-    index = 14 + magnitude / 64 - 1;
-  }
-  if (index < 0) return std::numeric_limits<Extended>::quiet_NaN();
-  return negative ? kNegativePowers[index] : kPositivePowers[index];
 }

@@ -10,8 +10,3 @@
 // "1.5" -> 1.5; " 1 2 3" -> 123; "1,000" -> 1; "&HFFFF" -> -1; "abc" -> 0.
 // Raises 6 on overflow (and radix overflow), 13 on a type-suffix mismatch.
 double ParseNumber(std::string_view text);
-
-// The scaling constant 10^exponent of the power-of-ten table, for the
-// exponents the table holds (1-7, 8-56 by 8, 64-320 by 64, and their
-// negatives), each the nearest extended value; NaN for any other exponent.
-Extended PowerOfTenTableEntry(int exponent);

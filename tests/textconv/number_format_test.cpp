@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/exact_decimal.h"
 #include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
@@ -101,55 +102,6 @@ TEST(MakeDigitString, WorkedExamples) {
 }
 
 // --- Exact oracle for the digit string ------------------------------------
-
-// The exact decimal expansion of a finite nonzero double: all its digits and
-// the exponent E with |value| = 0.digits x 10^E. Big integer in base 10^9:
-// m * 2^e for e >= 0, m * 5^-e (and the point moved by e) otherwise.
-struct ExactDecimal {
-  std::string digits;
-  int exponent;
-};
-
-ExactDecimal ExactExpansion(double value) {
-  int binary_exponent = 0;
-  const double fraction = std::frexp(std::fabs(value), &binary_exponent);
-  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  binary_exponent -= 53;
-  std::vector<std::uint64_t> limbs;  // little end first, each < 10^9
-  constexpr std::uint64_t kBase = 1'000'000'000;
-  while (mantissa != 0) {
-    limbs.push_back(mantissa % kBase);
-    mantissa /= kBase;
-  }
-  auto multiply = [&](std::uint64_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint64_t& limb : limbs) {
-      const std::uint64_t product = limb * factor + carry;
-      limb = product % kBase;
-      carry = product / kBase;
-    }
-    while (carry != 0) {
-      limbs.push_back(carry % kBase);
-      carry /= kBase;
-    }
-  };
-  int remaining = binary_exponent >= 0 ? binary_exponent : -binary_exponent;
-  const std::uint64_t big_step = binary_exponent >= 0 ? (1u << 29) : 1220703125;  // 2^29, 5^13
-  const int step_size = binary_exponent >= 0 ? 29 : 13;
-  const std::uint64_t unit = binary_exponent >= 0 ? 2 : 5;
-  for (; remaining >= step_size; remaining -= step_size) multiply(big_step);
-  for (; remaining > 0; --remaining) multiply(unit);
-  std::string text = std::to_string(limbs.back());
-  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
-    char part[10];
-    std::snprintf(part, sizeof part, "%09llu", static_cast<unsigned long long>(limbs[i]));
-    text += part;
-  }
-  const int length = static_cast<int>(text.size());
-  const int decimal_exponent = binary_exponent >= 0 ? length : length + binary_exponent;
-  while (text.size() > 1 && text.back() == '0') text.pop_back();
-  return {text, decimal_exponent};
-}
 
 // The point from which the part beyond the 16th digit rounds up, in units
 // of the 16th digit, and the band around it where either result is right.
