@@ -1,6 +1,6 @@
 // Number formatting: the DigitString by the scaled threshold rule, number
-// pictures, the general form and the console text. Loading the settings
-// from the system is the platform's (posix_country.cpp, windows_country.cpp).
+// pictures, the general form and the console text. The powers of ten are
+// in powers_of_ten.cpp, the country settings in country_settings.cpp.
 #include "textconv/number_format.h"
 
 #include <cmath>
@@ -306,27 +306,6 @@ std::string ConsoleText(double value, bool single) {
   return std::string(buffer, WriteGeneral(buffer, MakeDigitString(value), style));
 }
 
-// --- Country settings ------------------------------------------------------
-
-// Skips one strftime conversion at `i` ('%', flags, width, E/O modifier,
-// letter); returns the index after it and its letter.
-std::size_t SkipConversion(std::string_view format, std::size_t i, char& letter) {
-  ++i;  // '%'
-  constexpr std::string_view kFlags = "_-0^#";
-  while (i < format.size() && kFlags.find(format[i]) != std::string_view::npos) ++i;
-  while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
-  if (i < format.size() && (format[i] == 'E' || format[i] == 'O')) ++i;
-  letter = i < format.size() ? format[i] : '\0';
-  return i < format.size() ? i + 1 : i;
-}
-
-char SingleByteSeparator(std::string_view text, char fallback) {
-  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80 && text[0] != '\0') {
-    return text[0];
-  }
-  return fallback;
-}
-
 }  // namespace
 
 DigitString MakeDigitString(double value) {
@@ -398,91 +377,3 @@ std::string ConsoleNumberText(std::int16_t value) {
 std::string ConsoleNumberText(float value) { return ConsoleText(static_cast<double>(value), true); }
 
 std::string ConsoleNumberText(double value) { return ConsoleText(value, false); }
-
-std::string TimeSeparatorFromFormat(std::string_view time_format) {
-  for (std::size_t i = 0; i < time_format.size();) {
-    if (time_format[i] != '%') {
-      ++i;
-      continue;
-    }
-    char letter = '\0';
-    const std::size_t after = SkipConversion(time_format, i, letter);
-    if (letter == 'T' || letter == 'R' || letter == 'r') return ":";
-    if (letter == 'H' || letter == 'I' || letter == 'k' || letter == 'l') {
-      const std::size_t next = time_format.find('%', after);
-      if (next == std::string_view::npos) return "";
-      char minute_letter = '\0';
-      SkipConversion(time_format, next, minute_letter);
-      const std::size_t length = next - after;
-      if (minute_letter != 'M' || length < 1 || length > 2) return "";
-      return std::string(time_format.substr(after, length));
-    }
-    i = after;
-  }
-  return "";
-}
-
-CountrySettings CountrySettingsFromLocale(std::string_view radix, std::string_view thousands,
-                                          std::string_view date_format,
-                                          std::string_view time_format) {
-  CountrySettings settings;
-  settings.decimal_separator = SingleByteSeparator(radix, settings.decimal_separator);
-  settings.thousands_separator = SingleByteSeparator(thousands, settings.thousands_separator);
-  if (const std::string separator = TimeSeparatorFromFormat(time_format); !separator.empty()) {
-    settings.time_separator = separator;
-  }
-
-  // Date order and separator from the order of the day, month and year
-  // conversions of D_FMT.
-  int day_at = -1, month_at = -1, year_at = -1, position = 0;
-  char first_separator = '\0';
-  for (std::size_t i = 0; i < date_format.size();) {
-    if (date_format[i] != '%') {
-      if (first_separator == '\0' && position > 0) first_separator = date_format[i];
-      ++i;
-      continue;
-    }
-    char letter = '\0';
-    i = SkipConversion(date_format, i, letter);
-    if (letter == 'd' || letter == 'e') day_at = position++;
-    if (letter == 'm' || letter == 'b' || letter == 'B') month_at = position++;
-    if (letter == 'y' || letter == 'Y') year_at = position++;
-    if (letter == 'D') {
-      month_at = 0, day_at = 1, year_at = 2, first_separator = '/';
-      position = 3;
-    }
-    if (letter == 'F') {
-      year_at = 0, month_at = 1, day_at = 2, first_separator = '-';
-      position = 3;
-    }
-  }
-  if (day_at >= 0 && month_at >= 0 && year_at >= 0) {
-    if (year_at < month_at && month_at < day_at) {
-      settings.date_order = 2;
-    } else if (day_at < month_at) {
-      settings.date_order = 1;
-    } else {
-      settings.date_order = 0;
-    }
-    if (first_separator != '\0' && static_cast<unsigned char>(first_separator) < 0x80 &&
-        first_separator != ' ') {
-      settings.date_separator = first_separator;
-    }
-  }
-
-  // 24-hour clock when the time format names a 24-hour hour.
-  for (std::size_t i = 0; i < time_format.size();) {
-    if (time_format[i] != '%') {
-      ++i;
-      continue;
-    }
-    char letter = '\0';
-    i = SkipConversion(time_format, i, letter);
-    if (letter == 'H' || letter == 'k' || letter == 'T' || letter == 'R') {
-      settings.clock_24_hour = true;
-      break;
-    }
-    if (letter == 'I' || letter == 'l' || letter == 'r') break;
-  }
-  return settings;
-}

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "textconv/number_format.h"
+#include "textconv/country_settings.h"
 
 namespace {
 

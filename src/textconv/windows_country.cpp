@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "textconv/number_format.h"
+#include "textconv/country_settings.h"
 
 namespace {
 
