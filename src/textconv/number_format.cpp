@@ -102,26 +102,35 @@ void RoundDigits(Digits& w, int keep) {
 
 // --- Number pictures -------------------------------------------------------
 
+// A number picture read once: the places on either side of the point and
+// the two sections the writer walks, each holding only digit placeholders
+// and literal characters.
 struct NumberPicture {
+  std::string_view integer_section;   // before the point; all of it without one
+  std::string_view fraction_section;  // after the point
+  bool has_point = false;
   int integer_places = 0;   // I
   int fraction_places = 0;  // Fr
 };
 
 bool IsPlaceholder(char c) { return c == '#' || c == '0'; }
 
-// Reads the placeholders; raises 5 for what this program does not offer:
-// sections, grouping/scaling, percent, exponent marks, quotes, escapes, a
-// second point, or a picture without any digit placeholder.
+// Raises 5 for what this program does not offer: sections, grouping and
+// scaling, percent, exponent marks, quotes, escapes, a second point, or a
+// picture without any digit placeholder.
+//   "#####.#" -> I 5, Fr 1; "0.#######" -> I 1, Fr 7; "##########" -> I 10, no point
 NumberPicture ReadNumberPicture(std::string_view picture) {
   NumberPicture p;
-  bool after_point = false;
+  p.integer_section = picture;
   for (std::size_t i = 0; i < picture.size(); ++i) {
     const char c = picture[i];
     if (IsPlaceholder(c)) {
-      ++(after_point ? p.fraction_places : p.integer_places);
+      ++(p.has_point ? p.fraction_places : p.integer_places);
     } else if (c == '.') {
-      if (after_point) Raise(ErrorCode::kIllegalFunctionCall);
-      after_point = true;
+      if (p.has_point) Raise(ErrorCode::kIllegalFunctionCall);
+      p.has_point = true;
+      p.integer_section = picture.substr(0, i);
+      p.fraction_section = picture.substr(i + 1);
     } else if (c == ';' || c == ',' || c == '%' || c == '"' || c == '\\' || c == '\'' ||
                c == '*' || c == '_' || c == '@' || c == '!' || c == '&' || c == '<' ||
                c == '>') {
@@ -135,61 +144,82 @@ NumberPicture ReadNumberPicture(std::string_view picture) {
   return p;
 }
 
-std::size_t WritePicture(char* out, const DigitString& value, std::string_view picture,
-                         const CountrySettings& country) {
-  const NumberPicture p = ReadNumberPicture(picture);
+// Digit i of the rounded value, counted from its first: beyond the 16
+// significant digits every integer position is 0.
+char DigitAt(const Digits& w, int i) { return i >= 0 && i < w.count ? w.d[i] : '0'; }
+
+// The integer section for a value of `integer_digits` integer digits (K).
+// When K < I the first I - K placeholders have no digit: "0" writes 0 there,
+// "#" nothing.
+char* WriteIntegerSection(char* o, const NumberPicture& picture, const Digits& w,
+                          int integer_digits) {
+  const int places = picture.integer_places;
+  const int blank_places = places > integer_digits ? places - integer_digits : 0;
+  const int extra_digits = integer_digits > places ? integer_digits - places : 0;
+  int place = 0;
+  for (const char c : picture.integer_section) {
+    if (!IsPlaceholder(c)) {
+      *o++ = c;
+      continue;
+    }
+    if (place < blank_places) {
+      if (c == '0') *o++ = '0';
+    } else if (place == 0) {
+      // K >= I: the digits that have no placeholder of their own stand
+      // where the first one is; nothing is ever cut.
+      for (int i = 0; i <= extra_digits; ++i) *o++ = DigitAt(w, i);
+    } else {
+      *o++ = DigitAt(w, place - blank_places + extra_digits);
+    }
+    ++place;
+  }
+  return o;
+}
+
+// Fraction digit f is digit E + f of the string: negative positions are the
+// zeros after the point, positions past the string have run out ("#" writes
+// nothing there, "0" a 0).
+char* WriteFractionSection(char* o, const NumberPicture& picture, const Digits& w,
+                           int exponent) {
+  int fraction = 0;
+  for (const char c : picture.fraction_section) {
+    if (!IsPlaceholder(c)) {
+      *o++ = c;
+      continue;
+    }
+    const int i = exponent + fraction++;
+    if (w.count > 0 && i < w.count) {
+      *o++ = i < 0 ? '0' : w.d[i];
+    } else if (c == '0') {
+      *o++ = '0';
+    }
+  }
+  return o;
+}
+
+std::size_t WritePicture(char* out, const DigitString& value, const NumberPicture& picture,
+                         char decimal_separator) {
   Digits w = WorkingDigits(value);
   // Two roundings on purpose: to 16 significant digits, then at the
   // picture's last digit, so the double 1503.35 (just below it in binary)
   // shows 1503.4.
-  RoundDigits(w, p.fraction_places + w.exponent);
+  RoundDigits(w, picture.fraction_places + w.exponent);
   const int integer_digits = w.count == 0 ? 0 : (w.exponent > 0 ? w.exponent : 0);  // K
   const int exponent = w.count == 0 ? 0 : w.exponent;
 
-  // Digit i of the rounded value, counted from its first: beyond the 16
-  // significant digits every integer position is 0.
-  auto digit_at = [&](int i) { return i >= 0 && i < w.count ? w.d[i] : '0'; };
-
   char* o = out;
+  // A negative value that rounded to zero shows no sign: -0.04 in "#####.#"
+  // is ".".
   if (value.sign < 0 && w.count > 0) *o++ = '-';
-  const int blank_places = p.integer_places > integer_digits ? p.integer_places - integer_digits : 0;
-  const int extra_digits = integer_digits > p.integer_places ? integer_digits - p.integer_places : 0;
-  int integer_place = 0;   // placeholders seen before the point
-  int fraction_index = 0;  // fraction digits taken so far
-  bool after_point = false;
-  for (const char c : picture) {
-    if (c == '.') {
-      // Without integer placeholders the integer digits still stand, before
-      // the point.
-      if (p.integer_places == 0) {
-        for (int i = 0; i < integer_digits; ++i) *o++ = digit_at(i);
-      }
-      after_point = true;
-      *o++ = country.decimal_separator;
-    } else if (!IsPlaceholder(c)) {
-      *o++ = c;
-    } else if (!after_point) {
-      if (integer_place < blank_places) {
-        if (c == '0') *o++ = '0';
-      } else if (integer_place == 0) {
-        // K >= I: the digits that have no placeholder of their own stand
-        // where the first one is; nothing is ever cut.
-        for (int i = 0; i <= extra_digits; ++i) *o++ = digit_at(i);
-      } else {
-        *o++ = digit_at(integer_place - blank_places + extra_digits);
-      }
-      ++integer_place;
-    } else {
-      // Fraction digit f is digit E + f of the string: negative positions are
-      // the zeros after the point, positions past the string have run out.
-      const int i = exponent + fraction_index;
-      if (w.count > 0 && i < w.count) {
-        *o++ = i < 0 ? '0' : w.d[i];
-      } else if (c == '0') {
-        *o++ = '0';
-      }
-      ++fraction_index;
+  o = WriteIntegerSection(o, picture, w, integer_digits);
+  if (picture.has_point) {
+    // Without integer placeholders the integer digits still stand, before
+    // the point.
+    if (picture.integer_places == 0) {
+      for (int i = 0; i < integer_digits; ++i) *o++ = DigitAt(w, i);
     }
+    *o++ = decimal_separator;
+    o = WriteFractionSection(o, picture, w, exponent);
   }
   return static_cast<std::size_t>(o - out);
 }
@@ -272,7 +302,7 @@ std::size_t FormatInto(char* out, double value, bool single, std::string_view pi
                              false, 1};
     return WriteGeneral(out, digits, style);
   }
-  return WritePicture(out, digits, picture, country);
+  return WritePicture(out, digits, ReadNumberPicture(picture), country.decimal_separator);
 }
 
 std::string FormatToString(double value, bool single, std::string_view picture,
