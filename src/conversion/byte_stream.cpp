@@ -19,16 +19,17 @@ namespace {
 
 }  // namespace
 
-DatabaseFile::DatabaseFile(FileSystem& fs, int fd, std::string name, bool seekable)
-    : fs_(fs), fd_(fd), name_(std::move(name)), seekable_(seekable) {}
+DatabaseFile::DatabaseFile(FileSystem& fs, FileHandle handle, std::string name, bool seekable,
+                           FileSize size)
+    : fs_(fs), handle_(handle), name_(std::move(name)), seekable_(seekable), size_(size) {}
 
-DatabaseFile::~DatabaseFile() { fs_.Close(fd_); }
+DatabaseFile::~DatabaseFile() { fs_.Close(handle_); }
 
 std::size_t DatabaseFile::ReadAt(std::uint64_t offset, char* out, std::size_t size) {
   std::size_t total = 0;
   while (total < size) {
-    const ssize_t got = fs_.Pread(fd_, out + total, size - total,
-                                  static_cast<off_t>(offset + total));
+    const std::int64_t got = fs_.ReadAt(handle_, out + total, size - total,
+                                        static_cast<FileSize>(offset + total));
     if (got < 0) RaiseReadFailure(static_cast<int>(-got), name_);
     if (got == 0) break;
     total += static_cast<std::size_t>(got);
@@ -42,7 +43,7 @@ std::size_t DatabaseFile::ReadOnce(char* out, std::size_t size) {
     position_ += got;
     return got;
   }
-  const ssize_t got = fs_.Read(fd_, out, size);
+  const std::int64_t got = fs_.Read(handle_, out, size);
   if (got < 0) RaiseReadFailure(static_cast<int>(-got), name_);
   position_ += static_cast<std::uint64_t>(got);
   return static_cast<std::size_t>(got);
@@ -76,8 +77,5 @@ std::string DatabaseFile::Peek(std::size_t size) {
 
 std::optional<std::uint64_t> DatabaseFile::Size() {
   if (!seekable_) return std::nullopt;
-  FileInfo info;
-  const int result = fs_.Fstat(fd_, &info);
-  if (result < 0) Raise(ErrorCodeForErrno(-result), name_);
-  return static_cast<std::uint64_t>(info.size);
+  return static_cast<std::uint64_t>(size_);
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-class FileSystem;
+#include "shell/file_system.h"
 
 class ByteStream {
  public:
@@ -26,7 +26,9 @@ class ByteStream {
 // does (ProgramEnd), so that a stalled pipe never holds the program.
 class DatabaseFile final : public ByteStream {
  public:
-  DatabaseFile(FileSystem& fs, int fd, std::string name, bool seekable);
+  // `size`: the file's size when it was opened (a seekable file's).
+  DatabaseFile(FileSystem& fs, FileHandle handle, std::string name, bool seekable,
+               FileSize size = 0);
   ~DatabaseFile() override;
   DatabaseFile(const DatabaseFile&) = delete;
   DatabaseFile& operator=(const DatabaseFile&) = delete;
@@ -39,16 +41,17 @@ class DatabaseFile final : public ByteStream {
   // The first `size` bytes (fewer when the file is shorter), without
   // consuming them: a stream keeps them for its next reads.
   std::string Peek(std::size_t size);
-  // The file's size in bytes; nothing for a stream.
+  // The file's size in bytes when it was opened; nothing for a stream.
   std::optional<std::uint64_t> Size();
 
  private:
   std::size_t ReadOnce(char* out, std::size_t size);
 
   FileSystem& fs_;
-  int fd_;
+  FileHandle handle_;
   std::string name_;
   bool seekable_;
+  FileSize size_;
   std::uint64_t position_ = 0;  // of the forward reads
   std::string peeked_;          // a stream's bytes read by Peek, not yet by Read
   std::size_t peeked_used_ = 0;

@@ -352,7 +352,7 @@ class Run {
   void PrepareOutputFolder() {
     const std::string& dir = folders_.elm_host;
     FileInfo info;
-    const int stat = seams_.file_system.Stat(dir.c_str(), &info);
+    const int stat = seams_.file_system.Info(dir.c_str(), &info);
     if (stat == 0 && info.kind == EntryKind::kDirectory) return;
     if (stat == 0) throw Stop{dir + ": not a folder", kExitCannotCreate};
     if (stat != -ENOENT) {

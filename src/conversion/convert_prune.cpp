@@ -120,7 +120,7 @@ PruneResult PruneElmFolder(FileSystem& fs, const std::string& dir, const Written
     }
     path.assign(dir).append(dir.empty() || dir.back() != '/' ? "/" : "").append(candidate.name);
     FileInfo info;
-    const int stat = fs.Stat(path.c_str(), &info);
+    const int stat = fs.LinkInfo(path.c_str(), &info);
     if (stat == -ENOENT) continue;  // gone meanwhile
     if (stat < 0) Raise(ErrorCodeForErrno(-stat), Failed(path, "cannot look at it", -stat));
     if (info.kind != EntryKind::kRegular) {
@@ -132,7 +132,7 @@ PruneResult PruneElmFolder(FileSystem& fs, const std::string& dir, const Written
       continue;
     }
     if (!dry_run) {
-      const int removed = fs.Unlink(path.c_str());
+      const int removed = fs.Remove(path.c_str());
       if (removed == -ENOENT) continue;
       if (removed < 0) Raise(ErrorCodeForErrno(-removed), Failed(path, "cannot remove it", -removed));
     }

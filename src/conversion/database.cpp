@@ -4,7 +4,6 @@
 // field columns of both layouts.
 #include "conversion/database.h"
 
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
@@ -313,7 +312,7 @@ ErrorCode OpenFailureCode(FileSystem& fs, int error, const std::string& path) {
   if (slash == std::string::npos) return ErrorCode::kFileNotFound;
   const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
   FileInfo info;
-  if (fs.Stat(parent.c_str(), &info) != 0 || info.kind != EntryKind::kDirectory) {
+  if (fs.Info(parent.c_str(), &info) != 0 || info.kind != EntryKind::kDirectory) {
     return ErrorCode::kPathNotFound;
   }
   return ErrorCode::kFileNotFound;
@@ -330,16 +329,15 @@ std::unique_ptr<Database> OpenDatabaseAt(FileSystem& fs, const std::string& host
   }
   if (host_path.find('\0') != std::string::npos) Raise(ErrorCode::kBadFileName, host_path);
   // Read-only and never created: a database that vanished since start-up
-  // must be reported, not replaced by an empty file. Without waiting: a
-  // FIFO put in its place would block the open until a writer came.
-  const int fd = fs.Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) Raise(OpenFailureCode(fs, -fd, host_path), host_path);
-  auto file = std::make_unique<DatabaseFile>(fs, fd, host_path, true);
-  // The descriptor is checked, not the name, which can change in between.
+  // must be reported, not replaced by an empty file. The seam's open never
+  // waits (a FIFO put in its place would block it until a writer came) and
+  // checks the opened file, not the name, which can change in between:
+  // anything but a regular file is refused (75).
+  FileHandle handle = kNoFile;
   FileInfo info;
-  const int result = fs.Fstat(fd, &info);
-  if (result < 0) Raise(ErrorCodeForErrno(-result), host_path);
-  if (info.kind != EntryKind::kRegular) Raise(ErrorCode::kPathFileAccessError, host_path);
+  const int result = fs.OpenToRead(host_path.c_str(), &handle, &info);
+  if (result < 0) Raise(OpenFailureCode(fs, -result, host_path), host_path);
+  auto file = std::make_unique<DatabaseFile>(fs, handle, host_path, true, info.size);
   return std::make_unique<Database>(std::move(file));
 }
 

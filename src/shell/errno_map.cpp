@@ -1,6 +1,6 @@
 #include "shell/errno_map.h"
 
-#include <cerrno>
+#include "shell/errno_names.h"
 
 ErrorCode ErrorCodeForErrno(int err, ErrnoContext context) {
   switch (err) {

@@ -1,20 +1,35 @@
-// FileSystem: the seam between the file operations and the host. Thin POSIX
-// wrappers reporting failures as -errno and retrying EINTR; drives, names,
-// slots and atomic replacement sit above it (files.h).
+// FileSystem: every disk access of the program, as the few things it means
+// to do, so that one implementation per platform sits behind it and a test
+// can fail any one call. Failures are -errno values with the POSIX names
+// (errno_names.h); drives, names, case, slots and whole-file writes sit
+// above it (files.h).
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
-enum class EntryKind { kUnknown, kRegular, kDirectory, kOther };
+#include "shell/errno_names.h"
+
+// An open file; only what the FileSystem that opened it gave back.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+// Byte counts and offsets: 64 bits on both platforms.
+using FileSize = std::int64_t;
+// POSIX permission bits (07777); on a system without them, what comes
+// nearest (a read-only file is 0444).
+using Permissions = std::uint32_t;
+using ProcessNumber = std::int64_t;
+
+enum class EntryKind { kUnknown, kRegular, kDirectory, kSymbolicLink, kOther };
 
 struct FileInfo {
   EntryKind kind = EntryKind::kUnknown;
-  off_t size = 0;
-  mode_t mode = 0;  // permission bits only
+  FileSize size = 0;
+  Permissions permissions = 0;
+  std::uint64_t links = 1;  // names the file has in the file system
 };
 
 struct SpaceInfo {
@@ -26,46 +41,94 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Every call returns its POSIX result (a descriptor, a byte count, 0) or
-  // -errno; none throws.
-  virtual int Open(const char* path, int flags, mode_t mode) = 0;
-  virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
-  virtual ssize_t Pread(int fd, void* buffer, size_t size, off_t offset) = 0;
-  virtual ssize_t Write(int fd, const void* data, size_t size) = 0;
-  virtual ssize_t Pwrite(int fd, const void* data, size_t size, off_t offset) = 0;
-  virtual int Ftruncate(int fd, off_t size) = 0;
-  virtual int Fchmod(int fd, mode_t mode) = 0;
-  virtual int Fstat(int fd, FileInfo* info) = 0;
-  // The descriptor is gone afterwards even when this reports a failure.
-  virtual int Close(int fd) = 0;
-  // Follows symbolic links.
-  virtual int Stat(const char* path, FileInfo* info) = 0;
+  // Every call returns 0 (or a byte count) or -errno; none throws. Calls
+  // that a signal interrupts are repeated, but for a termination signal
+  // (signals.h): then -EINTR.
+
+  // An existing file, for reading from its start or at offsets. Never
+  // waits (a FIFO in the file's place does not hang the program) and never
+  // creates. The kind is taken from the opened file, not from its name:
+  // -EISDIR for a directory, -EPERM for anything else that is no regular
+  // file (a FIFO, a device, a socket). `info` describes the opened file.
+  virtual int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) = 0;
+  // Up to `size` bytes; 0 at the end.
+  virtual std::int64_t Read(FileHandle handle, void* buffer, std::size_t size) = 0;
+  virtual std::int64_t ReadAt(FileHandle handle, void* buffer, std::size_t size,
+                              FileSize offset) = 0;
+
+  // A file that is not there yet, made empty for writing with
+  // `permissions` less the process's umask. -EEXIST when the name is
+  // taken by anything, a symbolic link (even a dangling one) included:
+  // nothing is created through a link.
+  virtual int CreateNew(const char* path, Permissions permissions, FileHandle* handle) = 0;
+  // An existing regular file, for writing over its bytes where they are
+  // (nothing is truncated). Never through a symbolic link: -ELOOP when
+  // `path` itself is one. Never waits. -EISDIR for a directory, -EPERM for
+  // any other kind that is no regular file. `info` describes the file
+  // (size, permissions, links).
+  virtual int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) = 0;
+  // Writes up to `size` bytes; the count written.
+  virtual std::int64_t Write(FileHandle handle, const void* data, std::size_t size) = 0;
+  virtual std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
+                               FileSize offset) = 0;
+  virtual int Truncate(FileHandle handle, FileSize size) = 0;
+  // Exactly these bits, the umask aside.
+  virtual int SetPermissions(FileHandle handle, Permissions permissions) = 0;
+  // The handle is gone afterwards even when this reports a failure.
+  virtual int Close(FileHandle handle) = 0;
+
+  // What `path` names, following symbolic links.
+  virtual int Info(const char* path, FileInfo* info) = 0;
+  // What `path` names itself: a symbolic link is kSymbolicLink.
+  virtual int LinkInfo(const char* path, FileInfo* info) = 0;
+  // The text a symbolic link holds; -EINVAL when `path` is no link.
+  virtual int ReadLink(const char* path, std::string* target) = 0;
+  // Gives the file at `from` the name `to` in one step, in place of
+  // whatever `to` named (a file or a link); both in one directory.
   virtual int Rename(const char* from, const char* to) = 0;
-  virtual int Unlink(const char* path) = 0;
+  // Removes the name (a link, not what it points to).
+  virtual int Remove(const char* path) = 0;
   // Calls `each` for every entry but "." and ".."; the kind comes from the
   // directory entry: kUnknown when the file system does not say and for
-  // symbolic links (Stat tells what they point to).
+  // symbolic links (Info tells what they point to).
   virtual int ListDirectory(
       const char* path, const std::function<void(std::string_view name, EntryKind kind)>& each) = 0;
   virtual int FreeSpace(const char* path, SpaceInfo* info) = 0;
+  // Writes out to the disk everything written so far on the file system
+  // that holds `path`, and waits for it.
+  virtual int SyncFileSystem(const char* path) = 0;
+
+  // This process, and whether another one is still running: the names of
+  // the temporary files carry the process number of their writer.
+  virtual ProcessNumber ProcessId() = 0;
+  virtual bool ProcessIsRunning(ProcessNumber process) = 0;
 };
 
+// The host's file system.
 class HostFileSystem final : public FileSystem {
  public:
-  int Open(const char* path, int flags, mode_t mode) override;
-  ssize_t Read(int fd, void* buffer, size_t size) override;
-  ssize_t Pread(int fd, void* buffer, size_t size, off_t offset) override;
-  ssize_t Write(int fd, const void* data, size_t size) override;
-  ssize_t Pwrite(int fd, const void* data, size_t size, off_t offset) override;
-  int Ftruncate(int fd, off_t size) override;
-  int Fchmod(int fd, mode_t mode) override;
-  int Fstat(int fd, FileInfo* info) override;
-  int Close(int fd) override;
-  int Stat(const char* path, FileInfo* info) override;
+  int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) override;
+  std::int64_t Read(FileHandle handle, void* buffer, std::size_t size) override;
+  std::int64_t ReadAt(FileHandle handle, void* buffer, std::size_t size,
+                      FileSize offset) override;
+  int CreateNew(const char* path, Permissions permissions, FileHandle* handle) override;
+  int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) override;
+  std::int64_t Write(FileHandle handle, const void* data, std::size_t size) override;
+  std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
+                       FileSize offset) override;
+  int Truncate(FileHandle handle, FileSize size) override;
+  int SetPermissions(FileHandle handle, Permissions permissions) override;
+  int Close(FileHandle handle) override;
+  int Info(const char* path, FileInfo* info) override;
+  int LinkInfo(const char* path, FileInfo* info) override;
+  int ReadLink(const char* path, std::string* target) override;
   int Rename(const char* from, const char* to) override;
-  int Unlink(const char* path) override;
+  int Remove(const char* path) override;
   int ListDirectory(
       const char* path,
       const std::function<void(std::string_view name, EntryKind kind)>& each) override;
   int FreeSpace(const char* path, SpaceInfo* info) override;
+  int SyncFileSystem(const char* path) override;
+  ProcessNumber ProcessId() override;
+  bool ProcessIsRunning(ProcessNumber process) override;
 };

@@ -1,76 +1,46 @@
 // Files: the program's file operations on drive-letter names and numbered
 // slots, over the FileSystem seam. Names resolve through the DriveMap and
-// case-insensitively; files written through a slot are replaced whole or not
-// at all. Reading the database by record number is left to its reader
-// (HostPath gives it the file).
+// case-insensitively (name_resolution.h); a file written through a slot
+// gets its whole new content or keeps what it had. The database is read
+// outside the slots, through the same seam (System).
+//
+// What "whole" rests on: after every failure the program reports and after
+// a signal it acts on, each file written holds its previous or its complete
+// new content and no temporary file remains. After SIGKILL the same holds
+// but for the one file being written, which may be missing or empty, and
+// one temporary file ".vantrel-<pid>-<n>.tmp" that a later run removes.
+// The rewrite in place (same size) relies on a write of at most one block
+// at offset 0 into blocks the file already owns never being torn, as on
+// ext4, XFS and tmpfs; file systems that copy on write are not claimed.
+// Nothing is synced per file: after a power cut, files written in the last
+// seconds may be empty or hold their old content.
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
+#include "shell/directory_listings.h"
 #include "shell/drive_map.h"
 #include "shell/file_system.h"
+#include "shell/name_resolution.h"
 #include "textconv/error_code.h"
-
-// '*' any run of characters, '?' one character, letters in either case;
-// a trailing ".*" also matches a name without an extension.
-// ("*.ELM", "3.elm") -> true; ("?.elm", "12.elm") -> false; ("Q*.*", "Quimbel") -> true.
-bool MatchesWildcard(std::string_view pattern, std::string_view name);
-
-// A set of names packed in one buffer: a directory of 1.5 million ELM files
-// costs about 30 MB here instead of a heap node per name, and adding a name
-// allocates only when the buffer or the table grows.
-class NameSet {
- public:
-  bool Insert(std::string_view name);  // false when it was there
-  bool Contains(std::string_view name) const;
-  void Erase(std::string_view name);
-  size_t Size() const { return count_; }
-
- private:
-  size_t FindSlot(std::string_view name, size_t hash) const;
-  void Grow();
-
-  std::string arena_;                 // every name followed by a NUL
-  std::vector<std::uint32_t> table_;  // 1 + offset into arena_, 0 free, kErased
-  size_t count_ = 0;
-  size_t used_ = 0;  // live and erased slots
-};
-
-// The names of one host directory, folded to lower case for lookup; the
-// run keeps one per directory it had to look into and keeps it right as it
-// creates and deletes files there.
-class DirectoryNames {
- public:
-  void Add(std::string_view actual);
-  void Remove(std::string_view actual);
-  // The entry that `name` denotes: the exact name when it is there, else the
-  // first (byte order) of those equal to it but for case. False when none.
-  bool Find(std::string_view name, std::string& actual) const;
-
- private:
-  NameSet folded_;
-  // Only for folded names whose entries are not all-lower-case: every
-  // actual name with that fold, sorted.
-  std::unordered_map<std::string, std::vector<std::string>> variants_;
-  mutable std::string scratch_;
-};
 
 // Slots 1-15; one thread. Every name part is found whatever its case, the
 // exact case first; a file that is not there is created in the case written.
-// A directory is listed at most once per run for writing (kept up to date
-// as files are made and deleted here; a file another program makes there
-// meanwhile in another case is not seen), and again by the lookups of
-// existing files when a kept listing misses. Wildcards skip dot files, and
-// with them the replacement temporaries ".vantrel-<pid>-<n>.tmp"; after a
-// SIGKILL one such file may be left, never a half-written target.
+// A directory is listed at most once per run for writing, and again by the
+// lookups of existing files when a kept listing misses (directory_listings.h).
+// Wildcards skip dot files, and with them the temporary files.
 class Files {
  public:
   static constexpr int kSlotCount = 15;  // slots 1 to 15
+
+  // How CreateForWriting treats a name that is a symbolic link.
+  enum class Links {
+    kReplace,  // the link is replaced by a file of its own (ELM files)
+    kFollow,   // the file the link points to is written (the user's settings file)
+  };
 
   Files(FileSystem& fs, DriveMap drives);
   // Closes every slot without committing: a new file never committed is
@@ -79,12 +49,11 @@ class Files {
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
-  // Names: "X:rest" lies on drive X, anything else on the current drive;
-  // '\' and '/' both separate; every drive's current directory is its root,
-  // so "c:data\a" and "c:\data\a" are one file; ".." stops at the root; a
-  // name starting with '/' is a host path as it stands. Every operation on a
-  // name raises 68 for a letter that names no drive and 64 for a name with a
-  // NUL byte; 71 where it needs the drive's directory and it is missing.
+  // Names as NameResolver::Resolve takes them: "c:data\a" and "c:\data\a"
+  // are one file; ".." stops at the root; a name starting with '/' is a
+  // host path as it stands. Every operation on a name raises 68 for a
+  // letter that names no drive and 64 for a name with a NUL byte; 71 where
+  // it needs the drive's directory and it is missing.
 
   // The on-disk name (no directory) of the first regular file matching
   // `name` (wildcards in its last part), in byte order; "" when none matches
@@ -96,9 +65,10 @@ class Files {
   // letter names no drive. The drive's directory is not touched: a drive
   // whose directory is missing is accepted here and raises 71 at first use.
   void SelectDrive(std::string_view text);
-  // Raises 53 (no such file), 76 (no such directory), 75 (refused, or a
-  // directory), 70, 67, 52 (slot out of range), 68, 71, 64. A slot that is
-  // open is closed first.
+  // Raises 53 (no such file), 76 (no such directory), 75 (refused, a
+  // directory, or anything else that is no regular file: a FIFO never
+  // makes it wait), 70, 67, 52 (slot out of range), 68, 71, 64. A slot
+  // that is open is closed first.
   void OpenForReading(std::string_view name, int slot);
   // The next value of the slot's file: leading blanks, tabs and line ends
   // skipped; a quoted value runs to the next quote, across line ends; an
@@ -108,11 +78,24 @@ class Files {
   // the file, 52 when the slot is not open for reading, 57 on a read error.
   std::string ReadValue(int slot);
   // Opens `name` for writing, to be replaced by what is written when the
-  // slot is closed. Raises at once 68, 71, 76 (no such directory), 75
-  // (refused, or a directory), 70 (read-only), 67 (too many open files, or
-  // the directory is full), 61 (no room for the entry), 64, 52 (slot out of
-  // range). A slot that is open is closed first.
-  void CreateForWriting(std::string_view name, int slot);
+  // slot is closed. Nothing is written through a symbolic link unless
+  // `links` says so, and a file with other (hard) links is replaced by a
+  // file of its own, so that those keep their bytes. Raises at once 68,
+  // 71, 76 (no such directory), 75 (refused, a directory, or another kind
+  // that is no regular file), 70 (read-only), 67 (too many open files, or
+  // the directory is full), 61 (no room for the entry), 64, 52 (slot out
+  // of range). A slot that is open is closed first.
+  void CreateForWriting(std::string_view name, int slot, Links links = Links::kReplace);
+  // A new empty file of its own, for a probe that shows a directory takes
+  // files: `name`, or when that name is taken in any letter case (by a
+  // file, a directory or a link, which are never opened), the first free
+  // one of "test-1.tmp", "test-2.tmp", ... for "test.tmp". Returns the
+  // name (no directory) it made; CloseSlot then keeps it empty. Raises
+  // what CreateForWriting raises.
+  std::string CreateProbe(std::string_view name, int slot);
+  // The directory `name` names is there and can be listed. Raises 76 when
+  // it is missing, 75 when it cannot be read, 68, 71, 64.
+  void CheckDirectory(std::string_view name);
   // Appends text + CR LF to the slot's content. Raises 52 when the slot is
   // not open for writing.
   void WriteLine(int slot, std::string_view text);
@@ -134,77 +117,81 @@ class Files {
   // Raises 68, 71, 64.
   std::string HostPath(std::string_view name);
   char CurrentDrive() const { return current_; }
-  // The seam under the slots, for the database reader's own reads.
+  // The seam under the slots, for the database reader\'s own reads.
   FileSystem& System() { return fs_; }
-  const DriveMap& Drives() const { return drives_; }
+  const DriveMap& Drives() const { return names_.Drives(); }
 
  private:
-  struct Target {
-    std::string dir;         // host directory, as written until resolved
-    std::string leaf;        // last part as written; empty when the name is a directory
-    size_t base_length = 0;  // the drive root (or "/") at the start of dir
-    int drive = -1;          // 0-25, -1 for a host path
+  // How the content of a slot reaches its file when the slot is closed.
+  enum class CommitWay {
+    kNewFile,  // created empty by the open: written, removed on failure
+    kRewrite,  // an existing regular file with one name, open for writing
+    kReplace,  // a temporary file renamed over the name
+  };
+  // A name opened for writing: where its file is and how it is written.
+  struct WriteTarget {
+    CommitWay way = CommitWay::kNewFile;
+    FileHandle file = kNoFile;  // none for kReplace
+    std::string dir;            // host directory
+    std::string leaf;           // the name on disk
+    std::string path;           // dir + leaf
+    FileSize old_size = 0;      // kRewrite
+    // For kRewrite and kReplace: the bits the file keeps; none for a new
+    // file (0666 less the umask).
+    std::optional<Permissions> permissions;
   };
   enum class Mode { kClosed, kReading, kWriting };
   struct Slot {
     Mode mode = Mode::kClosed;
-    int fd = -1;
-    // Reading.
+    FileHandle file = kNoFile;  // reading
     std::string in;
     size_t in_pos = 0;
     size_t in_end = 0;
     bool in_eof = false;
-    // Writing.
+    WriteTarget target;  // writing
     std::string out;
-    std::string path;  // the target's host path
-    std::string dir;   // its directory
-    std::string leaf;  // its name on disk
-    bool existed = false;
-    off_t old_size = 0;
-    mode_t old_mode = 0;
+  };
+  struct OpenedForReading {
+    FileHandle file;
+    FileInfo info;
+    std::string path;
   };
 
-  void Resolve(std::string_view name, Target& target);
-  [[noreturn]] void RaiseMissing(const Target& target, ErrorCode code);
-  bool DriveRootMissing(const Target& target);
-  bool FindDirectory(Target& target);
-  DirectoryNames* ListingFor(const std::string& dir);
-  DirectoryNames* CachedListing(const std::string& dir);
-  void ForgetCreated(const std::string& dir, std::string_view leaf);
-  // For the operations on existing files; a miss lists the directory anew.
-  // CreateForWriting trusts the kept listing instead (it runs per file).
-  bool FindEntry(const std::string& dir, std::string_view leaf, std::string& actual);
-  void UseResolvedDirectory(Target& target);
-  Target& ResolveFileName(std::string_view name);
-  ErrorCode CreateFailure(int err, const std::string& dir);
-  int OpenExisting(const std::string& path, Slot& slot);
   Slot& SlotAt(int slot);
+  ResolvedName ResolveFileName(std::string_view name);
+  OpenedForReading OpenExistingForReading(ResolvedName& name);
+  void RaiseIfDriveMissing(const ResolvedName& name);
+
+  // The steps of CreateForWriting; each returns what it found.
+  DirectoryListings::Written& ListedForWriting(ResolvedName& name);
+  WriteTarget OpenReplacingLinks(ResolvedName& name);
+  WriteTarget OpenThroughLinks(ResolvedName& name);
+  std::optional<WriteTarget> CreateFirst(DirectoryListings::Written& kept,
+                                         const ResolvedName& name);
+  std::optional<WriteTarget> OpenVariant(DirectoryListings::Written& kept,
+                                         const ResolvedName& name);
+  WriteTarget CreateOrOpen(const ResolvedName& name);
+  // The file at dir/leaf opened to be written over: 0, or -errno
+  // (-ENOENT when nothing is there).
+  int OpenExisting(const std::string& dir, std::string_view leaf, WriteTarget& target);
+  WriteTarget NewFile(FileHandle file, const std::string& dir, std::string_view leaf);
+  std::string FollowLinks(std::string path);
+  bool TakenInAnyCase(const DirectoryListings::Written& kept, const std::string& dir,
+                      const std::string& leaf);
+  [[noreturn]] void RaiseCreateFailure(int result, const ResolvedName& name,
+                                       const std::string& path);
+  ErrorCode CreateFailureCode(int err, const std::string& dir);
+  void ForgetDirectory(const std::string& dir);
+
   void Commit(Slot& slot);
   void Replace(Slot& slot);
   void Discard(Slot& slot);
   int Peek(Slot& slot);
-  std::vector<std::string> Matches(const Target& target);
 
   FileSystem& fs_;
-  DriveMap drives_;
+  DirectoryListings listings_;
+  NameResolver names_;
   char current_ = 'C';
   std::array<Slot, kSlotCount + 1> slots_;
-  std::unordered_map<std::string, DirectoryNames> listings_;
-  // Per directory written into: only its names that are not all lower case
-  // (a name in lower case is found by opening it), and whether the last file
-  // made there was new (then the next one is tried as new first).
-  struct CreateDirectory {
-    DirectoryNames variants;
-    bool listed = false;
-    bool last_was_new = false;
-  };
-  void EnsureListed(CreateDirectory& kept, const std::string& dir);
-  bool OpenVariant(CreateDirectory& kept, const Target& target, Slot& slot, int& fd);
-  std::unordered_map<std::string, CreateDirectory> create_listings_;
-  std::unordered_map<std::string, std::string> resolved_dirs_;
-  std::vector<std::string_view> parts_;
-  std::string path_;
-  std::string actual_;
-  Target target_;
   unsigned temp_counter_ = 0;
 };

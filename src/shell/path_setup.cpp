@@ -46,7 +46,9 @@ void ReadSettings(Program& program) {
 }
 
 // Selects the directory's drive, then creates and deletes the probe file in
-// it. False when the handler reported a fault (PathFault).
+// it. False when the handler reported a fault (PathFault). The probe is a
+// new file of its own: a file of that name already there (a user's
+// test.tmp) is never opened, another free name is taken instead.
 bool ProbeDirectory(Program& program, const std::string& dir, std::string_view probe_name) {
   Files& files = program.files;
   program.PathFault = 0;
@@ -58,8 +60,7 @@ bool ProbeDirectory(Program& program, const std::string& dir, std::string_view p
   std::string probe;
   program.PathFault = 0;
   ResumePoint(program, [&] {
-    probe = Joined(dir, probe_name);
-    files.CreateForWriting(probe, kSetUpSlot);
+    probe = Joined(dir, files.CreateProbe(Joined(dir, probe_name), kSetUpSlot));
   });
   if (program.PathFault == 1) return false;
 
@@ -120,7 +121,11 @@ void AskElmDir(Program& program) {
 // write after it fails (52) and stops.
 void WriteSettings(Program& program) {
   Files& files = program.files;
-  ResumePoint(program, [&] { files.CreateForWriting(kSettingsFile, kSetUpSlot); });
+  // A settings file that is a link (a dotfile manager's) is written where
+  // it points.
+  ResumePoint(program, [&] {
+    files.CreateForWriting(kSettingsFile, kSetUpSlot, Files::Links::kFollow);
+  });
   ResumePoint(program, [&] { files.WriteLine(kSetUpSlot, program.AstorbDir); });
   ResumePoint(program, [&] { files.WriteLine(kSetUpSlot, program.ElmDir); });
   ResumePoint(program, [&] { files.CloseSlot(kSetUpSlot); });

@@ -170,7 +170,7 @@ TEST_F(PruneTest, FailuresNameThePath) {
     EXPECT_EQ(failure.detail, elm_ + "/gone: cannot list the folder: No such file or directory");
   }
   FaultyFileSystem faulty(fs_);
-  faulty.FailNth(FsCall::kUnlink, 1, EACCES);
+  faulty.FailNth(FsCall::kRemove, 1, EACCES);
   try {
     Prune(faulty, false);
     ADD_FAILURE() << "no failure for a refused removal";

@@ -793,7 +793,7 @@ TEST(ReadRecord, AReadErrorRaisesItsCodeNamingTheFile) {
   RecordBuffer buffer;
   database->ReadRecord(1, buffer);
   const RecordBuffer before = buffer;
-  faulty.FailNth(FsCall::kPread, 1, EIO);
+  faulty.FailNth(FsCall::kReadAt, 1, EIO);
   const RaisedError failure = FailureOf([&] { database->ReadRecord(5000, buffer); });
   EXPECT_EQ(failure.code, ErrorCode::kDeviceIoError);
   EXPECT_EQ(failure.detail, dir / "astorb.dat");
@@ -811,7 +811,7 @@ TEST(ReadRecord, AReadInterruptedByATerminationSignalEndsTheProgram) {
   FaultyFileSystem faulty(host_file_system);
   auto database = OpenDatabaseAt(faulty, dir / "astorb.dat");
   RecordBuffer buffer;
-  faulty.FailNth(FsCall::kPread, 1, EINTR);
+  faulty.FailNth(FsCall::kReadAt, 1, EINTR);
   SimulateTerminationSignal(SIGTERM);
   try {
     database->ReadRecord(5000, buffer);
@@ -821,7 +821,7 @@ TEST(ReadRecord, AReadInterruptedByATerminationSignalEndsTheProgram) {
   }
   SimulateTerminationSignal(0);
   // With no signal pending an interrupted read is a failed one.
-  faulty.FailNth(FsCall::kPread, 1, EINTR);
+  faulty.FailNth(FsCall::kReadAt, 1, EINTR);
   EXPECT_RAISES(database->ReadRecord(5000, buffer), ErrorCode::kDeviceIoError);
 }
 

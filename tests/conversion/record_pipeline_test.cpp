@@ -249,7 +249,7 @@ TEST(RecordPipeline, SaysWhereARunFailed) {
 
   ConversionRun full;
   full.PutDatabase(DatabaseBytes(FiveRecords()));
-  full.faulty().FailNth(FsCall::kOpen, 2, EACCES);
+  full.faulty().FailNth(FsCall::kOpenToRewrite, 1, EACCES);
   result = RunRecords(full, Range(1, 5), reporter);
   EXPECT_EQ(result.outcome.end, RunEnd::kFailure);
   EXPECT_EQ(result.outcome.failed_at, FailedAt::kWrite);
@@ -319,8 +319,11 @@ TEST(RecordPipeline, ADryRunBuildsAndCountsEveryLineAndWritesNothing) {
   EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 5, .written = 4, .rejected = 1}));
   EXPECT_EQ(fixture.ElmFiles(), std::vector<std::string>{});
   // The database is the one file opened; nothing is written anywhere.
-  EXPECT_EQ(fixture.faulty().Calls(FsCall::kOpen), 1);
-  EXPECT_EQ(fixture.faulty().Calls(FsCall::kWrite) + fixture.faulty().Calls(FsCall::kPwrite), 0);
+  EXPECT_EQ(fixture.faulty().Calls(FsCall::kOpenToRead), 1);
+  EXPECT_EQ(fixture.faulty().Calls(FsCall::kCreateNew) +
+                fixture.faulty().Calls(FsCall::kOpenToRewrite),
+            0);
+  EXPECT_EQ(fixture.faulty().Calls(FsCall::kWrite) + fixture.faulty().Calls(FsCall::kWriteAt), 0);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Directories that cannot be written: the probes and the settings file take
 # the paths their failures call for. A read-only file system (70): the stop,
-# with nothing rewritten. Access refused or a directory in the file's place
-# (75) and a directory that is not there (76): "NO SUCH PATH" and the
-# question again; for the settings file the stop after it. During a block
+# with nothing rewritten. Access refused (75) and a directory that is not
+# there (76): "NO SUCH PATH" and the question again; for the settings file
+# the stop after it. A directory in a probe's place is left alone. During a block
 # run, a directory or a FIFO where an ELM file goes stops the run.
 # Read-only mounts need root; access refused needs root to drop to an
 # unprivileged user (root itself is never refused). Cases whose condition
@@ -119,17 +119,18 @@ if read_only c; then
   no_probe_left
 fi
 
-# --- 75: a directory where the probe file would go: "NO SUCH PATH", the
-# question again, and another folder is accepted.
+# A directory where the probe file would go is left alone: the probe takes
+# a name of its own and the folder is accepted.
 new_case directory_in_the_way
-mkdir "$dir/e/test.temp" "$dir/e/elm"
-run $'\n\ne:\\elm\n'"$leave"
+mkdir -p "$dir/e/test.temp/inside"
+run $'\n\n'"$leave"
 [[ $status == 0 ]] || fail "exit status $status"
-expect_err "vantrel: Path/File access error (error 75)"
-[[ $(count "NO SUCH PATH") == 1 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times"
+expect_err
+[[ $(count "NO SUCH PATH") == 0 ]] || fail "NO SUCH PATH shown $(count "NO SUCH PATH") times"
 shows "Produce a Single ELM File...(S)" || fail "the menu never came"
-[[ -d $dir/e/test.temp ]] || fail "the directory in the way was removed"
-expect_settings 'd:\r\ne:\\elm\r\n'
+[[ -d $dir/e/test.temp/inside ]] || fail "the directory in the way was touched"
+[[ $(ls -A "$dir/e") == test.temp ]] || fail "drive E holds: $(ls -A "$dir/e")"
+expect_settings 'd:\r\ne:\r\n'
 
 # A directory where the settings file would go: it is no settings file
 # (the defaults stand); creating the file fails with "NO SUCH PATH", the

@@ -52,31 +52,48 @@ bool InSandbox(const char* path) {
 // as a permission would be.
 class SandboxFileSystem final : public FileSystem {
  public:
-  int Open(const char* path, int flags, mode_t mode) override {
-    return InSandbox(path) ? host_.Open(path, flags, mode) : -EACCES;
+  int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) override {
+    return InSandbox(path) ? host_.OpenToRead(path, handle, info) : -EACCES;
   }
-  ssize_t Read(int fd, void* buffer, size_t size) override { return host_.Read(fd, buffer, size); }
-  ssize_t Pread(int fd, void* buffer, size_t size, off_t offset) override {
-    return host_.Pread(fd, buffer, size, offset);
+  std::int64_t Read(FileHandle handle, void* buffer, std::size_t size) override {
+    return host_.Read(handle, buffer, size);
   }
-  ssize_t Write(int fd, const void* data, size_t size) override {
-    return host_.Write(fd, data, size);
+  std::int64_t ReadAt(FileHandle handle, void* buffer, std::size_t size,
+                      FileSize offset) override {
+    return host_.ReadAt(handle, buffer, size, offset);
   }
-  ssize_t Pwrite(int fd, const void* data, size_t size, off_t offset) override {
-    return host_.Pwrite(fd, data, size, offset);
+  int CreateNew(const char* path, Permissions permissions, FileHandle* handle) override {
+    return InSandbox(path) ? host_.CreateNew(path, permissions, handle) : -EACCES;
   }
-  int Ftruncate(int fd, off_t size) override { return host_.Ftruncate(fd, size); }
-  int Fchmod(int fd, mode_t mode) override { return host_.Fchmod(fd, mode); }
-  int Fstat(int fd, FileInfo* info) override { return host_.Fstat(fd, info); }
-  int Close(int fd) override { return host_.Close(fd); }
-  int Stat(const char* path, FileInfo* info) override {
-    return InSandbox(path) ? host_.Stat(path, info) : -EACCES;
+  int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) override {
+    return InSandbox(path) ? host_.OpenToRewrite(path, handle, info) : -EACCES;
+  }
+  std::int64_t Write(FileHandle handle, const void* data, std::size_t size) override {
+    return host_.Write(handle, data, size);
+  }
+  std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
+                       FileSize offset) override {
+    return host_.WriteAt(handle, data, size, offset);
+  }
+  int Truncate(FileHandle handle, FileSize size) override { return host_.Truncate(handle, size); }
+  int SetPermissions(FileHandle handle, Permissions permissions) override {
+    return host_.SetPermissions(handle, permissions);
+  }
+  int Close(FileHandle handle) override { return host_.Close(handle); }
+  int Info(const char* path, FileInfo* info) override {
+    return InSandbox(path) ? host_.Info(path, info) : -EACCES;
+  }
+  int LinkInfo(const char* path, FileInfo* info) override {
+    return InSandbox(path) ? host_.LinkInfo(path, info) : -EACCES;
+  }
+  int ReadLink(const char* path, std::string* target) override {
+    return InSandbox(path) ? host_.ReadLink(path, target) : -EACCES;
   }
   int Rename(const char* from, const char* to) override {
     return InSandbox(from) && InSandbox(to) ? host_.Rename(from, to) : -EACCES;
   }
-  int Unlink(const char* path) override {
-    return InSandbox(path) ? host_.Unlink(path) : -EACCES;
+  int Remove(const char* path) override {
+    return InSandbox(path) ? host_.Remove(path) : -EACCES;
   }
   int ListDirectory(const char* path,
                     const std::function<void(std::string_view, EntryKind)>& each) override {
@@ -84,6 +101,13 @@ class SandboxFileSystem final : public FileSystem {
   }
   int FreeSpace(const char* path, SpaceInfo* info) override {
     return InSandbox(path) ? host_.FreeSpace(path, info) : -EACCES;
+  }
+  int SyncFileSystem(const char* path) override {
+    return InSandbox(path) ? 0 : -EACCES;  // nothing to make lasting in a sandbox
+  }
+  ProcessNumber ProcessId() override { return host_.ProcessId(); }
+  bool ProcessIsRunning(ProcessNumber process) override {
+    return host_.ProcessIsRunning(process);
   }
 
  private:

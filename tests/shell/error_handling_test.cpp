@@ -68,7 +68,7 @@ struct Rig {
   // The next write of buffered text fails: the disk is full.
   void FillDisk() {
     faulty.FailNth(FsCall::kWrite, 1, ENOSPC);
-    faulty.FailNth(FsCall::kPwrite, 1, ENOSPC);
+    faulty.FailNth(FsCall::kWriteAt, 1, ENOSPC);
   }
 
   ScopedTempDir drive_c_dir;
@@ -225,8 +225,11 @@ TEST(Dispatch, HandlersOwnFailureIsFatal) {
   EXPECT_EQ(rig.Fail(DirectoryHandler, ErrorCode::kInputPastEndOfFile), 255);
   EXPECT_EQ(rig.screen.ScreenText(),
             "\nFile not found in line 0 of module BRONKIV  at address 1A07:1035");
-  // The silent recovery reports nothing; the failure inside it is fatal.
-  EXPECT_EQ(rig.log.lines, (std::vector<std::string>{"vantrel: File not found (error 53)"}));
+  // The silent recovery reports nothing; the failure inside it is fatal,
+  // and names the file it concerns.
+  EXPECT_EQ(rig.log.lines,
+            (std::vector<std::string>{"vantrel: File not found (error 53): " +
+                                      (rig.drive_c / "Quimbel.ini").string()}));
 }
 
 TEST(Dispatch, MakeActiveClearsTheRunningFlag) {

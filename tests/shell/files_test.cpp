@@ -523,19 +523,19 @@ TEST_F(FilesTest, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
        [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kRename, 1, EIO); }, 57, "old\r\n"},
       {"longer file, no room for the temporary", "old\r\n", {"new longer"},
        [](FaultyFileSystem& fs) {
-         fs.FailNth(FsCall::kOpen, 1, ENOSPC);
+         fs.FailNth(FsCall::kCreateNew, 1, ENOSPC);
          fs.FailNth(FsCall::kFreeSpace, 1, EIO);
        },
        61, "old\r\n"},
       {"same size, disk full", "old\r\n", {"new"},
-       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kPwrite, 1, ENOSPC); }, 61, "old\r\n"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kWriteAt, 1, ENOSPC); }, 61, "old\r\n"},
       {"same size, I/O error", "old\r\n", {"new"},
-       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kPwrite, 1, EIO); }, 57, "old\r\n"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kWriteAt, 1, EIO); }, 57, "old\r\n"},
       {"same size, short write finished another way", "old\r\n", {"new"},
-       [](FaultyFileSystem& fs) { fs.ShortWriteNth(FsCall::kPwrite, 1, 2, ENOSPC); }, 0,
+       [](FaultyFileSystem& fs) { fs.ShortWriteNth(FsCall::kWriteAt, 1, 2, ENOSPC); }, 0,
        "new\r\n"},
       {"emptied, truncate fails", "old\r\n", {},
-       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kFtruncate, 1, EIO); }, 57, "old\r\n"},
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kTruncate, 1, EIO); }, 57, "old\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -561,18 +561,18 @@ TEST_F(FilesTest, CreateFailuresReportedByTheSystem) {
   dir().MakeDirectory("c/elm");
   struct Row {
     const char* what;
-    FsCall call;  // the open that creates the file is the second
+    FsCall call;
     int nth;
     int err;
     bool free_space_unknown;
     int code;
   } rows[] = {
-      {"access refused", FsCall::kOpen, 2, EACCES, false, 75},
-      {"read-only file system", FsCall::kOpen, 2, EROFS, false, 70},
-      {"too many open files", FsCall::kOpen, 2, EMFILE, false, 67},
-      {"directory full while the disk has room", FsCall::kOpen, 2, ENOSPC, false, 67},
-      {"disk full", FsCall::kOpen, 2, ENOSPC, true, 61},
-      {"I/O error", FsCall::kOpen, 2, EIO, false, 57},
+      {"access refused", FsCall::kCreateNew, 1, EACCES, false, 75},
+      {"read-only file system", FsCall::kCreateNew, 1, EROFS, false, 70},
+      {"too many open files", FsCall::kCreateNew, 1, EMFILE, false, 67},
+      {"directory full while the disk has room", FsCall::kCreateNew, 1, ENOSPC, false, 67},
+      {"disk full", FsCall::kCreateNew, 1, ENOSPC, true, 61},
+      {"I/O error", FsCall::kCreateNew, 1, EIO, false, 57},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -642,22 +642,24 @@ TEST_F(FilesTest, ManyFilesCostOneCallEachAndOneListing) {
   };
   write(0);  // learns the directory
   struct Counts {
-    int open, write, pwrite, close, fstat, stat, list;
+    int create, rewrite, write, write_at, close, info, link_info, list;
     bool operator==(const Counts&) const = default;
   };
   auto counts = [&] {
-    return Counts{fs.Calls(FsCall::kOpen),  fs.Calls(FsCall::kWrite),
-                  fs.Calls(FsCall::kPwrite), fs.Calls(FsCall::kClose),
-                  fs.Calls(FsCall::kFstat), fs.Calls(FsCall::kStat),
-                  fs.Calls(FsCall::kListDirectory)};
+    return Counts{fs.Calls(FsCall::kCreateNew), fs.Calls(FsCall::kOpenToRewrite),
+                  fs.Calls(FsCall::kWrite),     fs.Calls(FsCall::kWriteAt),
+                  fs.Calls(FsCall::kClose),     fs.Calls(FsCall::kInfo),
+                  fs.Calls(FsCall::kLinkInfo),  fs.Calls(FsCall::kListDirectory)};
   };
   Counts start = counts();
   for (int i = 1; i <= 100; ++i) write(i);
   Counts fresh = counts();
-  EXPECT_EQ(fresh.open - start.open, 100);
+  EXPECT_EQ(fresh.create - start.create, 100);
+  EXPECT_EQ(fresh.rewrite - start.rewrite, 0);
   EXPECT_EQ(fresh.write - start.write, 100);
   EXPECT_EQ(fresh.close - start.close, 100);
-  EXPECT_EQ(fresh.stat - start.stat, 0);
+  EXPECT_EQ(fresh.info - start.info, 0);
+  EXPECT_EQ(fresh.link_info - start.link_info, 0);
   EXPECT_EQ(fresh.list, 1);
 
   // The monthly update: the same files again, rewritten in place.
@@ -668,12 +670,16 @@ TEST_F(FilesTest, ManyFilesCostOneCallEachAndOneListing) {
     again.CloseSlot(3);
   }
   Counts rewritten = counts();
-  EXPECT_EQ(rewritten.open - fresh.open, 100);
-  EXPECT_EQ(rewritten.fstat - fresh.fstat, 100);
-  EXPECT_EQ(rewritten.pwrite - fresh.pwrite, 100);
+  EXPECT_EQ(rewritten.rewrite - fresh.rewrite, 100);
+  EXPECT_EQ(rewritten.create - fresh.create, 0);
+  EXPECT_EQ(rewritten.write_at - fresh.write_at, 100);
   EXPECT_EQ(rewritten.close - fresh.close, 100);
   EXPECT_EQ(rewritten.write - fresh.write, 0);
-  EXPECT_EQ(rewritten.list - fresh.list, 0);
+  // The directory is found (the drive's folder, then elm) and listed once
+  // for the run, at its first file, never per file.
+  EXPECT_EQ(rewritten.info - fresh.info, 2);
+  EXPECT_EQ(rewritten.link_info - fresh.link_info, 0);
+  EXPECT_EQ(rewritten.list - fresh.list, 1);
   EXPECT_EQ(dir().ReadFile("c/elm/57.elm"), "9876543210\r\n");
   EXPECT_EQ(dir().List("c/elm").size(), 101u);
 }
@@ -758,10 +764,10 @@ TEST_F(FilesTest, DeleteFileRefused) {
   dir().WriteFile("c/Quimbel.ini", "x");
   FaultyFileSystem fs(host_);
   Files files(fs, drives_.Drives());
-  fs.FailNth(FsCall::kUnlink, 1, EACCES);
+  fs.FailNth(FsCall::kRemove, 1, EACCES);
   EXPECT_RAISES(files.DeleteFile("c:\\Quimbel.ini"), 75);
   EXPECT_TRUE(dir().Exists("c/Quimbel.ini"));
-  fs.FailNth(FsCall::kUnlink, 1, EPERM);
+  fs.FailNth(FsCall::kRemove, 1, EPERM);
   EXPECT_RAISES(files.DeleteFile("c:\\*.ini"), 75);
   EXPECT_TRUE(dir().Exists("c/Quimbel.ini"));
 }

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/console.h"
 #include "shell/error_handling.h"
@@ -222,11 +224,76 @@ TEST_F(PathSetupTest, EmptyNewPathMeansTheRootOfTheCurrentDrive) {
   EXPECT_FALSE(fs::exists(D() / "test.tmp"));
 }
 
-TEST_F(PathSetupTest, LeftoverProbeFileIsEmptiedAndDeleted) {
-  Put(C() / "astorb.dat");
-  Put(C() / "test.tmp", "from an earlier run");
-  EXPECT_EQ(SetUp("<Enter><Enter>").status, std::nullopt);
-  EXPECT_FALSE(fs::exists(C() / "test.tmp"));
+// On a first run both probes go to drive C's root, the home folder: a
+// file the user keeps there under a probe's name, in any case, or a link
+// of that name, keeps its bytes, its links and its mode; the probe takes a
+// name of its own and leaves nothing behind.
+TEST_F(PathSetupTest, ProbesNeverTouchAFileOfTheirName) {
+  struct Row {
+    const char* what;
+    const char* name;  // at the root of C
+    const char* kind;  // "file", "symlink", "hardlink", "directory"
+  } rows[] = {
+      {"a file named test.tmp", "test.tmp", "file"},
+      {"a file named TEST.TEMP", "TEST.TEMP", "file"},
+      {"a file named test.temp", "test.temp", "file"},
+      {"a symbolic link named test.temp", "test.temp", "symlink"},
+      {"a hard link named test.temp", "test.temp", "hardlink"},
+      {"a directory named test.temp", "test.temp", "directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(C());
+    fs::remove_all(D());
+    fs::create_directories(C());
+    fs::create_directories(D());
+    Put(C() / "astorb.dat");
+    const fs::path victim = D() / "victim";
+    Put(victim, "the user's own");
+    fs::permissions(victim, fs::perms(0640));
+    const fs::path entry = C() / row.name;
+    const std::string kind = row.kind;
+    if (kind == "file") {
+      Put(entry, "the user's own");
+      fs::permissions(entry, fs::perms(0640));
+    } else if (kind == "symlink") {
+      fs::create_symlink(victim, entry);
+    } else if (kind == "hardlink") {
+      fs::create_hard_link(victim, entry);
+    } else {
+      fs::create_directories(entry / "inside");
+    }
+    std::vector<std::string> names_before;
+    for (const auto& each : fs::directory_iterator(C())) {
+      names_before.push_back(each.path().filename().string());
+    }
+    std::sort(names_before.begin(), names_before.end());
+
+    EXPECT_EQ(SetUp("<Enter><Enter>").status, std::nullopt);
+
+    std::vector<std::string> names_after;
+    for (const auto& each : fs::directory_iterator(C())) {
+      names_after.push_back(each.path().filename().string());
+    }
+    std::sort(names_after.begin(), names_after.end());
+    names_before.push_back("Quimbel.ini");
+    std::sort(names_before.begin(), names_before.end());
+    EXPECT_EQ(names_after, names_before);
+    EXPECT_EQ(ReadAll(victim), "the user's own");
+    EXPECT_EQ(fs::status(victim).permissions(), fs::perms(0640));
+    if (kind == "file") {
+      EXPECT_EQ(ReadAll(entry), "the user's own");
+      EXPECT_EQ(fs::status(entry).permissions(), fs::perms(0640));
+    } else if (kind == "symlink") {
+      EXPECT_TRUE(fs::is_symlink(entry));
+      EXPECT_EQ(fs::read_symlink(entry), victim);
+    } else if (kind == "hardlink") {
+      EXPECT_EQ(fs::hard_link_count(victim), 2u);
+      EXPECT_EQ(ReadAll(entry), "the user's own");
+    } else {
+      EXPECT_TRUE(fs::is_directory(entry / "inside"));
+    }
+  }
 }
 
 TEST_F(PathSetupTest, OneLineSettingsFileIsReplacedByACompleteOne) {

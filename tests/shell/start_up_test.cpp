@@ -53,7 +53,7 @@ void MainMenuOnAFullDisk(Program& program) {
   program.files.CreateForWriting("c:\\1.elm", 3);
   program.files.WriteLine(3, "elements");
   menu_disk->FailNth(FsCall::kWrite, 1, ENOSPC);
-  menu_disk->FailNth(FsCall::kPwrite, 1, ENOSPC);
+  menu_disk->FailNth(FsCall::kWriteAt, 1, ENOSPC);
   program.console.LineInput("", true);
 }
 

@@ -1,5 +1,7 @@
 #include "faulty_file_system.h"
 
+#include <algorithm>
+
 void FaultyFileSystem::FailNth(FsCall call, int nth, int err) {
   faults_.push_back({call, Calls(call) + nth, err, 0});
 }
@@ -22,59 +24,76 @@ long FaultyFileSystem::Next(FsCall call) {
   return 0;
 }
 
-int FaultyFileSystem::Open(const char* path, int flags, mode_t mode) {
-  long fault = Next(FsCall::kOpen);
-  return fault < 0 ? static_cast<int>(fault) : real_.Open(path, flags, mode);
+int FaultyFileSystem::OpenToRead(const char* path, FileHandle* handle, FileInfo* info) {
+  long fault = Next(FsCall::kOpenToRead);
+  return fault < 0 ? static_cast<int>(fault) : real_.OpenToRead(path, handle, info);
 }
 
-ssize_t FaultyFileSystem::Read(int fd, void* buffer, size_t size) {
+std::int64_t FaultyFileSystem::Read(FileHandle handle, void* buffer, std::size_t size) {
   long fault = Next(FsCall::kRead);
-  return fault < 0 ? fault : real_.Read(fd, buffer, size);
+  return fault < 0 ? fault : real_.Read(handle, buffer, size);
 }
 
-ssize_t FaultyFileSystem::Pread(int fd, void* buffer, size_t size, off_t offset) {
-  long fault = Next(FsCall::kPread);
-  return fault < 0 ? fault : real_.Pread(fd, buffer, size, offset);
+std::int64_t FaultyFileSystem::ReadAt(FileHandle handle, void* buffer, std::size_t size,
+                                      FileSize offset) {
+  long fault = Next(FsCall::kReadAt);
+  return fault < 0 ? fault : real_.ReadAt(handle, buffer, size, offset);
 }
 
-ssize_t FaultyFileSystem::Write(int fd, const void* data, size_t size) {
+int FaultyFileSystem::CreateNew(const char* path, Permissions permissions, FileHandle* handle) {
+  long fault = Next(FsCall::kCreateNew);
+  return fault < 0 ? static_cast<int>(fault) : real_.CreateNew(path, permissions, handle);
+}
+
+int FaultyFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) {
+  long fault = Next(FsCall::kOpenToRewrite);
+  return fault < 0 ? static_cast<int>(fault) : real_.OpenToRewrite(path, handle, info);
+}
+
+std::int64_t FaultyFileSystem::Write(FileHandle handle, const void* data, std::size_t size) {
   long fault = Next(FsCall::kWrite);
   if (fault < 0) return fault;
   if (fault > 0 && static_cast<size_t>(fault) < size) size = static_cast<size_t>(fault);
-  return real_.Write(fd, data, size);
+  return real_.Write(handle, data, size);
 }
 
-ssize_t FaultyFileSystem::Pwrite(int fd, const void* data, size_t size, off_t offset) {
-  long fault = Next(FsCall::kPwrite);
+std::int64_t FaultyFileSystem::WriteAt(FileHandle handle, const void* data, std::size_t size,
+                                       FileSize offset) {
+  long fault = Next(FsCall::kWriteAt);
   if (fault < 0) return fault;
   if (fault > 0 && static_cast<size_t>(fault) < size) size = static_cast<size_t>(fault);
-  return real_.Pwrite(fd, data, size, offset);
+  return real_.WriteAt(handle, data, size, offset);
 }
 
-int FaultyFileSystem::Ftruncate(int fd, off_t size) {
-  long fault = Next(FsCall::kFtruncate);
-  return fault < 0 ? static_cast<int>(fault) : real_.Ftruncate(fd, size);
+int FaultyFileSystem::Truncate(FileHandle handle, FileSize size) {
+  long fault = Next(FsCall::kTruncate);
+  return fault < 0 ? static_cast<int>(fault) : real_.Truncate(handle, size);
 }
 
-int FaultyFileSystem::Fchmod(int fd, mode_t mode) {
-  long fault = Next(FsCall::kFchmod);
-  return fault < 0 ? static_cast<int>(fault) : real_.Fchmod(fd, mode);
+int FaultyFileSystem::SetPermissions(FileHandle handle, Permissions permissions) {
+  long fault = Next(FsCall::kSetPermissions);
+  return fault < 0 ? static_cast<int>(fault) : real_.SetPermissions(handle, permissions);
 }
 
-int FaultyFileSystem::Fstat(int fd, FileInfo* info) {
-  long fault = Next(FsCall::kFstat);
-  return fault < 0 ? static_cast<int>(fault) : real_.Fstat(fd, info);
-}
-
-int FaultyFileSystem::Close(int fd) {
+int FaultyFileSystem::Close(FileHandle handle) {
   long fault = Next(FsCall::kClose);
-  int result = real_.Close(fd);
+  int result = real_.Close(handle);
   return fault < 0 ? static_cast<int>(fault) : result;
 }
 
-int FaultyFileSystem::Stat(const char* path, FileInfo* info) {
-  long fault = Next(FsCall::kStat);
-  return fault < 0 ? static_cast<int>(fault) : real_.Stat(path, info);
+int FaultyFileSystem::Info(const char* path, FileInfo* info) {
+  long fault = Next(FsCall::kInfo);
+  return fault < 0 ? static_cast<int>(fault) : real_.Info(path, info);
+}
+
+int FaultyFileSystem::LinkInfo(const char* path, FileInfo* info) {
+  long fault = Next(FsCall::kLinkInfo);
+  return fault < 0 ? static_cast<int>(fault) : real_.LinkInfo(path, info);
+}
+
+int FaultyFileSystem::ReadLink(const char* path, std::string* target) {
+  long fault = Next(FsCall::kReadLink);
+  return fault < 0 ? static_cast<int>(fault) : real_.ReadLink(path, target);
 }
 
 int FaultyFileSystem::Rename(const char* from, const char* to) {
@@ -82,9 +101,9 @@ int FaultyFileSystem::Rename(const char* from, const char* to) {
   return fault < 0 ? static_cast<int>(fault) : real_.Rename(from, to);
 }
 
-int FaultyFileSystem::Unlink(const char* path) {
-  long fault = Next(FsCall::kUnlink);
-  return fault < 0 ? static_cast<int>(fault) : real_.Unlink(path);
+int FaultyFileSystem::Remove(const char* path) {
+  long fault = Next(FsCall::kRemove);
+  return fault < 0 ? static_cast<int>(fault) : real_.Remove(path);
 }
 
 int FaultyFileSystem::ListDirectory(
@@ -96,4 +115,14 @@ int FaultyFileSystem::ListDirectory(
 int FaultyFileSystem::FreeSpace(const char* path, SpaceInfo* info) {
   long fault = Next(FsCall::kFreeSpace);
   return fault < 0 ? static_cast<int>(fault) : real_.FreeSpace(path, info);
+}
+
+int FaultyFileSystem::SyncFileSystem(const char* path) {
+  long fault = Next(FsCall::kSyncFileSystem);
+  return fault < 0 ? static_cast<int>(fault) : real_.SyncFileSystem(path);
+}
+
+bool FaultyFileSystem::ProcessIsRunning(ProcessNumber process) {
+  return std::find(running_.begin(), running_.end(), process) != running_.end() ||
+         real_.ProcessIsRunning(process);
 }

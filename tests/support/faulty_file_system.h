@@ -10,8 +10,9 @@
 #include "shell/file_system.h"
 
 enum class FsCall {
-  kOpen, kRead, kPread, kWrite, kPwrite, kFtruncate, kFchmod, kFstat, kClose,
-  kStat, kRename, kUnlink, kListDirectory, kFreeSpace,
+  kOpenToRead, kRead, kReadAt, kCreateNew, kOpenToRewrite, kWrite, kWriteAt, kTruncate,
+  kSetPermissions, kClose, kInfo, kLinkInfo, kReadLink, kRename, kRemove, kListDirectory,
+  kFreeSpace, kSyncFileSystem,
   kCount
 };
 
@@ -21,31 +22,41 @@ class FaultyFileSystem final : public FileSystem {
 
   // The nth call of `call` from now (1 = the next one) fails with `err`
   // without reaching the real file system. Close still closes the
-  // descriptor, as Linux does.
+  // handle, as Linux does.
   void FailNth(FsCall call, int nth, int err);
-  // The nth Write or Pwrite from now writes only `bytes` bytes (a short
+  // The nth Write or WriteAt from now writes only `bytes` bytes (a short
   // write); the call after it fails with `err`.
   void ShortWriteNth(FsCall call, int nth, size_t bytes, int err);
   // Calls of `call` that reached this wrapper so far.
   int Calls(FsCall call) const { return counts_[static_cast<size_t>(call)]; }
   void ClearFaults() { faults_.clear(); }
+  // ProcessIsRunning answers true for `process` whatever the system says.
+  void PretendRunning(ProcessNumber process) { running_.push_back(process); }
 
-  int Open(const char* path, int flags, mode_t mode) override;
-  ssize_t Read(int fd, void* buffer, size_t size) override;
-  ssize_t Pread(int fd, void* buffer, size_t size, off_t offset) override;
-  ssize_t Write(int fd, const void* data, size_t size) override;
-  ssize_t Pwrite(int fd, const void* data, size_t size, off_t offset) override;
-  int Ftruncate(int fd, off_t size) override;
-  int Fchmod(int fd, mode_t mode) override;
-  int Fstat(int fd, FileInfo* info) override;
-  int Close(int fd) override;
-  int Stat(const char* path, FileInfo* info) override;
+  int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) override;
+  std::int64_t Read(FileHandle handle, void* buffer, std::size_t size) override;
+  std::int64_t ReadAt(FileHandle handle, void* buffer, std::size_t size,
+                      FileSize offset) override;
+  int CreateNew(const char* path, Permissions permissions, FileHandle* handle) override;
+  int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) override;
+  std::int64_t Write(FileHandle handle, const void* data, std::size_t size) override;
+  std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
+                       FileSize offset) override;
+  int Truncate(FileHandle handle, FileSize size) override;
+  int SetPermissions(FileHandle handle, Permissions permissions) override;
+  int Close(FileHandle handle) override;
+  int Info(const char* path, FileInfo* info) override;
+  int LinkInfo(const char* path, FileInfo* info) override;
+  int ReadLink(const char* path, std::string* target) override;
   int Rename(const char* from, const char* to) override;
-  int Unlink(const char* path) override;
+  int Remove(const char* path) override;
   int ListDirectory(
       const char* path,
       const std::function<void(std::string_view name, EntryKind kind)>& each) override;
   int FreeSpace(const char* path, SpaceInfo* info) override;
+  int SyncFileSystem(const char* path) override;
+  ProcessNumber ProcessId() override { return real_.ProcessId(); }
+  bool ProcessIsRunning(ProcessNumber process) override;
 
  private:
   struct Fault {
@@ -61,4 +72,5 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& real_;
   std::array<int, static_cast<size_t>(FsCall::kCount)> counts_{};
   std::vector<Fault> faults_;
+  std::vector<ProcessNumber> running_;
 };

@@ -1,0 +1,174 @@
+#include "shell/name_resolution.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void AppendPart(std::string& dir, std::string_view part) {
+  if (dir.back() != '/') dir += '/';
+  dir += part;
+}
+
+bool GlobMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0;
+  size_t star = std::string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || FoldChar(pattern[p]) == FoldChar(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  if (GlobMatch(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.ends_with(".*") && name.find('.') == std::string_view::npos) {
+    return GlobMatch(pattern.substr(0, pattern.size() - 2), name);
+  }
+  return false;
+}
+
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+std::string JoinedPath(std::string_view dir, std::string_view leaf) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += leaf;
+  return path;
+}
+
+ResolvedName NameResolver::Resolve(std::string_view name, char current_drive) {
+  if (name.find('\0') != std::string_view::npos) Raise(ErrorCode::kBadFileName);
+  ResolvedName resolved;
+  std::string_view rest = name;
+  if (!rest.empty() && rest.front() == '/') {
+    resolved.dir.push_back('/');
+  } else {
+    char letter = current_drive;
+    if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
+      letter = UpperAscii(rest[0]);
+      rest.remove_prefix(2);
+    }
+    if (!drives_.HasDrive(letter)) Raise(ErrorCode::kDeviceUnavailable);
+    resolved.drive = letter - 'A';
+    resolved.dir = drives_.Root(letter);
+  }
+  const size_t base = resolved.dir.size();
+  resolved.base_length = base;
+
+  // Every drive's current directory is its root, so a leading separator
+  // changes nothing. ".." at the root stays there: a name never reaches
+  // outside its drive's folder. The last name part is held back until it
+  // is known not to be the leaf.
+  std::string_view pending;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part == "..") {
+      if (!pending.empty()) {
+        pending = {};
+      } else if (resolved.dir.size() > base) {
+        resolved.dir.resize(std::max(resolved.dir.find_last_of('/'), base));
+      }
+      continue;
+    }
+    if (!pending.empty()) AppendPart(resolved.dir, pending);
+    pending = (part.empty() || part == ".") ? std::string_view() : part;
+  }
+  resolved.leaf.assign(pending);
+  if (!found_dirs_.empty()) {
+    auto found = found_dirs_.find(resolved.dir);
+    if (found != found_dirs_.end()) resolved.dir = found->second;
+  }
+  return resolved;
+}
+
+bool NameResolver::DriveRootMissing(const ResolvedName& name) {
+  if (name.drive < 0) return false;
+  FileInfo info;
+  const std::string& root = drives_.Root(static_cast<char>('A' + name.drive));
+  return fs_.Info(root.c_str(), &info) != 0 || info.kind != EntryKind::kDirectory;
+}
+
+void NameResolver::RaiseMissing(const ResolvedName& name, ErrorCode code) {
+  if (DriveRootMissing(name)) {
+    Raise(ErrorCode::kDiskNotReady, drives_.Root(static_cast<char>('A' + name.drive)));
+  }
+  Raise(code, name.dir);
+}
+
+bool NameResolver::FindDirectory(ResolvedName& name) {
+  std::string current = name.dir.substr(0, name.base_length);
+  FileInfo info;
+  if (fs_.Info(current.c_str(), &info) != 0 || info.kind != EntryKind::kDirectory) return false;
+  std::string_view rest = std::string_view(name.dir).substr(name.base_length);
+  std::string actual;
+  size_t start = 0;
+  while (start < rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    std::string candidate = JoinedPath(current, part);
+    if (fs_.Info(candidate.c_str(), &info) == 0 && info.kind == EntryKind::kDirectory) {
+      current.swap(candidate);
+      continue;
+    }
+    if (listings_.FindEntry(current, part, actual) && actual != part) {
+      candidate = JoinedPath(current, actual);
+      if (fs_.Info(candidate.c_str(), &info) == 0 && info.kind == EntryKind::kDirectory) {
+        current.swap(candidate);
+        continue;
+      }
+    }
+    return false;
+  }
+  if (current != name.dir) {
+    found_dirs_[name.dir] = current;
+    name.dir = current;
+  }
+  return true;
+}
+
+std::vector<std::string> NameResolver::Matches(const ResolvedName& name) {
+  std::vector<std::string> names;
+  const bool hidden_too = !name.leaf.empty() && name.leaf.front() == '.';
+  fs_.ListDirectory(name.dir.c_str(), [&](std::string_view entry, EntryKind kind) {
+    if (!hidden_too && entry.front() == '.') return;
+    if (!MatchesWildcard(name.leaf, entry)) return;
+    if (kind == EntryKind::kUnknown) {
+      FileInfo info;
+      if (fs_.Info(JoinedPath(name.dir, entry).c_str(), &info) == 0) kind = info.kind;
+    }
+    if (kind == EntryKind::kRegular) names.emplace_back(entry);
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -1,0 +1,71 @@
+// Name resolution: from the program's names (drive letters, '\' or '/',
+// any letter case) to host paths, with the directories it found kept for
+// the run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/directory_listings.h"
+#include "shell/drive_map.h"
+#include "shell/file_system.h"
+#include "textconv/error_code.h"
+
+// '*' any run of characters, '?' one character, letters in either case;
+// a trailing ".*" also matches a name without an extension.
+// ("*.ELM", "3.elm") -> true; ("?.elm", "12.elm") -> false; ("Q*.*", "Quimbel") -> true.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+bool HasWildcard(std::string_view name);
+
+// A name taken apart: its directory on the host and its last part.
+struct ResolvedName {
+  std::string dir;         // host directory, as written until FindDirectory
+  std::string leaf;        // last part as written; empty when the name is a directory
+  size_t base_length = 0;  // the drive root (or "/") at the start of dir
+  int drive = -1;          // 0-25, -1 for a host path
+};
+
+// dir + "/" + leaf ("/" + leaf when dir is the root).
+std::string JoinedPath(std::string_view dir, std::string_view leaf);
+
+class NameResolver {
+ public:
+  NameResolver(FileSystem& fs, DriveMap drives, DirectoryListings& listings)
+      : fs_(fs), drives_(std::move(drives)), listings_(listings) {}
+
+  const DriveMap& Drives() const { return drives_; }
+
+  // "X:rest" lies on drive X, anything else on `current_drive`; '\' and
+  // '/' both separate; every drive's current directory is its root; a
+  // name starting with '/' is a host path as it stands. Raises 68 for a
+  // letter that names no drive, 64 for a name with a NUL byte. The
+  // directory part is not looked at: it is the name as written, or the
+  // host directory found for it earlier in the run.
+  ResolvedName Resolve(std::string_view name, char current_drive);
+  // Walks the directory part from the root: each part as written when it
+  // is there, else the entry equal to it but for case; `name.dir` becomes
+  // the directory found and is kept for the run. False when a part is
+  // missing.
+  bool FindDirectory(ResolvedName& name);
+  // The drive's own directory is missing (an unplugged medium).
+  bool DriveRootMissing(const ResolvedName& name);
+  // 71 when the drive's directory is missing, else `code`.
+  [[noreturn]] void RaiseMissing(const ResolvedName& name, ErrorCode code);
+  // The regular files in `name.dir` that match the wildcards of
+  // `name.leaf`, in byte order. Dot files only for a pattern that starts
+  // with a dot: the temporary files stay hidden.
+  std::vector<std::string> Matches(const ResolvedName& name);
+  // The directories found so far may have gone.
+  void ForgetFoundDirectories() { found_dirs_.clear(); }
+
+ private:
+  FileSystem& fs_;
+  DriveMap drives_;
+  DirectoryListings& listings_;
+  // Directory as written -> as found on the host.
+  std::unordered_map<std::string, std::string> found_dirs_;
+};
