@@ -65,13 +65,21 @@ TEST(FakeClock, AdvancesPerReadingWhenAsked) {
   EXPECT_EQ(clock.Now(), (CivilTime{2000, 6, 15, 8, 30, 0, 0}));
 }
 
+std::time_t PreciseSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 TEST(SystemClock, NowIsTheLocalTimeOfThisInstant) {
   SystemClock clock;
-  // The reading lies between two readings of time(); whichever second it
-  // fell in, its fields are that second's local time.
-  const std::time_t before = std::time(nullptr);
+  // The reading lies between two readings of the same clock it reads;
+  // whichever second it fell in, its fields are that second's local time.
+  // Not time(): glibc serves it from the coarse clock, which can still show
+  // the last second for a few milliseconds after the precise one moved on.
+  const std::time_t before = PreciseSeconds();
   const CivilTime now = clock.Now();
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = PreciseSeconds();
   bool matched = false;
   for (std::time_t t = before; t <= after; ++t) {
     std::tm local{};
