@@ -9,7 +9,7 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
 
 case=""
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
@@ -24,14 +24,10 @@ cleanup() {
 trap cleanup EXIT
 
 # 64 pages of 4 KiB: each 163-byte file takes one.
-if ! mount -t tmpfs -o size=256k,nr_inodes=10000,mode=0755 tmpfs "$elm" 2>"$tmp/mount.err"; then
-  echo "SKIP: cannot mount a small tmpfs for the ELM folder: $(cat "$tmp/mount.err")"
-  exit 77
-fi
+mount -t tmpfs -o size=256k,nr_inodes=10000,mode=0755 tmpfs "$elm" 2>"$tmp/mount.err" ||
+  skip "cannot mount a small tmpfs for the ELM folder: $(cat "$tmp/mount.err")"
 
-ceres=$(grep -v '^#' "$real" | grep -m1 -F '     1 Ceres              L.H. Wasserman')
-awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 300; i++) printf "%6d%s\n", i, substr(line, 7) }' \
-  >"$tmp/astorb.dat"
+numbered_records 300 >"$tmp/astorb.dat"
 
 run() {  # run ARGS...: status in $status
   status=0

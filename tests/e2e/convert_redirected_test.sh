@@ -9,14 +9,15 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
-demo="$here/../../data/demo/astorb.dat"
+source "$here/lib/common.sh"
+real=$E2E_REAL_LINES
+demo=$E2E_DEMO_DATABASE
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 case=""
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "SKIP: python3 is needed to parse the JSON summary"; exit 77; }
+command -v python3 >/dev/null || skip "python3 is needed to parse the JSON summary"
 
 # The program with nothing of this machine: no terminal, a home of its own.
 run() {  # run DIR ARGS...: status in $status, streams in DIR/out and DIR/err
@@ -146,9 +147,7 @@ one_line "$dir/err" >/dev/null
 
 # ---- a cut or corrupt gzip file: an error naming the file, never a short run
 case="truncated gzip"
-ceres=$(grep -m1 -F '     1 Ceres              L.H. Wasserman' "$real")
-awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 20000; i++) printf "%6d%s\n", i, substr(line, 7) }' |
-  gzip -c >"$tmp/whole.gz"
+numbered_records 20000 | gzip -c >"$tmp/whole.gz"
 size=$(stat -c %s "$tmp/whole.gz")
 head -c $((size / 2)) "$tmp/whole.gz" >"$dir/cut.gz"
 rm -rf "$dir/elm" && mkdir "$dir/elm"
@@ -230,9 +229,7 @@ done
 [[ $(cat "$dir/target.elm") == "$elm_line"* ]] || fail "the link's target was touched"
 
 # ---- signals between two files ---------------------------------------------
-ceres=$(grep -m1 -F '     1 Ceres              L.H. Wasserman' "$real")
-awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 200000; i++) printf "%6d%s\n", i, substr(line, 7) }' \
-  >"$tmp/many.dat"
+numbered_records 200000 >"$tmp/many.dat"
 for signal in INT TERM HUP; do
   case="SIG$signal"
   new_dir "sig-$signal"

@@ -9,9 +9,9 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-real="$here/../data/astorb-real-lines.txt"
+source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+tmux_require
 
 tmp=$(mktemp -d)
 cleanup() {
@@ -23,9 +23,7 @@ case=""
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 # Enough records that the run lasts long enough to be seen drawing.
-ceres=$(grep -m1 -F '     1 Ceres              L.H. Wasserman' "$real")
-awk -v line="$ceres" 'BEGIN { for (i = 1; i <= 400000; i++) printf "%6d%s\n", i, substr(line, 7) }' \
-  >"$tmp/astorb.dat"
+numbered_records 400000 >"$tmp/astorb.dat"
 mkdir -p "$tmp/home"
 
 # The screen with the rows that a long line wrapped onto joined to it, as
