@@ -15,6 +15,7 @@
 
 #include "conversion/database.h"
 #include "shell/file_system.h"
+#include "shell/files.h"
 #include "textconv/error_code.h"
 
 int main(int argc, char** argv) {
@@ -24,9 +25,10 @@ int main(int argc, char** argv) {
   }
   const std::int32_t first = argc == 3 ? static_cast<std::int32_t>(std::atol(argv[2])) : 1;
   HostFileSystem file_system;
+  Files files(file_system, DriveMap::FromVariables({}));
   try {
     const auto start = std::chrono::steady_clock::now();
-    const std::unique_ptr<Database> database = OpenDatabaseAt(file_system, argv[1]);
+    const std::unique_ptr<Database> database = OpenDatabaseAt(files, argv[1]);
     RecordBuffer buffer;
     std::int64_t records = 0;
     for (std::int32_t n = first; !database->AtDatabaseEnd(); ++n) {

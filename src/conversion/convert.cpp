@@ -397,7 +397,7 @@ class Run {
 
   void OpenTheDatabase() {
     try {
-      database_ = OpenDatabaseAt(seams_.file_system, folders_.database);
+      database_ = OpenDatabaseAt(files_, folders_.database);
     } catch (const RaisedError& failure) {
       throw Stop{FailureText(DatabaseLabel(), failure, DatabaseLabel()),
                  StatusForFailure(ConvertStage::kOpen, failure.code)};

@@ -11,7 +11,6 @@
 #include "conversion/byte_stream.h"
 #include "conversion/gzip_stream.h"
 #include "shell/database_name.h"
-#include "shell/errno_map.h"
 #include "shell/file_system.h"
 #include "shell/files.h"
 #include "shell/program.h"
@@ -304,40 +303,23 @@ RecordLayout DetectLayout(std::string_view file_start, bool whole_file, int& slo
 
 namespace {
 
-// The missing-file rule of the file layer: a missing directory in the name
-// is a path fault, not a missing file.
-ErrorCode OpenFailureCode(FileSystem& fs, int error, const std::string& path) {
-  if (error != ENOENT) return ErrorCodeForErrno(error, ErrnoContext::kFile);
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ErrorCode::kFileNotFound;
-  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-  FileInfo info;
-  if (fs.Info(parent.c_str(), &info) != 0 || info.kind != EntryKind::kDirectory) {
-    return ErrorCode::kPathNotFound;
-  }
-  return ErrorCode::kFileNotFound;
-}
-
-constexpr int kStandardInput = 0;
+// Standard input's handle on either platform's seam.
+constexpr FileHandle kStandardInput = 0;
 
 }  // namespace
 
-std::unique_ptr<Database> OpenDatabaseAt(FileSystem& fs, const std::string& host_path) {
-  if (host_path == "-") {
+std::unique_ptr<Database> OpenDatabaseAt(Files& files, const std::string& name) {
+  if (name == "-") {
     return std::make_unique<Database>(
-        std::make_unique<DatabaseFile>(fs, kStandardInput, "standard input", false));
+        std::make_unique<DatabaseFile>(files.System(), kStandardInput, "standard input", false));
   }
-  if (host_path.find('\0') != std::string::npos) Raise(ErrorCode::kBadFileName, host_path);
   // Read-only and never created: a database that vanished since start-up
-  // must be reported, not replaced by an empty file. The seam's open never
-  // waits (a FIFO put in its place would block it until a writer came) and
-  // checks the opened file, not the name, which can change in between:
-  // anything but a regular file is refused (75).
-  FileHandle handle = kNoFile;
-  FileInfo info;
-  const int result = fs.OpenToRead(host_path.c_str(), &handle, &info);
-  if (result < 0) Raise(OpenFailureCode(fs, -result, host_path), host_path);
-  auto file = std::make_unique<DatabaseFile>(fs, handle, host_path, true, info.size);
+  // must be reported, not replaced by an empty file. The open never waits
+  // (a FIFO put in its place would block it until a writer came) and checks
+  // the opened file, not the name, which can change in between.
+  const Files::OpenedForReading opened = files.OpenOutsideSlots(name);
+  auto file = std::make_unique<DatabaseFile>(files.System(), opened.file, opened.path, true,
+                                             opened.info.size);
   return std::make_unique<Database>(std::move(file));
 }
 
@@ -345,7 +327,7 @@ std::unique_ptr<Database> OpenDatabase(Program& program) {
   std::string name = FindDatabase(program.files, program.AstorbDir);
   // Gone since the start-up check: opening the plain name says how.
   if (name.empty()) name = DatabaseName(program.AstorbDir);
-  return OpenDatabaseAt(program.files.System(), program.files.HostPath(name));
+  return OpenDatabaseAt(program.files, name);
 }
 
 float ParseAsteroidNumber(const RecordBuffer& buffer) {

@@ -71,7 +71,7 @@ struct AsteroidRecord {
 
 class ByteStream;
 class DatabaseFile;
-class FileSystem;
+class Files;
 class GzipStream;
 
 // An open database: the file, the layout its first line told, the end flag
@@ -155,12 +155,15 @@ RecordLayout DetectLayout(std::string_view file_start, bool whole_file, int& slo
 // 53 (76 for a missing directory), other failures their errno's code.
 std::unique_ptr<Database> OpenDatabase(Program& program);
 
-// A database by host path, or standard input for "-": plain or gzip (told
-// from the first bytes), either layout. Opened without waiting (a FIFO in
-// the file's place cannot hold it) and refused with 75 when it is not a
-// regular file; standard input may be a pipe. Raises 53, 76, 75 and the
-// errno's code, each with the path as detail; 5 as Database does.
-std::unique_ptr<Database> OpenDatabaseAt(FileSystem& fs, const std::string& host_path);
+// A database by name (a host path starting with '/', or a name on a drive),
+// or standard input for "-": plain or gzip (told from the first bytes),
+// either layout. Opened as the file layer opens a file to read (the same
+// missing-file and missing-folder rule, letter case found): never waits, so
+// a FIFO in the file's place cannot hold it, and refused with 75 when the
+// opened file is no regular file. Raises 53, 76, 75 and the errno's code,
+// each with the host path as detail; 5 as Database does. Standard input may
+// be a pipe.
+std::unique_ptr<Database> OpenDatabaseAt(Files& files, const std::string& name);
 
 // The two fields a search looks at, without touching the others (a field
 // that would overflow elsewhere in the record must not stop a scan).

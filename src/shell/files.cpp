@@ -158,6 +158,11 @@ Files::OpenedForReading Files::OpenExistingForReading(ResolvedName& name) {
   return opened;
 }
 
+Files::OpenedForReading Files::OpenOutsideSlots(std::string_view name) {
+  ResolvedName resolved = ResolveFileName(name);
+  return OpenExistingForReading(resolved);
+}
+
 void Files::OpenForReading(std::string_view name, int slot_number) {
   Slot& slot = SlotAt(slot_number);
   if (slot.mode != Mode::kClosed) CloseSlot(slot_number);

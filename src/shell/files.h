@@ -116,8 +116,20 @@ class Files {
   // existing components found whatever their case, the rest as written.
   // Raises 68, 71, 64.
   std::string HostPath(std::string_view name);
+  // An existing file opened to be read outside the slots (the database,
+  // read at offsets or forward through the seam): never waits, never
+  // creates, and raises what OpenForReading raises but 52 (53, 76, 75 for a
+  // directory or anything that is no regular file, 70, 67, 68, 71, 64),
+  // with the host path as the detail. The caller closes `file` through
+  // System().
+  struct OpenedForReading {
+    FileHandle file;
+    FileInfo info;  // of the opened file
+    std::string path;  // its host path
+  };
+  OpenedForReading OpenOutsideSlots(std::string_view name);
   char CurrentDrive() const { return current_; }
-  // The seam under the slots, for the database reader\'s own reads.
+  // The seam under the slots, for the database reader's own reads.
   FileSystem& System() { return fs_; }
   const DriveMap& Drives() const { return names_.Drives(); }
 
@@ -151,12 +163,6 @@ class Files {
     WriteTarget target;  // writing
     std::string out;
   };
-  struct OpenedForReading {
-    FileHandle file;
-    FileInfo info;
-    std::string path;
-  };
-
   Slot& SlotAt(int slot);
   ResolvedName ResolveFileName(std::string_view name);
   OpenedForReading OpenExistingForReading(ResolvedName& name);

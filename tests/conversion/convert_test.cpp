@@ -289,7 +289,8 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
       {{"--database", d + "/missing.dat", "--output", Elm()}, 66,
        "vantrel: " + d + "/missing.dat: File not found (error 53)"},
       {{"--database", d + "/no/astorb.dat", "--output", Elm()}, 66,
-       "vantrel: " + d + "/no/astorb.dat: Path not found (error 76)"},
+       // The file layer names the folder that is missing.
+       "vantrel: " + d + "/no: Path not found (error 76)"},
       {{"--database", d + "/hello.dat", "--output", Elm()}, 65,
        "vantrel: " + d + "/hello.dat: first line has 5 characters; 266 or 267 expected (error 5)"},
       {{"--database", d, "--output", Elm()}, 66,

@@ -18,6 +18,7 @@
 #include "conversion/conversion_harness.h"
 #include "conversion/main_menu.h"
 #include "shell/file_system.h"
+#include "shell/files.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
 #include "support/expect_raises.h"
@@ -60,9 +61,13 @@ RaisedError FailureOf(const std::function<void()>& step) {
 
 HostFileSystem host_file_system;
 
-std::unique_ptr<::Database> Open(const std::string& path) {
-  return OpenDatabaseAt(host_file_system, path);
+// Host paths need no drive.
+std::unique_ptr<::Database> OpenOn(FileSystem& file_system, const std::string& path) {
+  Files files(file_system, DriveMap::FromVariables({}));
+  return OpenDatabaseAt(files, path);
 }
+
+std::unique_ptr<::Database> Open(const std::string& path) { return OpenOn(host_file_system, path); }
 
 TEST(DetectLayout, TellsTheLayoutFromTheFirstLine) {
   struct Row {
@@ -316,19 +321,20 @@ TEST(OpenDatabase, NeverCreatesAndMapsFailures) {
     const char* name;
     std::string path;
     ErrorCode code;
+    std::string detail;
   } rows[] = {
-      {"vanished file", dir / "astorb.dat", ErrorCode::kFileNotFound},
-      {"missing directory", dir / "gone/astorb.dat", ErrorCode::kPathNotFound},
-      {"a directory", dir / "folder", ErrorCode::kPathFileAccessError},
+      {"vanished file", dir / "astorb.dat", ErrorCode::kFileNotFound, dir / "astorb.dat"},
+      {"missing directory", dir / "gone/astorb.dat", ErrorCode::kPathNotFound, dir / "gone"},
+      {"a directory", dir / "folder", ErrorCode::kPathFileAccessError, dir / "folder"},
       // Opened without waiting for a writer, then refused: not a file.
-      {"a FIFO", dir / "fifo", ErrorCode::kPathFileAccessError},
+      {"a FIFO", dir / "fifo", ErrorCode::kPathFileAccessError, dir / "fifo"},
   };
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const RaisedError failure = FailureOf([&] { Open(row.path); });
     EXPECT_EQ(failure.code, row.code);
-    EXPECT_EQ(failure.detail, row.path);
+    EXPECT_EQ(failure.detail, row.detail);
   }
   struct stat info;
   EXPECT_NE(stat((dir / "astorb.dat").c_str(), &info), 0) << "the open created the file";
@@ -789,7 +795,7 @@ TEST(ReadRecord, AReadErrorRaisesItsCodeNamingTheFile) {
   std::vector<std::string> records(5000, SyntheticRecord(1));
   WriteBytes(dir / "astorb.dat", DatabaseBytes(records));
   FaultyFileSystem faulty(host_file_system);
-  auto database = OpenDatabaseAt(faulty, dir / "astorb.dat");
+  auto database = OpenOn(faulty, dir / "astorb.dat");
   RecordBuffer buffer;
   database->ReadRecord(1, buffer);
   const RecordBuffer before = buffer;
@@ -809,7 +815,7 @@ TEST(ReadRecord, AReadInterruptedByATerminationSignalEndsTheProgram) {
   std::vector<std::string> records(5000, SyntheticRecord(1));
   WriteBytes(dir / "astorb.dat", DatabaseBytes(records));
   FaultyFileSystem faulty(host_file_system);
-  auto database = OpenDatabaseAt(faulty, dir / "astorb.dat");
+  auto database = OpenOn(faulty, dir / "astorb.dat");
   RecordBuffer buffer;
   faulty.FailNth(FsCall::kReadAt, 1, EINTR);
   SimulateTerminationSignal(SIGTERM);

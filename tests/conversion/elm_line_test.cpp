@@ -10,6 +10,7 @@
 #include "conversion/conversion_fixtures.h"
 #include "conversion/database.h"
 #include "shell/file_system.h"
+#include "shell/files.h"
 #include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
@@ -152,7 +153,8 @@ TEST(BuildElmLine, ReadParseComputeAndBuildAllocateNothingPerRecord) {
   }
   WriteBytes(dir / "astorb.dat", bytes);
   HostFileSystem file_system;
-  auto database = OpenDatabaseAt(file_system, dir / "astorb.dat");
+  Files files(file_system, DriveMap::FromVariables({}));
+  auto database = OpenDatabaseAt(files, dir / "astorb.dat");
   RecordBuffer buffer;
   // The first line of a second formats its stamp once.
   database->ReadRecord(1, buffer);

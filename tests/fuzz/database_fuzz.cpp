@@ -29,6 +29,7 @@
 #include "fuzz_check.h"
 #include "scratch_dir.h"
 #include "shell/file_system.h"
+#include "shell/files.h"
 #include "textconv/error_code.h"
 #include "textconv/number_format.h"
 
@@ -83,13 +84,14 @@ Outcome Try(Step step) {
 }
 
 HostFileSystem host;
+Files files(host, DriveMap::FromVariables({}));
 constexpr DateSerial kNow = 36196.58552083333;
 
 void ReadCompressedInput(std::string_view bytes) {
   const std::string path = Scratch() + "/astorb.dat.gz";
   WriteFile(path, bytes);
   try {
-    const std::unique_ptr<Database> database = OpenDatabaseAt(host, path);
+    const std::unique_ptr<Database> database = OpenDatabaseAt(files, path);
     RecordBuffer buffer;
     for (std::int32_t n = 1; !database->AtDatabaseEnd(); ++n) database->ReadRecord(n, buffer);
   } catch (const RaisedError& failure) {
@@ -111,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(gzip_path, Gzip(bytes));
 
   std::unique_ptr<Database> plain, gzip;
-  const Outcome plain_open = Try([&] { plain = OpenDatabaseAt(host, plain_path); });
-  const Outcome gzip_open = Try([&] { gzip = OpenDatabaseAt(host, gzip_path); });
+  const Outcome plain_open = Try([&] { plain = OpenDatabaseAt(files, plain_path); });
+  const Outcome gzip_open = Try([&] { gzip = OpenDatabaseAt(files, gzip_path); });
   if (plain_open.failure) {
     fuzz::RequireCode(plain_open.failure->code, {5}, bytes);
     fuzz::Require(gzip_open == plain_open, "the gzip file is refused as the plain one", bytes);
