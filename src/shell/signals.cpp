@@ -69,6 +69,31 @@ extern "C" void OnContinue(int) {
   Wake();
 }
 
+// A signal that means the program itself went wrong (a bad access, an
+// abort, a bad instruction) cannot wait for the next file: the terminal
+// gets its modes back here, with async-signal-safe calls only, and the
+// signal's own action ends the program (the handler was reset on entry,
+// and returning re-runs the faulting instruction or delivers the raised
+// signal). On its own stack, so that a stack overflow gets here too.
+extern "C" void OnFatal(int signal_number) {
+  if (auto hook = restore_hook.load()) hook();
+  raise(signal_number);
+}
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+
+// Big enough for the restore hook's two calls; static, as the handler may
+// run when the program's stack has no room left.
+alignas(16) char fatal_stack[64 * 1024];
+
+void InstallFatal(int signal_number) {
+  struct sigaction action = {};
+  action.sa_handler = OnFatal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+  sigaction(signal_number, &action, nullptr);
+}
+
 // An exception nobody catches ends the program without destructors: put the
 // terminal back before the abort.
 [[noreturn]] void OnTerminate() {
@@ -97,6 +122,14 @@ void InstallSignalHandlers() {
   Install(SIGTERM, OnTermination);
   Install(SIGHUP, OnTermination);
   Install(SIGINT, OnTermination);
+  // Its default would leave a core and a terminal in raw mode; the run
+  // ends between two files as for SIGTERM.
+  Install(SIGQUIT, OnTermination);
+  stack_t alternate = {};
+  alternate.ss_sp = fatal_stack;
+  alternate.ss_size = sizeof fatal_stack;
+  sigaltstack(&alternate, nullptr);
+  for (int signal_number : kFatalSignals) InstallFatal(signal_number);
   Install(SIGWINCH, OnResize);
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);

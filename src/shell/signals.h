@@ -2,9 +2,12 @@
 // program acts on it at its next console operation, never inside a file.
 #pragma once
 
-// SIGTERM, SIGHUP and SIGINT end the run (SIGINT only reaches a program
-// whose input is not a terminal in raw mode); SIGWINCH marks a resize. No
-// SA_RESTART, so a blocking read returns early with EINTR.
+// SIGTERM, SIGHUP, SIGQUIT and SIGINT end the run (SIGINT and SIGQUIT from
+// the keyboard only reach a program whose input is not a terminal in raw
+// mode); SIGWINCH marks a resize. No SA_RESTART, so a blocking read returns
+// early with EINTR. SIGSEGV, SIGBUS, SIGABRT, SIGFPE and SIGILL put the
+// terminal back (the restore hook) and then end the program as they would
+// have.
 void InstallSignalHandlers();
 
 // Throws ProgramEnd{128 + signal} when a termination signal has arrived.
@@ -30,7 +33,7 @@ int SignalWakeFd();
 void DrainSignalWake();
 
 // Called from the signal handler when a termination signal arrives (before
-// the program gets to act on it): must be async-signal-safe. The terminal
+// the program gets to act on it) or a fatal one: must be async-signal-safe. The terminal
 // puts its modes back with it, so a program killed right after still
 // leaves a usable terminal. nullptr removes it.
 void SetTerminationRestoreHook(void (*hook)());

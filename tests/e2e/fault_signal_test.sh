@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Signals during a block run. SIGTERM and SIGHUP: the status is 128 + the
-# signal, every ELM file is its old content or its whole new content, never
-# a mix, no temporary file is left, and on a terminal its modes come back.
+# Signals during a block run. SIGTERM, SIGHUP and SIGQUIT: the status is
+# 128 + the signal, every ELM file is its old content or its whole new
+# content, never a mix, no temporary file is left, and on a terminal its
+# modes come back. SIGSEGV, SIGBUS, SIGABRT, SIGFPE and SIGILL at a prompt:
+# the terminal's modes come back and the signal ends the program.
 # SIGKILL: at most the one file being written is missing, empty or a stray
-# temporary file, and the next run converts over it without tripping.
+# temporary file; the next run converts over it without tripping and
+# removes the temporary files of runs that are gone, and nothing else.
 # Usage: fault_signal_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -93,7 +96,7 @@ reference=$content
 # that is read slowly, so the run is still going (it can be at most a
 # pipe's worth of progress lines, about 5000 records, ahead of the reader)
 # when the signal comes at record 200 of 9000.
-for signal in TERM:143 HUP:129; do
+for signal in TERM:143 HUP:129 QUIT:131; do
   new_case "redirected_${signal%%:*}" 9000
   old_files 9000
   mkfifo "$dir/out"
@@ -143,21 +146,29 @@ for ((n = 1; n <= highest; n++)); do
 done
 strays=$(grep -cvE '^[0-9]+\.elm$' <<<"$elm_names" || true)
 ((odd + strays <= 1)) || fail "$odd cut or missing files and $strays stray files after SIGKILL"
-# The next run converts the same range and one more over what is there.
+# Beside what the killed run left: another temporary of that run (its
+# process is gone), one of a process that still runs (this script) and a
+# file of a similar name that is no temporary of this program.
+printf 'x' >"$elm/.vantrel-$pid-99.tmp"
+printf 'x' >"$elm/.vantrel-$$-1.tmp"
+printf 'x' >"$elm/.vantrel-$pid-1.tmp.keep"
+# The next run converts the same range and one more over what is there,
+# and removes the killed run's temporary files, and only those.
 rerun_end=$((highest + 1))
 status=0
 printf 'x\n\nb\n1\n%s\n' "$rerun_end" |
   in_case "$dir" "$program" >"$dir/out" 2>"$dir/err" || status=$?
 [[ $status == 0 ]] || fail "the run after SIGKILL ended with status $status: $(tail -c 300 "$dir/out")"
 for ((n = 1; n <= rerun_end; n++)); do check_new "$n"; done
-after=$(ls -A "$elm" | grep -cvE '^[0-9]+\.elm$' || true)
-((after <= strays)) || fail "the run after SIGKILL left $after stray files"
+left=$(ls -A "$elm" | grep -vE '^[0-9]+\.elm$' | sort | tr '\n' ' ' || true)
+kept=$(printf '%s\n' ".vantrel-$pid-1.tmp.keep" ".vantrel-$$-1.tmp" | sort | tr '\n' ' ')
+[[ $left == "$kept" ]] || fail "after the run that followed SIGKILL the folder holds: $left"
 
 # --- SIGTERM and SIGHUP on a terminal: the program is stopped (SIGSTOP) as
 # soon as the conversion screen shows, so the signal lands during the run.
 command -v tmux >/dev/null 2>&1 ||
   skip "tmux is not installed for the terminal cases (the redirected and SIGKILL cases passed)"
-for signal in TERM:143 HUP:129; do
+for signal in TERM:143 HUP:129 QUIT:131; do
   new_case "terminal_${signal%%:*}" 30000
   old_files 30000
   case_env "$dir"
@@ -186,5 +197,23 @@ for signal in TERM:143 HUP:129; do
   check_old_or_new
   tmux_end
   ((fresh < 30000 && last_new == fresh)) || fail "the whole range was converted despite SIG${signal%%:*}"
+done
+
+# --- Signals that mean the program itself went wrong, at a prompt: the
+# terminal gets its modes back and the signal still ends the program (no
+# core file: the limit is 0).
+ulimit -c 0
+for signal in SEGV:139 BUS:135 ABRT:134 FPE:136 ILL:132; do
+  new_case "fatal_${signal%%:*}" 1
+  case_env "$dir"
+  tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" TERM=tmux-256color "$program"
+  press_intro_key || fail "no intro or no first question"
+  pid=$(tmux_program_pid)
+  [[ -n $pid ]] || fail "cannot find the program's process"
+  kill -s "${signal%%:*}" "$pid"
+  tmux_wait_for_status || fail "the program did not end after SIG${signal%%:*}"
+  [[ $(tmux_status) == "${signal##*:}" ]] || fail "exit status $(tmux_status), expected ${signal##*:}"
+  diff "$dir/stty.before" "$dir/stty.after" >&2 || fail "terminal modes changed (stty -a)"
+  tmux_end
 done
 echo "PASS"

@@ -223,3 +223,58 @@ TEST_F(FilesOwnershipTest, TemporariesOfKilledRunsGoAndNothingElse) {
     EXPECT_EQ(dir().ReadFile("elsewhere/victim"), "the user's own");
   }
 }
+
+// The settings file may be a link on purpose (a dotfile manager's): it is
+// written where the link points, whole, whatever the new size, and the
+// link stays as it is.
+TEST_F(FilesOwnershipTest, TheSettingsFileIsWrittenThroughItsLink) {
+  struct Row {
+    const char* what;
+    const char* link_text;           // the link at c/Quimbel.ini
+    const char* second_link;         // a link elsewhere/second -> ... when set
+    std::optional<std::string> old;  // elsewhere/dotfiles/Quimbel.ini before
+    mode_t old_mode;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"same size", "../elsewhere/dotfiles/Quimbel.ini", nullptr, "c:\r\nc:\r\n", 0600,
+       {"d:", "d:"}},
+      {"longer", "../elsewhere/dotfiles/Quimbel.ini", nullptr, "c:\r\nc:\r\n", 0640,
+       {"c:\\data", "c:\\elm"}},
+      {"shorter", "../elsewhere/dotfiles/Quimbel.ini", nullptr, "c:\\data\r\nc:\\elm\r\n", 0600,
+       {"c:", "c:"}},
+      {"absolute link", "", nullptr, "c:\r\nc:\r\n", 0644, {"c:\\data", "c:\\elm"}},
+      {"a chain of two links", "../elsewhere/second", "dotfiles/Quimbel.ini", "c:\r\nc:\r\n",
+       0644, {"c:\\data", "c:\\elm"}},
+      {"a link to a file not made yet", "../elsewhere/dotfiles/Quimbel.ini", nullptr,
+       std::nullopt, 0, {"c:\\data", "c:\\elm"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    dir().RemoveTree("elsewhere");
+    dir().RemoveTree("c/Quimbel.ini");
+    dir().MakeDirectory("elsewhere/dotfiles");
+    const std::string target = Host("elsewhere/dotfiles/Quimbel.ini");
+    if (row.old) {
+      dir().WriteFile("elsewhere/dotfiles/Quimbel.ini", *row.old);
+      ASSERT_EQ(::chmod(target.c_str(), row.old_mode), 0);
+    }
+    const std::string link_text = *row.link_text ? row.link_text : target;
+    ASSERT_EQ(::symlink(link_text.c_str(), Host("c/Quimbel.ini").c_str()), 0);
+    if (row.second_link) {
+      ASSERT_EQ(::symlink(row.second_link, Host("elsewhere/second").c_str()), 0);
+    }
+
+    Files files(host_, drives_.Drives());
+    files.CreateForWriting("c:\\Quimbel.ini", 2, Files::Links::kFollow);
+    for (const std::string& line : row.lines) files.WriteLine(2, line);
+    files.CloseSlot(2);
+
+    std::string expected;
+    for (const std::string& line : row.lines) expected += line + "\r\n";
+    EXPECT_EQ(dir().ReadFile("elsewhere/dotfiles/Quimbel.ini"), expected);
+    EXPECT_EQ(fs::read_symlink(Host("c/Quimbel.ini")).string(), link_text);
+    EXPECT_EQ(ModeOf(target) & 07777, row.old ? row.old_mode : 0644);
+    EXPECT_THAT(dir().List("elsewhere/dotfiles"), testing::ElementsAre("Quimbel.ini"));
+    EXPECT_THAT(dir().List("c"), testing::ElementsAre("Quimbel.ini", "elm"));
+  }
+}

@@ -1,9 +1,14 @@
-// Termination signals end the run at the next console operation.
+// Termination signals end the run at the next console operation; fatal
+// ones put the terminal back and then end the program as they would have.
 #include "shell/signals.h"
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "shell/program_end.h"
 #include "support/scripted_console.h"
@@ -51,12 +56,78 @@ TEST(Signals, RealSignalsSetTheFlagAndWakeWaits) {
   const int continues = ContinueCount();
   raise(SIGCONT);
   EXPECT_EQ(ContinueCount(), continues + 1);
+  raise(SIGQUIT);
+  EXPECT_EQ(PendingTerminationSignal(), SIGQUIT);
+  try {
+    CheckTerminationSignal();
+    ADD_FAILURE() << "no end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 131);
+  }
+  SimulateTerminationSignal(0);
   DrainSignalWake();
+  signal(SIGQUIT, SIG_DFL);
   signal(SIGHUP, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   signal(SIGTSTP, SIG_DFL);
   signal(SIGCONT, SIG_DFL);
+}
+
+// The restore hook of a child that a fatal signal ends: it leaves a mark
+// in a pipe, as the terminal's hook puts its modes back.
+int mark_fd = -1;
+void LeaveMark() {
+  const char mark = 'R';
+  [[maybe_unused]] ssize_t n = ::write(mark_fd, &mark, 1);
+}
+
+// Recurses until the stack runs out; the array keeps each frame real.
+int Overflow(int depth) {
+  if (depth < 0) return 0;  // never: the stack runs out long before
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return Overflow(depth + 1) + frame[0];
+}
+
+TEST(Signals, FatalSignalsPutTheTerminalBackAndStillEndTheProgram) {
+  struct Row {
+    const char* what;
+    int signal_number;
+    void (*cause)();
+  } rows[] = {
+      {"raised SIGSEGV", SIGSEGV, [] { raise(SIGSEGV); }},
+      {"a bad access", SIGSEGV, [] { *static_cast<volatile int*>(nullptr) = 1; }},
+      {"a stack overflow", SIGSEGV, [] { Overflow(0); }},
+      {"SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
+      {"abort", SIGABRT, [] { std::abort(); }},
+      {"SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
+      {"SIGILL", SIGILL, [] { raise(SIGILL); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      mark_fd = fds[1];
+      InstallSignalHandlers();
+      SetTerminationRestoreHook(LeaveMark);
+      row.cause();
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), row.signal_number);
+    char marks[8] = {};
+    const ssize_t got = ::read(fds[0], marks, sizeof marks);
+    ::close(fds[0]);
+    EXPECT_GE(got, 1) << "the restore hook did not run";
+    EXPECT_EQ(marks[0], 'R');
+  }
 }
 
 }  // namespace
