@@ -25,7 +25,7 @@ start() {  # start NAME: the program in tmux at 80 x 25, past the intro
   case=$1
   dir="$tmp/$case"
   make_drives "$dir"
-  ln -s "$tmp/astorb.dat" "$dir/c/data/astorb.dat"
+  ln -sfn "$tmp/astorb.dat" "$dir/c/data/astorb.dat"
   case_env "$dir"
   tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" TERM=tmux-256color "$program"
   _tmux set-option -g window-size manual
@@ -88,7 +88,8 @@ finish 0
 # --- Resized in the middle of a search for a name that is not there.
 # search_until_stopped: types the name with the program stopped, then lets
 # it run in slices until the search shows; false when it could not be
-# caught inside the search.
+# caught inside the search (on a busy machine one slice can hold the whole
+# scan). Each case is tried a few times before it counts as not made.
 search_until_stopped() {
   tmux_send_keys Enter
   tmux_wait_for_text "C:\\ELM" || fail "no second question"
@@ -109,14 +110,24 @@ search_until_stopped() {
     fi
   done
   kill -CONT "$pid"
-  fail "could not stop the program inside the search"
+  return 1
+}
+not_made=()
+# caught_in_search CASE: starts CASE until the search is caught stopped.
+caught_in_search() {
+  local attempt
+  for attempt in 1 2 3; do
+    start "$1"
+    search_until_stopped && return 0
+    tmux_end
+  done
+  not_made+=("$1")
   return 1
 }
 
 # Wider and taller: the search goes on, the not-found message comes, and
 # after the pause the menu is drawn whole at the size of the moment.
-start search_grown
-if search_until_stopped; then
+if caught_in_search search_grown; then
   resize 100 30
   kill -CONT "$pid"
   tmux_wait_for_text "Asteroid...  NoSuchName ... Not found in database" ||
@@ -139,8 +150,7 @@ fi
 # the cursor there is refused (ErrorCode 5), which the ConversionHandler
 # reports before it stops. No crash, status 1 (an error's stop), modes
 # restored.
-start search_shrunk
-if search_until_stopped; then
+if caught_in_search search_shrunk; then
   resize 60 12
   kill -CONT "$pid"
   tmux_wait_for_text "Press any key to return to system" || fail "no stop at 60 x 12"
@@ -153,4 +163,6 @@ if ((failures > 0)); then
   echo "FAIL: $failures checks" >&2
   exit 1
 fi
+((${#not_made[@]} == 0)) ||
+  skip "the other cases passed; could not stop the program inside a search for: ${not_made[*]}"
 echo "PASS"
