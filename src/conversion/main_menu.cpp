@@ -131,6 +131,9 @@ void Search(Program& program, std::string_view answer) {
     ShowSavedMessage(program, record.AsteroidNumber, record_counter);
     database.reset();
     program.files.CloseAll();
+    // "Saved" holds after a power cut too: the one file is on the disk
+    // before the menu comes back (while the message shows, as it would).
+    program.files.SyncDisk(program.ElmDir);
     WipeProgress(console);
   } else {
     database.reset();

@@ -12,8 +12,9 @@
 // The rewrite in place (same size) relies on a write of at most one block
 // at offset 0 into blocks the file already owns never being torn, as on
 // ext4, XFS and tmpfs; file systems that copy on write are not claimed.
-// Nothing is synced per file: after a power cut, files written in the last
-// seconds may be empty or hold their old content.
+// Nothing is synced per file: after a power cut, files written in the
+// last half minute or so may be empty or hold their old content, unless
+// SyncDisk ran after them.
 #pragma once
 
 #include <array>
@@ -96,6 +97,11 @@ class Files {
   // The directory `name` names is there and can be listed. Raises 76 when
   // it is missing, 75 when it cannot be read, 68, 71, 64.
   void CheckDirectory(std::string_view name);
+  // Writes out to the disk, and waits for it, everything written so far on
+  // the file system that holds the directory `name` (every program's, not
+  // only this one's). Raises 57 when the disk could not take it (61 when
+  // it is full), 76 when the directory is missing, 68, 71, 64.
+  void SyncDisk(std::string_view name);
   // Appends text + CR LF to the slot's content. Raises 52 when the slot is
   // not open for writing.
   void WriteLine(int slot, std::string_view text);
@@ -165,6 +171,7 @@ class Files {
   };
   Slot& SlotAt(int slot);
   ResolvedName ResolveFileName(std::string_view name);
+  ResolvedName ResolveDirectoryName(std::string_view name);
   OpenedForReading OpenExistingForReading(ResolvedName& name);
   void RaiseIfDriveMissing(const ResolvedName& name);
 

@@ -307,15 +307,32 @@ std::string Files::CreateProbe(std::string_view name, int slot_number) {
   Raise(ErrorCode::kPathFileAccessError, JoinedPath(resolved.dir, resolved.leaf));
 }
 
-void Files::CheckDirectory(std::string_view name) {
+// A name that is all directory: its last part is a directory too.
+ResolvedName Files::ResolveDirectoryName(std::string_view name) {
   ResolvedName resolved = names_.Resolve(name, current_);
   if (!resolved.leaf.empty()) {
     resolved.dir = JoinedPath(resolved.dir, resolved.leaf);
     resolved.leaf.clear();
   }
+  return resolved;
+}
+
+void Files::CheckDirectory(std::string_view name) {
+  ResolvedName resolved = ResolveDirectoryName(name);
   DirectoryListings::Written& kept = ListedForWriting(resolved);
   if (kept.listing_result < 0) {
     Raise(ErrorCodeForErrno(-kept.listing_result, ErrnoContext::kDirectory), resolved.dir);
+  }
+}
+
+void Files::SyncDisk(std::string_view name) {
+  ResolvedName resolved = ResolveDirectoryName(name);
+  if (!names_.FindDirectory(resolved)) names_.RaiseMissing(resolved, ErrorCode::kPathNotFound);
+  const int result = fs_.SyncFileSystem(resolved.dir.c_str());
+  // Only a write-back that failed is a failure; a file system that has
+  // nothing to sync (or cannot) has lost nothing.
+  if (result == -EIO || result == -ENOSPC || result == -EDQUOT) {
+    Raise(ErrorCodeForErrno(-result), resolved.dir);
   }
 }
 

@@ -190,4 +190,41 @@ TEST(MainMenu, FailuresGoToTheConversionHandler) {
   }
 }
 
+// "File saved as" holds after a power cut too: the disk is synced once the
+// file is written, before the pause; a disk that cannot take it stops the
+// run as a failed write does. A search that finds nothing syncs nothing.
+TEST(MainMenu, ASavedFileIsOnTheDiskBeforeTheMenuComesBack) {
+  struct Row {
+    const char* name;
+    const char* answer;
+    int sync_failure;  // errno of the sync, 0 for none
+    int syncs;
+    bool stops;
+  } rows[] = {
+      {"found and synced", "Ceres", 0, 1, false},
+      {"not found, nothing to sync", "Cere", 0, 0, false},
+      {"the sync fails: the stop", "Ceres", EIO, 1, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseBytes(FiveRecords()));
+    if (row.sync_failure != 0) {
+      fixture.faulty().FailNth(FsCall::kSyncFileSystem, 1, row.sync_failure);
+    }
+    const RunResult run =
+        fixture.Start(MainMenu, "s\r" + std::string(row.answer) + "\rs\r*\r");
+    EXPECT_EQ(fixture.faulty().Calls(FsCall::kSyncFileSystem), row.syncs);
+    if (row.stops) {
+      ASSERT_TRUE(run.status);
+      EXPECT_EQ(*run.status, 1);
+      ASSERT_EQ(run.error_lines.size(), 1u);
+      EXPECT_EQ(run.error_lines[0].substr(0, 36), "vantrel: Device I/O error (error 57)");
+    } else {
+      EXPECT_FALSE(run.status);
+      EXPECT_TRUE(run.error_lines.empty());
+    }
+  }
+}
+
 }  // namespace
