@@ -3,6 +3,7 @@
 #include "shell/signals.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,14 @@ void LeaveMark() {
   [[maybe_unused]] ssize_t n = ::write(mark_fd, &mark, 1);
 }
 
+// A page the process may not touch: writing to it is a real fault, where a
+// null pointer would be caught first by the undefined-behaviour checker of
+// the sanitizer build.
+volatile int* NoAccessPage() {
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return static_cast<volatile int*>(page);
+}
+
 // Recurses until the stack runs out; the array keeps each frame real.
 int Overflow(int depth) {
   if (depth < 0) return 0;  // never: the stack runs out long before
@@ -97,7 +106,7 @@ TEST(Signals, FatalSignalsPutTheTerminalBackAndStillEndTheProgram) {
     void (*cause)();
   } rows[] = {
       {"raised SIGSEGV", SIGSEGV, [] { raise(SIGSEGV); }},
-      {"a bad access", SIGSEGV, [] { *static_cast<volatile int*>(nullptr) = 1; }},
+      {"a bad access", SIGSEGV, [] { *NoAccessPage() = 1; }},
       {"a stack overflow", SIGSEGV, [] { Overflow(0); }},
       {"SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
       {"abort", SIGABRT, [] { std::abort(); }},
