@@ -268,6 +268,16 @@ class Run {
     ReadNames();
     if (options_.rejects) {
       const std::string path = AbsolutePath(*options_.rejects, seams_.current_directory);
+      // Opened for writing, it would be emptied before a record is read:
+      // the database (or the names) under another name is refused.
+      for (const std::string* input : {&folders_.database, &names_path_}) {
+        std::error_code error;
+        if (!input->empty() && *input != "-" && std::filesystem::equivalent(path, *input, error)) {
+          throw Stop{path + ": the rejects file would overwrite " +
+                         (input == &names_path_ ? "the names file" : "the database"),
+                     kExitUsage};
+        }
+      }
       if (!rejects_.Open(path)) {
         throw Stop{path + ": cannot create the rejects file: " + std::strerror(errno),
                    kExitCannotCreate};
@@ -384,6 +394,7 @@ class Run {
       }
     } else {
       const std::string host = AbsolutePath(path, seams_.current_directory);
+      names_path_ = host;
       std::ifstream in(host, std::ios::binary);
       std::ostringstream all;
       if (in) all << in.rdbuf();
@@ -576,6 +587,7 @@ class Run {
   Files files_;
   Folders folders_;
   std::vector<std::string> extra_names_;
+  std::string names_path_;  // the --names-from file's host path
   RejectsFile rejects_;
   WrittenNumbers written_;
   std::optional<ProgressPrinter> progress_;

@@ -302,6 +302,10 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
        "vantrel: " + d + "/a-file/x: the ELM folder cannot be used: Not a directory"},
       {{"--database", Data(), "--output", Elm(), "--rejects", d + "/none/r.txt"}, 73,
        "vantrel: " + d + "/none/r.txt: cannot create the rejects file: No such file or directory"},
+      {{"--database", Data(), "--output", Elm(), "--rejects", "./astorb.dat"}, 64,
+       "vantrel: " + d + "/./astorb.dat: the rejects file would overwrite the database"},
+      {{"--database", Data(), "--output", Elm(), "--names-from", "a-file", "--rejects", "a-file"},
+       64, "vantrel: " + d + "/a-file: the rejects file would overwrite the names file"},
       {{"--database", Data(), "--output", Elm(), "--names-from", "none.txt"}, 66,
        "vantrel: " + d + "/none.txt: cannot read the names: No such file or directory"},
   };
@@ -316,6 +320,8 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
     EXPECT_NE(lines[1].find("stopped by the error above"), std::string::npos);
     EXPECT_EQ(Files(Elm()), std::vector<std::string>{});
   }
+  EXPECT_EQ(ReadBytes(Data()), DatabaseBytes(FiveRecords()));
+  EXPECT_EQ(ReadBytes(dir_.path() + "/a-file"), "x");
 }
 
 TEST_F(ConvertRunTest, MkdirMakesTheFolderAndItsParents) {
