@@ -370,7 +370,11 @@ class Run {
                  kExitCannotCreate};
     }
     if (!options_.make_output) {
-      throw Stop{dir + ": no such folder (--mkdir creates it)", kExitCannotCreate};
+      // --mkdir goes only with --output: a folder of the settings file that
+      // has gone is the set-up's to mend.
+      throw Stop{dir + (options_.output ? ": no such folder (--mkdir creates it)"
+                                        : ": no such folder (the ELM folder of the settings file)"),
+                 kExitCannotCreate};
     }
     if (options_.dry_run) {
       output_missing_ = true;  // a dry run makes nothing, not even this

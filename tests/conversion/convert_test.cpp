@@ -260,6 +260,12 @@ TEST_F(ConvertRunTest, FoldersComeFromTheSettingsFileWhenNotGiven) {
   result = Convert({"--records", "2"}, true);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"4.elm"}));
+  // An ELM folder that has gone.
+  WriteBytes(C() + "/Quimbel.ini", "c:\\data\r\nc:\\gone\r\n");
+  result = Convert({}, true);
+  EXPECT_EQ(result.status, 73);
+  EXPECT_EQ(Lines(result.err)[0],
+            "vantrel: " + C() + "/gone: no such folder (the ELM folder of the settings file)");
   // A drive that is no longer there.
   WriteBytes(C() + "/Quimbel.ini", "d:\\data\r\nc:\\elm\r\n");
   result = Convert({}, true);
