@@ -4,6 +4,8 @@
 #include "conversion/record_pipeline.h"
 
 #include <array>
+#include <cassert>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "conversion/elements.h"
 #include "conversion/elm_line.h"
 #include "shell/program.h"
+#include "shell/program_end.h"
 #include "shell/signals.h"
 #include "textconv/arithmetic.h"
 #include "textconv/date_time.h"
@@ -81,17 +84,26 @@ class RecordReader {
       // not one per pass.
       if (reader_waits_space_ && count_ <= kAhead / 2) space_.notify_one();
     }
-    while (count_ == 0) {
+    // The reader wakes the writer for a batch or for the last pass; a
+    // reader held up by a slow source (a pipe, a network) leaves the passes
+    // it has ready waiting no longer than a moment.
+    if (count_ == 0) {
       writer_waits_ = true;
-      ready_.wait(lock);
+      for (;;) {
+        const bool batch = ready_.wait_for(
+            lock, kReadyPatience, [this] { return count_ >= kAhead / 2 || final_; });
+        if (batch || count_ > 0) break;
+      }
       writer_waits_ = false;
     }
+    assert(count_ > 0);  // the last pass is never asked past
     ++taken_;
     return ring_[head_ % kAhead];
   }
 
  private:
   static constexpr std::size_t kAhead = 256;
+  static constexpr std::chrono::milliseconds kReadyPatience{50};
 
   // The record loop's reading half: the same tests in the same order.
   void Run() {
@@ -189,6 +201,7 @@ class RecordReader {
   void Publish(bool final_pass) {
     std::lock_guard lock(mutex_);
     ++count_;
+    final_ = final_ || final_pass;
     if (writer_waits_ && (final_pass || count_ >= kAhead / 2)) ready_.notify_one();
   }
 
@@ -203,6 +216,7 @@ class RecordReader {
   std::size_t count_ = 0;  // published passes from head_ on
   std::size_t taken_ = 0;  // 1 while the writer holds ring_[head_]
   bool cancelled_ = false;
+  bool final_ = false;  // the pass that ends the run is published
   bool reader_waits_space_ = false;  // the ring is full
   bool writer_waits_ = false;        // the ring is empty
   std::thread thread_;  // last: starts once everything above is ready
@@ -291,6 +305,14 @@ RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptio
       outcome.end = RunEnd::kFailure;
       outcome.failure = std::move(failure);
       outcome.failed_at = FailedAt::kWrite;
+    } catch (const ProgramEnd& end) {
+      // A read that a termination signal cut short (a pipe that sends
+      // nothing) ends the run as the signal does between two files: what
+      // was written is counted and the reporter is told.
+      const int signal_number = PendingTerminationSignal();
+      if (signal_number == 0 || end.status != 128 + signal_number) throw;
+      outcome.end = RunEnd::kSignal;
+      outcome.signal = signal_number;
     }
   }  // the reader has stopped before anything else is shown
   reporter.Ended(outcome);

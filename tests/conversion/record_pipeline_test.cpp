@@ -14,6 +14,7 @@
 
 #include "conversion/conversion_harness.h"
 #include "conversion/database.h"
+#include "shell/program_end.h"
 #include "shell/signals.h"
 
 namespace {
@@ -324,6 +325,38 @@ TEST(RecordPipeline, ADryRunBuildsAndCountsEveryLineAndWritesNothing) {
                 fixture.faulty().Calls(FsCall::kOpenToRewrite),
             0);
   EXPECT_EQ(fixture.faulty().Calls(FsCall::kWrite) + fixture.faulty().Calls(FsCall::kWriteAt), 0);
+}
+
+// A read that a termination signal cut short (a pipe that sends nothing)
+// ends the run as the signal does between two files: with the counts of
+// what was written, and the reporter told.
+TEST(RecordPipeline, AReadCutShortByASignalEndsTheRunWithItsCounts) {
+  ConversionRun fixture;
+  fixture.PutDatabase(DatabaseBytes(FiveRecords()));
+  RecordingReporter reporter;
+  PipelineOptions options = Range(1, 5);
+  int seen = 0;
+  // On the reader's thread, where the read would give up.
+  options.select = [&seen](const AsteroidRecord&) {
+    if (++seen == 3) {
+      SimulateTerminationSignal(SIGTERM);
+      throw ProgramEnd{128 + SIGTERM};
+    }
+    return true;
+  };
+  const PipelineRun result = RunRecords(fixture, options, reporter);
+  SimulateTerminationSignal(0);
+  EXPECT_EQ(result.outcome.end, RunEnd::kSignal);
+  EXPECT_EQ(result.outcome.signal, SIGTERM);
+  // The writer may see the signal after the first file or take the second
+  // first; either way the counts are those of the files there.
+  const std::vector<std::string> files = fixture.ElmFiles();
+  ASSERT_GE(files.size(), 1u);
+  ASSERT_LE(files.size(), 2u);
+  EXPECT_EQ(files[0], "1.elm");
+  const auto written = static_cast<std::int64_t>(files.size());
+  EXPECT_EQ(result.outcome.counts, (RunCounts{.records = written, .written = written}));
+  EXPECT_EQ(reporter.ended, 1);
 }
 
 }  // namespace

@@ -254,4 +254,26 @@ for signal in INT TERM HUP; do
   python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); assert d["interrupted"] and d["signal"] == sys.argv[2], d' \
     "$dir/out" "SIG$signal" || fail "JSON: $(cat "$dir/out")"
 done
+# ---- a signal while standard input sends nothing ----------------------------
+# The records that came are written, then the pipe stays open and silent:
+# SIGINT ends the run there, its summary counting the files written.
+case="SIGINT on a silent pipe"
+new_dir stalled
+mkfifo "$dir/feed"
+(cd "$dir" && exec env -i PATH=/usr/bin:/bin "$program" convert --database - --output elm \
+  <"$dir/feed" >"$dir/out" 2>"$dir/err") &
+pid=$!
+exec 3>"$dir/feed"
+head -n 5000 "$tmp/many.dat" >&3
+deadline=$((SECONDS + 60))
+until (($(ls "$dir/elm" | wc -l) >= 3900)) || ((SECONDS > deadline)); do sleep 0.05; done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+exec 3>&-
+[[ $status == 130 ]] || fail "status $status: $(cat "$dir/err")"
+written=$(ls "$dir/elm" | wc -l)
+((written >= 3900)) || fail "only $written files of the records that came"
+[[ $(one_line "$dir/err") == "vantrel: $written written, 0 skipped by filter, 0 rejected, 0 pruned; $written records in "*"; interrupted by SIGINT" ]] ||
+  fail "summary with $written files: $(cat "$dir/err")"
 echo "PASS"
