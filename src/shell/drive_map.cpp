@@ -43,6 +43,10 @@ DriveMap DriveMap::FromVariables(const std::map<std::string, std::string>& varia
     if (found == variables.end() || found->second.empty()) continue;
     map.roots_[i] = WithoutTrailingSlash(found->second);
   }
+  auto home = variables.find("HOME");
+  if (home != variables.end() && !home->second.empty()) {
+    map.home_ = WithoutTrailingSlash(home->second);
+  }
   return map;
 }
 

@@ -33,8 +33,12 @@ class DriveMap {
   // or on Windows, whose drive C is closed to users at its root, a file in
   // the user's own application data.
   const std::string& SettingsFile() const { return settings_file_; }
+  // HOME without a trailing slash, for names that start with "~"; empty
+  // when it is unset or empty (and where the map was not made from it).
+  const std::string& Home() const { return home_; }
 
  private:
   std::array<std::string, 26> roots_;
+  std::string home_;
   std::string settings_file_ = std::string(kSettingsAtDriveC);
 };

@@ -65,7 +65,7 @@ std::string Files::LookUpFile(std::string_view name) {
 }
 
 void Files::SelectDrive(std::string_view text) {
-  if (text.empty() || text.front() == '/') return;
+  if (text.empty() || text.front() == '/' || IsHomeName(text)) return;
   if (!IsAsciiLetter(text.front())) Raise(ErrorCode::kIllegalFunctionCall);
   char letter = UpperAscii(text.front());
   if (!Drives().HasDrive(letter)) Raise(ErrorCode::kDeviceUnavailable);

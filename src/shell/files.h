@@ -52,7 +52,8 @@ class Files {
 
   // Names as NameResolver::Resolve takes them: "c:data\a" and "c:\data\a"
   // are one file; ".." stops at the root; a name starting with '/' is a
-  // host path as it stands. Every operation on a name raises 68 for a
+  // host path as it stands, "~/" the home folder. Every operation on a
+  // name raises 68 for a
   // letter that names no drive and 64 for a name with a NUL byte; 71 where
   // it needs the drive's directory and it is missing.
 
@@ -60,8 +61,8 @@ class Files {
   // `name` (wildcards in its last part), in byte order; "" when none matches
   // or the directory does not exist. Raises 68, 71, 64.
   std::string LookUpFile(std::string_view name);
-  // Empty text does nothing; a text starting with '/' (a host path) keeps
-  // the current drive; otherwise its first character, upper-cased, becomes
+  // Empty text does nothing; a text starting with '/' or "~/" (a host path)
+  // keeps the current drive; otherwise its first character, upper-cased, becomes
   // the current drive. Raises 5 when that is not a letter A-Z, 68 when the
   // letter names no drive. The drive's directory is not touched: a drive
   // whose directory is missing is accepted here and raises 71 at first use.

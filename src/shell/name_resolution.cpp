@@ -53,6 +53,10 @@ bool HasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
+bool IsHomeName(std::string_view name) {
+  return !name.empty() && name.front() == '~' && (name.size() == 1 || IsSeparator(name[1]));
+}
+
 std::string JoinedPath(std::string_view dir, std::string_view leaf) {
   std::string path(dir);
   if (path.empty() || path.back() != '/') path += '/';
@@ -62,6 +66,12 @@ std::string JoinedPath(std::string_view dir, std::string_view leaf) {
 
 ResolvedName NameResolver::Resolve(std::string_view name, char current_drive) {
   if (name.find('\0') != std::string_view::npos) Raise(ErrorCode::kBadFileName);
+  if (IsHomeName(name)) {
+    if (drives_.Home().empty() || drives_.Home().front() != '/') {
+      Raise(ErrorCode::kPathNotFound, std::string(name));
+    }
+    return Resolve(drives_.Home() + "/" + std::string(name.substr(1)), current_drive);
+  }
   ResolvedName resolved;
   std::string_view rest = name;
   if (!rest.empty() && rest.front() == '/') {

@@ -21,6 +21,10 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
 bool HasWildcard(std::string_view name);
 
+// "~" alone or followed by a separator: a name in the home folder, taken as
+// the host path there ("~/astro" is $HOME/astro).
+bool IsHomeName(std::string_view name);
+
 // A name taken apart: its directory on the host and its last part.
 struct ResolvedName {
   std::string dir;         // host directory, as written until FindDirectory
@@ -41,8 +45,10 @@ class NameResolver {
 
   // "X:rest" lies on drive X, anything else on `current_drive`; '\' and
   // '/' both separate; every drive's current directory is its root; a
-  // name starting with '/' is a host path as it stands. Raises 68 for a
-  // letter that names no drive, 64 for a name with a NUL byte. The
+  // name starting with '/' is a host path as it stands, and one starting
+  // with "~/" the host path in the home folder. Raises 68 for a letter that
+  // names no drive, 76 for "~" without a home folder, 64 for a name with a
+  // NUL byte. The
   // directory part is not looked at: it is the name as written, or the
   // host directory found for it earlier in the run.
   ResolvedName Resolve(std::string_view name, char current_drive);

@@ -45,14 +45,27 @@ void ReadSettings(Program& program) {
   ResumePoint(program, [&] { files.CloseSlot(kSetUpSlot); });
 }
 
+// A folder is a drive's ("c:\astro", "data"), a host path ("/srv/astro",
+// "~/astro") or empty (the current drive's root). Anything else ("\astro",
+// "./astro") names no folder the program can find: it gets the "NO SUCH
+// PATH" block and the question again, where selecting its drive would stop
+// the program.
+void SelectFolderDrive(Files& files, const std::string& dir) {
+  const bool names_a_folder = dir.empty() || dir.front() == '/' || IsHomeName(dir) ||
+                              (dir.front() >= 'a' && dir.front() <= 'z') ||
+                              (dir.front() >= 'A' && dir.front() <= 'Z');
+  if (!names_a_folder) Raise(ErrorCode::kPathNotFound, dir);
+  files.SelectDrive(dir);
+}
+
 // Selects the directory's drive, then creates and deletes the probe file in
 // it. False when the handler reported a fault (PathFault). The probe is a
 // new file of its own: a file of that name already there (a user's
-// test.tmp) is never opened, another free name is taken instead.
+// test.temp) is never opened, another free name is taken instead.
 bool ProbeDirectory(Program& program, const std::string& dir, std::string_view probe_name) {
   Files& files = program.files;
   program.PathFault = 0;
-  ResumePoint(program, [&] { files.SelectDrive(dir); });
+  ResumePoint(program, [&] { SelectFolderDrive(files, dir); });
   if (program.PathFault == 1) return false;
 
   // The name is joined inside the step: a stored directory too long for a
@@ -67,6 +80,19 @@ bool ProbeDirectory(Program& program, const std::string& dir, std::string_view p
   ResumePoint(program, [&] { files.CloseSlot(kSetUpSlot); });
   ResumePoint(program, [&] { files.DeleteFile(probe); });
   return true;
+}
+
+// The database's folder is only read: it must be there and readable, not
+// writable (a folder of someone else's holding a readable ASTORB.DAT will
+// do). False when the handler reported a fault (PathFault).
+bool CheckDatabaseFolder(Program& program, const std::string& dir) {
+  Files& files = program.files;
+  program.PathFault = 0;
+  ResumePoint(program, [&] { SelectFolderDrive(files, dir); });
+  if (program.PathFault == 1) return false;
+  program.PathFault = 0;
+  ResumePoint(program, [&] { files.CheckDirectory(dir); });
+  return program.PathFault == 0;
 }
 
 // A lookup that fails (no such drive) shows its block and then counts as a
@@ -89,7 +115,7 @@ void AskAstorbDir(Program& program) {
       program.AstorbDir = console.LineInput("New Path of Astorb.Date File  ", true);
     }
     console.PrintLine();
-    if (!ProbeDirectory(program, program.AstorbDir, "test.tmp")) continue;
+    if (!CheckDatabaseFolder(program, program.AstorbDir)) continue;
     if (!DatabaseIsThere(program)) {
       console.PrintLine();
       console.PrintLine("No Astorb.Dat File found ");

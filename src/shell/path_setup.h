@@ -1,5 +1,6 @@
 // Directory set-up: confirm or change AstorbDir and ElmDir, prove each usable
-// with a probe file, and keep both in the two-line settings file on drive C.
+// (the database's folder there and readable, the ELM folder taking a probe
+// file), and keep both in the two-line settings file on drive C.
 #pragma once
 
 #include <string_view>
@@ -8,7 +9,7 @@
 
 // The settings file: AstorbDir and ElmDir, one per line (CR LF), as typed.
 inline constexpr std::string_view kSettingsFile = "c:\\Quimbel.ini";
-// Used for the settings file and the probe files; nothing else is open then.
+// Used for the settings file and the probe file; nothing else is open then.
 inline constexpr int kSetUpSlot = 2;
 
 // Makes the DirectoryHandler active and returns only when both directories

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Directories that cannot be written: the probes and the settings file take
-# the paths their failures call for. A read-only file system (70): the stop,
-# with nothing rewritten. Access refused (75) and a directory that is not
-# there (76): "NO SUCH PATH" and the question again; for the settings file
-# the stop after it. A directory in a probe's place is left alone. During a block
-# run, a directory or a FIFO where an ELM file goes stops the run.
+# Directories that cannot be written: the ELM folder's probe and the
+# settings file take the paths their failures call for. A read-only file
+# system (70): the stop, with nothing rewritten; the database's folder is
+# only read, so a read-only one will do. Access refused (75) and a directory
+# that is not there (76): "NO SUCH PATH" and the question again; for the
+# settings file the stop after it. A directory in a probe's place is left
+# alone. During a block run, a directory or a FIFO where an ELM file goes
+# stops the run.
 # Read-only mounts need root; access refused needs root to drop to an
 # unprivileged user (root itself is never refused). Cases whose condition
 # cannot be made print SKIP; the script then exits 77 unless a case failed.
@@ -96,17 +98,18 @@ if read_only e; then
   no_probe_left
 fi
 
-# The database drive read-only: its probe fails the same way.
+# The database drive read-only: its folder is only read, so it will do.
 new_case readonly_database
 if read_only d; then
   run $'\n\n'"$leave"
-  expect_stop
-  expect_err "vantrel: Permission denied (error 70)"
-  if shows "Path where Elm files to go"; then fail "the ELM question came after the failed probe"; fi
+  [[ $status == 0 ]] || fail "exit status $status"
+  expect_err
+  shows "Produce a Single ELM File...(S)" || fail "the menu never came"
   expect_settings 'd:\r\ne:\r\n'
+  no_probe_left
 fi
 
-# Drive C read-only: both probes pass, writing the settings file fails: the
+# Drive C read-only: both folders pass, writing the settings file fails: the
 # stop, the file as it was, no probe and no temporary file anywhere.
 new_case readonly_settings
 if read_only c; then
@@ -182,6 +185,26 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && as_nobody true &&
   shows "Produce a Single ELM File...(S)" || fail "the menu never came"
   expect_settings 'd:\r\ne:\\mine\r\n'
   chmod 0755 "$dir/e"
+else
+  skipped+=("$case: cannot run the program as an unprivileged user (needs root, setpriv and a build the user can reach)")
+fi
+
+# The database in a folder of another user's (root's), readable but not
+# writable by the unprivileged user who runs the program: accepted.
+new_case database_of_another_user
+if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && as_nobody true &&
+  as_nobody test -x "$program"; then
+  mkdir "$dir/e/mine"
+  printf 'd:\r\ne:\\mine\r\n' >"$dir/c/Quimbel.ini"
+  chown -R 65534:65534 "$dir/c" "$dir/e/mine" "$dir/home"
+  chmod 0755 "$dir/d"
+  chmod 0644 "$dir/d/astorb.dat"
+  run $'\n\n'"$leave" setpriv --reuid=65534 --regid=65534 --clear-groups
+  [[ $status == 0 ]] || fail "exit status $status"
+  expect_err
+  if shows "NO SUCH PATH"; then fail "NO SUCH PATH for a folder that can be read"; fi
+  shows "Produce a Single ELM File...(S)" || fail "the menu never came"
+  [[ $(ls -A "$dir/d") == astorb.dat ]] || fail "the database folder holds: $(ls -A "$dir/d")"
 else
   skipped+=("$case: cannot run the program as an unprivileged user (needs root, setpriv and a build the user can reach)")
 fi

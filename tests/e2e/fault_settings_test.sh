@@ -61,14 +61,16 @@ no_probe_left() {
 leave=$'*\n*\n'
 
 # --- Binary bytes (NUL, 0xFF, controls, an escape sequence). Kept, the
-# first directory does not start with a letter: the stop; the file stays.
+# directories name no folder (neither starts with a letter): "NO SUCH
+# PATH" and the question again, for each; the file stays until set-up ends.
 # Changed at both questions, set-up goes on and rewrites the file clean.
 new_case binary_kept
 printf '\x00\xff\x01,\x80\r\n\x1b[31m\x07\r\n' >"$settings"
-cp "$settings" "$dir/before"
-run $'\n'"$leave"
-expect_stop "vantrel: Illegal function call (error 5)"
-cmp -s "$settings" "$dir/before" || fail "the settings file changed after the stop"
+run $'\nc:\\data\n\nc:\\elm\n'"$leave"
+expect_status 0 "vantrel: Path not found (error 76)" "vantrel: Path not found (error 76)"
+[[ $(grep -acF "NO SUCH PATH" "$out") == 2 ]] || fail "NO SUCH PATH shown $(grep -acF "NO SUCH PATH" "$out") times"
+reached_menu
+expect_settings 'c:\\data\r\nc:\\elm\r\n'
 
 new_case binary_changed
 printf '\x00\xff\x01,\x80\r\n\x1b[31m\x07\r\n' >"$settings"
@@ -88,10 +90,10 @@ shows "NO SUCH DRIVE" || fail "no NO SUCH DRIVE for drive A"
 reached_menu
 expect_settings 'c:\\data\r\nc:\\elm\r\n'
 
-# On drive C, the probe's name is longer than any text can be: a failure
-# the DirectoryHandler has no message for, so the stop.
+# On drive C, the ELM probe's name is longer than any text can be: a
+# failure the DirectoryHandler has no message for, so the stop.
 new_case long_line_on_c
-{ printf 'c:\\'; head -c 102400 /dev/zero | tr '\0' 'a'; printf '\r\nc:\\elm\r\n'; } >"$settings"
+{ printf 'c:\\data\r\nc:\\'; head -c 102400 /dev/zero | tr '\0' 'a'; printf '\r\n'; } >"$settings"
 cp "$settings" "$dir/before"
 run $'\n\n'"$leave"
 expect_stop "vantrel: Illegal function call (error 5)"

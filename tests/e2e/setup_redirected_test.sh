@@ -110,13 +110,13 @@ run '\ny\ndata\ny\nc:\n'
 check 1 "vantrel: File not found (error 53): $root/c/data/astorb.dat"
 settings_are 'data\r\nc:\r\n'
 
-# A path that starts with a backslash has no drive letter to select: the
-# code's message and the stop.
-new_case stop
+# A path that starts with a backslash names no folder (no drive letter, no
+# host path): "NO SUCH PATH" and the question again, then a folder that is.
+new_case no_folder
 cp "$demo_db" "$root/c/astorb.dat"
-run '\ny\n\\data\n'
-check 1 "vantrel: Illegal function call (error 5)"
-settings_missing
+run '\ny\n\\data\nc:\n\n*\n*\n'
+check 0 "vantrel: Path not found (error 76)"
+settings_are 'c:\r\nc:\r\n'
 
 # An empty settings file: deleted, then the read from the closed slot stops.
 new_case empty_settings

@@ -103,19 +103,20 @@ ends_with 0
 [[ ! -e $dir/c/Quimbel.ini ]] || fail "a break before the end of set-up wrote Quimbel.ini"
 
 # --- The stop report and its closing key prompt -------------------------------
+# An empty settings file: deleted, then the read from the closed slot stops.
+mkdir -p "$tmp/stop/c"
+: >"$tmp/stop/c/Quimbel.ini"
 start stop
 screen_is intro
-press_intro_key || { fail "the intro's key wait did not end"; exit 1; }
-tmux_send_keys y Enter
-tmux_wait_for_text "New Path of Astorb.Date File  ?" || exit 1
-tmux_send_text '\data'
-tmux_send_keys Enter
+press_intro_key "STOP in line 0" || { fail "the intro's key wait did not end"; exit 1; }
 screen_is stop
-cursor_is "21 34"
+cursor_is "10 34"
 ends_with 1
 
 # --- Answers from a file, the screen on the terminal: no closing key prompt --
-start stop_redirected_input '\ny\n\\data\n'
+mkdir -p "$tmp/stop_redirected_input/c"
+: >"$tmp/stop_redirected_input/c/Quimbel.ini"
+start stop_redirected_input '\n'
 tmux_wait_for_status || fail "the program waited although its input is a file"
 screen_is stop_redirected_input
 status_and_modes 1

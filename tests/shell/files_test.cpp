@@ -917,3 +917,38 @@ TEST_F(FilesTest, RefusedAccessRaises75) {
   }
   EXPECT_EQ(dir().ReadFile("c/locked/readonly.elm"), "old\r\n");
 }
+
+// "~" and "~/..." are host paths in the home folder; without a home folder
+// they name no folder (76). Any other '~' is a name like any other.
+TEST(FilesHome, NamesInTheHomeFolder) {
+  TempDrive drives({{"VANTREL_DRIVE_C", "c"}, {"VANTREL_DRIVE_D", "d"}, {"HOME", "home"}});
+  drives.Dir().WriteFile("home/Astro/ASTORB.DAT", "x");
+  drives.Dir().WriteFile("c/~data/x", "y");
+  HostFileSystem host;
+  Files files(host, drives.Drives());
+  files.SelectDrive("d:");
+  const std::string home = drives.Dir().HostPath("home");
+  struct Row {
+    const char* name;
+    std::string expected;
+  } rows[] = {
+      {"~", home},
+      {"~/astro/astorb.dat", home + "/Astro/ASTORB.DAT"},
+      {"~\\astro\\astorb.dat", home + "/Astro/ASTORB.DAT"},
+      {"~/astro/../astro/new.elm", home + "/Astro/new.elm"},
+      {"c:~data\\x", drives.Dir().HostPath("c/~data/x")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(files.HostPath(row.name), row.expected);
+  }
+  EXPECT_EQ(files.LookUpFile("~/astro/astorb.dat"), "ASTORB.DAT");
+  files.SelectDrive("~/astro");
+  EXPECT_EQ(files.CurrentDrive(), 'D');
+  EXPECT_RAISES(files.SelectDrive("~data"), 5);
+
+  TempDrive homeless;
+  Files without(host, homeless.Drives());
+  EXPECT_RAISES(without.HostPath("~/astro"), 76);
+  EXPECT_RAISES(without.CheckDirectory("~"), 76);
+}

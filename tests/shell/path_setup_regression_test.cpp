@@ -47,20 +47,23 @@ Outcome RunPathSetup(TempDrive& drives, std::string_view keys) {
   return outcome;
 }
 
-// A directory in the settings file so long that joining "\test.tmp" (or
-// "\test.temp") to it passes the longest text (32767 characters): the join
-// is part of the probe, so its ErrorCode 5 goes to the DirectoryHandler,
-// which stops the program (status 0, "STOP"), as it does for every code it
-// has no message of its own for.
+// A directory in the settings file so long that joining "\test.temp" to it
+// passes the longest text (32767 characters): the join is part of the
+// probe, so its ErrorCode 5 goes to the DirectoryHandler, which stops the
+// program (status 1, "STOP"), as it does for every code it has no message
+// of its own for. The database's folder takes no probe: a name that long
+// names no folder, the "NO SUCH PATH" block and the question again.
 TEST(PathSetupRegression, AProbePathTooLongForATextStopsThroughTheHandler) {
   const std::string long_dir = "c:\\" + std::string(32760, 'a');
   struct Row {
     const char* name;
     std::string settings;
+    const char* keys;
+    bool stops;
   };
   const Row rows[] = {
-      {"database directory", long_dir + "\r\nc:\\elm\r\n"},
-      {"ELM directory", "c:\\data\r\n" + long_dir + "\r\n"},
+      {"database directory", long_dir + "\r\nc:\\elm\r\n", "<Enter>c:\\data<Enter><Enter>", false},
+      {"ELM directory", "c:\\data\r\n" + long_dir + "\r\n", "<Enter><Enter>", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -68,8 +71,14 @@ TEST(PathSetupRegression, AProbePathTooLongForATextStopsThroughTheHandler) {
     drives.Dir().WriteFile("c/Quimbel.ini", row.settings);
     drives.Dir().WriteFile("c/data/astorb.dat", "");
     drives.Dir().MakeDirectory("c/elm");
-    const Outcome outcome = RunPathSetup(drives, "<Enter><Enter>");
+    const Outcome outcome = RunPathSetup(drives, row.keys);
     EXPECT_EQ(outcome.escaped, std::nullopt) << "ErrorCode escaped the DirectoryHandler";
+    if (!row.stops) {
+      EXPECT_EQ(outcome.status, std::nullopt);
+      EXPECT_NE(outcome.transcript.find("NO SUCH PATH"), std::string::npos);
+      EXPECT_EQ(drives.Dir().ReadFile("c/Quimbel.ini"), "c:\\data\r\nc:\\elm\r\n");
+      continue;
+    }
     EXPECT_EQ(outcome.status, 1);
     // The handler's stop, with the code's message before it; not fatal.
     EXPECT_NE(outcome.transcript.find(

@@ -3,6 +3,9 @@
 // failure branch that comes back through the DirectoryHandler.
 #include "shell/path_setup.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,6 +51,7 @@ class PathSetupTest : public ::testing::Test {
 
   fs::path C() const { return fs::path(temp_.Path()) / "c"; }
   fs::path D() const { return fs::path(temp_.Path()) / "d"; }
+  fs::path Home() const { return fs::path(temp_.Path()) / "home"; }
   void Put(const fs::path& file, std::string_view content = "") {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
@@ -66,7 +70,8 @@ class PathSetupTest : public ::testing::Test {
   Run SetUp(std::string_view keys, int rows = 25) {
     ScriptedConsole screen(keys, ScriptedOptions{.rows = rows, .console = false});
     Files files(host_, DriveMap::FromVariables({{"VANTREL_DRIVE_C", C().string()},
-                                                {"VANTREL_DRIVE_D", D().string()}}));
+                                                {"VANTREL_DRIVE_D", D().string()},
+                                                {"HOME", Home().string()}}));
     FakeClock clock;
     CountrySettings country;
     Program program{.console = screen.console(), .files = files, .clock = clock,
@@ -318,18 +323,35 @@ TEST_F(PathSetupTest, EmptySettingsFileIsDeletedAndStops) {
       << run.screen;
 }
 
-TEST_F(PathSetupTest, PathThatDoesNotStartWithALetterStops) {
+// A folder is a drive's, a host path ('/' or "~/") or empty: any other
+// answer names no folder and gets the "NO SUCH PATH" block and the
+// question again, where selecting its drive would stop the program.
+TEST_F(PathSetupTest, PathThatNamesNoFolderAsksAgain) {
   Put(C() / "astorb.dat");
-  for (const char* path : {"\\data", ".\\data", "1:"}) {
+  for (const char* path : {"\\data", ".\\data", "1:", "~data"}) {
     SCOPED_TRACE(path);
-    const Run run = SetUp("y<Enter>" + std::string(path) + "<Enter>");
-    EXPECT_EQ(run.status, 1);
-    const std::string tail = "New Path of Astorb.Date File  ? " + std::string(path) +
-                             "\r\n\r\nIllegal function call\r\n\r\n\r\n"
-                             "STOP in line 0 of module BRONKIV  at address ";
-    EXPECT_NE(run.transcript.find(tail), std::string::npos) << run.transcript;
-    EXPECT_FALSE(fs::exists(C() / "Quimbel.ini"));
+    fs::remove(C() / "Quimbel.ini");
+    const Run run = SetUp("y<Enter>" + std::string(path) + "<Enter>c:<Enter><Enter>");
+    EXPECT_EQ(run.status, std::nullopt);
+    const std::string expected = "New Path of Astorb.Date File  ? " + std::string(path) +
+                                 "\r\n\r\n" + kLong + "\r\n\r\nNO SUCH PATH\r\n\r\n" + kLong +
+                                 "\r\n\r\nNew Path of Astorb.Date File  ? c:\r\n";
+    EXPECT_NE(run.transcript.find(expected), std::string::npos) << run.transcript;
+    EXPECT_EQ(Settings(), "c:\r\nc:\r\n");
   }
+}
+
+// "~/" is the home folder, as a host path: the current drive stays, and
+// the folder is stored as typed.
+TEST_F(PathSetupTest, AFolderInTheHomeFolder) {
+  Put(Home() / "astro" / "astorb.dat");
+  fs::create_directories(Home() / "elm");
+  const Run run = SetUp("y<Enter>~/astro<Enter>y<Enter>~\\elm<Enter>");
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_NE(run.screen.find("Path where Elm files to go"), std::string::npos);
+  EXPECT_EQ(Settings(), "~/astro\r\n~\\elm\r\n");
+  EXPECT_EQ(run.drive, 'C');
+  EXPECT_EQ(fs::directory_iterator(Home() / "elm"), fs::directory_iterator());
 }
 
 TEST_F(PathSetupTest, QuotedPathWithACommaIsSavedAndSplitNextRun) {
@@ -356,6 +378,53 @@ TEST_F(PathSetupTest, HostAbsolutePathKeepsTheCurrentDrive) {
   const Run run = SetUp("y<Enter>" + host + "<Enter><Enter>");
   EXPECT_EQ(run.status, std::nullopt);
   EXPECT_EQ(Settings(), host + "\r\nc:\r\n");
+}
+
+// The database's folder is only read: a folder the user cannot write, such
+// as one of another user's holding a readable ASTORB.DAT, is accepted; one
+// the user cannot read gets "NO SUCH PATH". Root passes every permission
+// check, so set-up runs as an ordinary user in a child process.
+TEST_F(PathSetupTest, TheDatabaseFolderNeedsOnlyToBeReadable) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root, to run set-up as another, ordinary user";
+  struct Row {
+    const char* what;
+    fs::perms folder;
+    bool accepted;
+  } rows[] = {
+      {"readable, not writable", fs::perms(0555), true},
+      {"not readable", fs::perms(0311), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(C());
+    Put(C() / "data" / "astorb.dat", "x");
+    Put(C() / "astorb.dat", "x");  // for the answer after "NO SUCH PATH"
+    fs::create_directories(C() / "elm");
+    Put(C() / "Quimbel.ini", "c:\\data\r\nc:\\elm\r\n");
+    fs::permissions(temp_.Path(), fs::perms(0755));
+    fs::permissions(C(), fs::perms(0777));
+    fs::permissions(C() / "elm", fs::perms(0777));
+    fs::permissions(C() / "Quimbel.ini", fs::perms(0666));
+    fs::permissions(C() / "data" / "astorb.dat", fs::perms(0444));
+    fs::permissions(C() / "data", row.folder);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+        ::_exit(3);
+      }
+      const Run run = SetUp("<Enter>c:<Enter><Enter>");
+      const bool no_such_path = run.transcript.find("NO SUCH PATH") != std::string::npos;
+      ::_exit(run.status ? 2 : no_such_path ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "cannot become an ordinary user";
+    // 0: accepted at once; 1: "NO SUCH PATH", then the answer "c:".
+    EXPECT_EQ(WEXITSTATUS(status), row.accepted ? 0 : 1);
+    EXPECT_EQ(ReadAll(C() / "data" / "astorb.dat"), "x");
+    fs::permissions(C() / "data", fs::perms(0755));
+  }
 }
 
 }  // namespace
