@@ -138,6 +138,14 @@ std::string AbsolutePath(const std::string& path, const std::string& current_dir
   return current_directory + (current_directory.back() == '/' ? "" : "/") + path;
 }
 
+// A database that cannot be opened or read: malformed (5 with the reader's
+// account, 63 for a record beyond what it can address) or unreadable.
+int ReadFailureStatus(ErrorCode code) {
+  return code == ErrorCode::kIllegalFunctionCall || code == ErrorCode::kBadRecordNumber
+             ? kExitBadData
+             : kExitNoInput;
+}
+
 // The rejects file, written as the records come: a run that stops leaves
 // every line it got to.
 class RejectsFile {
@@ -185,10 +193,7 @@ class ConvertReporter final : public RunReporter {
       : seams_(seams), rejects_(rejects), written_(written), progress_(progress),
         total_(total), started_(started) {}
 
-  void Converting(float r, float file_number) override {
-    last_r_ = r;
-    last_file_number_ = file_number;
-  }
+  void Converting(float, float file_number) override { last_file_number_ = file_number; }
   void Written(float, float file_number) override { written_.AddNumber(file_number); }
   void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
     std::optional<float> number;
@@ -225,7 +230,6 @@ class ConvertReporter final : public RunReporter {
   std::optional<ProgressPrinter>& progress_;
   std::optional<std::uint64_t> total_;
   double started_;
-  float last_r_ = 0;
   float last_file_number_ = 0;
   std::uint64_t done_ = 0, files_ = 0;
   std::uint64_t unnamed_rejects_ = 0;
@@ -415,7 +419,7 @@ class Run {
       database_ = OpenDatabaseAt(files_, folders_.database);
     } catch (const RaisedError& failure) {
       throw Stop{FailureText(DatabaseLabel(), failure, DatabaseLabel()),
-                 StatusForFailure(ConvertStage::kOpen, failure.code)};
+                 ReadFailureStatus(failure.code)};
     }
   }
 
@@ -503,7 +507,7 @@ class Run {
         throw Stop{FailureText(DatabaseLabel() + " (" +
                                    RecordName(outcome.last_record, nullptr) + ")",
                                failure, DatabaseLabel()),
-                   StatusForFailure(ConvertStage::kRead, failure.code)};
+                   ReadFailureStatus(failure.code)};
       case FailedAt::kWrite:
       case FailedAt::kNone:
         break;
@@ -515,7 +519,7 @@ class Run {
     const std::string subject = (named.empty() ? file : std::string(named)) + " (" +
                                 RecordName(outcome.last_record, nullptr) + ")";
     throw Stop{subject + ": " + CodeText(failure.code),
-               StatusForFailure(ConvertStage::kWrite, failure.code)};
+               kExitIoError};
   }
 
   void Prune() {
@@ -606,23 +610,6 @@ class Run {
 };
 
 }  // namespace
-
-int StatusForFailure(ConvertStage stage, ErrorCode code) {
-  switch (stage) {
-    case ConvertStage::kOpen:
-    case ConvertStage::kRead:
-      return code == ErrorCode::kIllegalFunctionCall || code == ErrorCode::kBadRecordNumber
-                 ? kExitBadData
-                 : kExitNoInput;
-    case ConvertStage::kRecord:
-      return kExitBadData;
-    case ConvertStage::kWrite:
-      return kExitIoError;
-    case ConvertStage::kCreateFolder:
-      return kExitCannotCreate;
-  }
-  return kExitSoftware;
-}
 
 std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failure) {
   // The reader names what it found wrong with the line itself.

@@ -52,12 +52,6 @@ int RunConvert(const ConvertOptions& options, ConvertSeams& seams);
 // termination signals are caught so that the run ends between two files.
 int RunConvertOnHost(const ConvertOptions& options, char** envp);
 
-// The status for a failure at each stage: 5 and 63 while reading mean a
-// malformed database (65), any other read failure an unreadable one (66);
-// every failure of the record's content 65; every write failure 74.
-enum class ConvertStage : std::uint8_t { kOpen, kRead, kRecord, kWrite, kCreateFolder };
-int StatusForFailure(ConvertStage stage, ErrorCode code);
-
 // What is wrong with a record that could not be converted, found by taking
 // it through the conversion's steps again: "semimajor axis: 0, which
 // divides by zero (error 11)", "epoch '2O0I0101': Overflow (error 6)".
