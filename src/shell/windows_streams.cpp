@@ -25,6 +25,12 @@ class PipeReader {
     std::thread([this, pipe] { ReadUntilEnd(pipe); }).detach();
   }
 
+  // Everything up to the end of the pipe has been taken.
+  bool Finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ended_ && bytes_.empty() && end_taken_;
+  }
+
   StreamRead Take(bool wait, char* buffer, size_t size, size_t& count) {
     for (;;) {
       {
@@ -36,7 +42,10 @@ class PipeReader {
           if (bytes_.empty() && !ended_) ResetEvent(arrived_);
           return StreamRead::kBytes;
         }
-        if (ended_) return StreamRead::kEnded;
+        if (ended_) {
+          end_taken_ = true;
+          return StreamRead::kEnded;
+        }
       }
       if (!wait) return StreamRead::kNothingYet;
       HANDLE waiting[2] = {arrived_, SignalWakeEvent()};
@@ -67,15 +76,18 @@ class PipeReader {
   std::mutex mutex_;
   std::string bytes_;
   bool ended_ = false;
+  bool end_taken_ = false;
   HANDLE arrived_;  // set while bytes or the end wait to be taken
 };
 
-// One reader per pipe for the rest of the run. Never destroyed: its thread
-// may stay blocked in ReadFile until the process ends.
+// One reader per pipe. Never destroyed: its thread may stay blocked in
+// ReadFile until the process ends. One that has given everything up to the
+// end of its pipe is replaced: the handle may since name another pipe (for
+// the same one, a new reader just finds the end again).
 PipeReader& ReaderFor(HANDLE pipe) {
   static std::map<HANDLE, PipeReader*> readers;
   PipeReader*& reader = readers[pipe];
-  if (reader == nullptr) reader = new PipeReader(pipe);
+  if (reader == nullptr || reader->Finished()) reader = new PipeReader(pipe);
   return *reader;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "shell/errno_names.h"
+
 TEST(ErrorCodeForErrno, Table) {
   struct Row {
     int err;
