@@ -14,6 +14,7 @@
 #include "shell/console_device.h"
 #include "shell/file_system.h"
 #include "shell/files.h"
+#include "shell/host.h"
 #include "shell/program.h"
 #include "shell/program_end.h"
 #include "shell/standard_error_log.h"
@@ -24,6 +25,7 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
+  PrepareStandardStreams();
   const CommandLine command = ParseCommandLine(argc, argv);
   if (command.action == CommandLine::Action::kEnd) {
     WriteStandardError(command.err);

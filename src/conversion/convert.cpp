@@ -133,9 +133,7 @@ std::string RecordName(double r, const RecordBuffer* bytes) {
 }
 
 std::string AbsolutePath(const std::string& path, const std::string& current_directory) {
-  if (path.empty() || path[0] == '/') return path;
-  if (current_directory.empty()) return path;
-  return current_directory + (current_directory.back() == '/' ? "" : "/") + path;
+  return CommandLinePath(path, current_directory);
 }
 
 // A database that cannot be opened or read: malformed (5 with the reader's

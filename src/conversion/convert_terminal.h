@@ -17,3 +17,12 @@ std::string CurrentDirectory();
 
 // All of standard input; false, errno set, on a read error.
 bool ReadAllStandardInput(std::string& text);
+
+// A path given on the command line as the file layer's host path, a
+// relative one taken from `current_directory` ("" leaves it as it is).
+// POSIX: "elm" in /home/me -> "/home/me/elm"; "/srv/elm" stays. Windows: a
+// path from the current folder is rooted at the current drive, with '/'
+// ("elm" in C:\Users\me -> "/Users/me/elm"), so that no drive letter (and
+// no VANTREL_DRIVE_<L>) comes into it; "D:\elm" is drive D's folder, as the
+// interactive program takes it; "\\server\share" -> "//server/share".
+std::string CommandLinePath(const std::string& path, const std::string& current_directory);

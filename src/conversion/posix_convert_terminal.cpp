@@ -32,3 +32,9 @@ bool ReadAllStandardInput(std::string& text) {
     text.append(buffer, static_cast<std::size_t>(got));
   }
 }
+
+std::string CommandLinePath(const std::string& path, const std::string& current_directory) {
+  if (path.empty() || path[0] == '/') return path;
+  if (current_directory.empty()) return path;
+  return current_directory + (current_directory.back() == '/' ? "" : "/") + path;
+}

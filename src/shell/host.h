@@ -16,6 +16,11 @@
 // VANTREL_DRIVE_C makes drive C a folder, whose root then holds it.
 DriveMap HostDrives();
 
+// First thing in main(): on Windows the standard streams carry the
+// program's bytes unchanged (its C library would write each "\n" as CR LF
+// and end input at a Ctrl+Z); nothing to do on POSIX.
+void PrepareStandardStreams();
+
 // The --help text from "Environment:" on: the variables, the files and
 // where the full documentation is.
 std::string_view HostHelp();

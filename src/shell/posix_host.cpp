@@ -5,6 +5,8 @@ extern char** environ;
 
 DriveMap HostDrives() { return DriveMap::FromEnvironment(environ); }
 
+void PrepareStandardStreams() {}
+
 std::string_view HostHelp() {
   return "Environment:\n"
          "  VANTREL_DRIVE_A ... VANTREL_DRIVE_Z\n"

@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/frame.h"
 #include "shell/signals.h"
 #include "shell/windows_code_page.h"
+#include "shell/windows_host.h"
 #include "shell/windows_signals.h"
 
 namespace {
@@ -118,13 +120,6 @@ void RestoreConsoleFromSignal() {
   }
   if (restore_input_cp != 0) SetConsoleCP(restore_input_cp);
   if (restore_output_cp != 0) SetConsoleOutputCP(restore_output_cp);
-}
-
-// Wine's console takes the virtual-terminal mode but draws sequences
-// written through it out of place; its console output API is exact.
-bool RunsUnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 }  // namespace
@@ -320,7 +315,8 @@ WindowsConsoleScreen::WindowsConsoleScreen(HANDLE output) : output_(output), sho
   restore_output = output_;
   SetTerminationRestoreHook(RestoreConsoleFromSignal);
   // Processed output for the beep and the final line break; sequences
-  // where the console takes them.
+  // where the console takes them. Wine's takes the mode but draws them out
+  // of place; its console output API is exact.
   if (have_mode_ && !RunsUnderWine()) {
     sequences_ = SetConsoleMode(output_, original_mode_ | ENABLE_PROCESSED_OUTPUT |
                                              ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
@@ -395,29 +391,41 @@ void WindowsConsoleScreen::DrawWithSequences(const Screen& screen) {
   WriteText(wide.data(), static_cast<DWORD>(wide.size()));
 }
 
-// Whole rows where they changed, in the console's colours as the program
-// found them; control bytes drawn as '?' as on a terminal.
+// The rows from the first that changed to the last, in one call, so that
+// the console never shows half a frame; in the console's colours as the
+// program found them; control bytes drawn as '?' as on a terminal.
 void WindowsConsoleScreen::DrawWithApi(const Screen& screen) {
   const bool same_size = have_frame_ && shown_.Rows() == screen.Rows() &&
                          shown_.Columns() == screen.Columns();
-  std::wstring wide(static_cast<size_t>(screen.Columns()), L' ');
-  bool changed = !same_size;
+  int first = 0;
+  int last = 0;
   for (int row = 1; row <= screen.Rows(); ++row) {
-    const std::string text = screen.RowText(row);
-    if (same_size && shown_.RowText(row) == text) continue;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const auto c = static_cast<std::uint8_t>(text[i]);
-      wide[i] = (c < 0x20 || c == 0x7f) ? L'?' : Utf16FromCp850(c);
-    }
-    const COORD at{origin_.X, static_cast<SHORT>(origin_.Y + row - 1)};
-    DWORD done = 0;
-    WriteConsoleOutputCharacterW(output_, wide.data(), static_cast<DWORD>(text.size()), at, &done);
-    FillConsoleOutputAttribute(output_, attributes_, static_cast<DWORD>(text.size()), at, &done);
-    changed = true;
+    if (same_size && shown_.RowText(row) == screen.RowText(row)) continue;
+    if (first == 0) first = row;
+    last = row;
   }
-  if (!changed && shown_.CursorRow() == screen.CursorRow() &&
+  if (first == 0 && shown_.CursorRow() == screen.CursorRow() &&
       shown_.CursorColumn() == screen.CursorColumn()) {
     return;
+  }
+  if (first != 0) {
+    const int columns = screen.Columns();
+    std::vector<CHAR_INFO> cells(static_cast<size_t>(columns * (last - first + 1)));
+    for (int row = first; row <= last; ++row) {
+      const std::string text = screen.RowText(row);
+      CHAR_INFO* out = cells.data() + static_cast<size_t>((row - first) * columns);
+      for (int column = 0; column < columns; ++column) {
+        const auto c = static_cast<std::uint8_t>(text[static_cast<size_t>(column)]);
+        out[column].Char.UnicodeChar = (c < 0x20 || c == 0x7f) ? L'?' : Utf16FromCp850(c);
+        out[column].Attributes = attributes_;
+      }
+    }
+    SMALL_RECT area{origin_.X, static_cast<SHORT>(origin_.Y + first - 1),
+                    static_cast<SHORT>(origin_.X + columns - 1),
+                    static_cast<SHORT>(origin_.Y + last - 1)};
+    WriteConsoleOutputW(output_, cells.data(),
+                        COORD{static_cast<SHORT>(columns), static_cast<SHORT>(last - first + 1)},
+                        COORD{0, 0}, &area);
   }
   const COORD cursor{static_cast<SHORT>(origin_.X + screen.CursorColumn() - 1),
                      static_cast<SHORT>(origin_.Y + screen.CursorRow() - 1)};

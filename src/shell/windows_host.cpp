@@ -2,7 +2,11 @@
 // application data, the help for both.
 #include "shell/windows_host.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <optional>
@@ -93,6 +97,17 @@ DriveMap HostDrives() {
   return drives;
 }
 
+bool RunsUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+void PrepareStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
 std::string_view HostHelp() {
   return "Environment:\n"
          "  VANTREL_DRIVE_A ... VANTREL_DRIVE_Z\n"
@@ -108,5 +123,5 @@ std::string_view HostHelp() {
          "               when VANTREL_DRIVE_C is set)\n"
          "\n"
          "ASTORB.DAT: https://asteroid.lowell.edu/astorb\n"
-         "Full documentation: vantrel.html beside vantrel.exe\n";
+         "Full documentation: MANUAL.txt beside vantrel.exe\n";
 }

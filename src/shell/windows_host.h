@@ -19,3 +19,7 @@ DriveMap WindowsDriveMap(const std::map<std::string, std::string>& variables,
 // none at the end but after a drive's colon. "D:\astro\" -> "D:/astro",
 // "E:\" -> "E:/", "\\server\share\" -> "//server/share", "/srv/c/" -> "/srv/c".
 std::string DriveRoot(std::string folder);
+
+// Wine's Windows: its console takes the virtual-terminal mode but draws the
+// sequences written through it out of place.
+bool RunsUnderWine();

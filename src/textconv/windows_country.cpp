@@ -26,14 +26,25 @@ std::string StrftimeFromWindowsPicture(std::string_view picture) {
   std::string format;
   for (size_t i = 0; i < picture.size();) {
     const char c = picture[i];
-    if (c == '\'') {  // literal text up to the next quote; '' is one quote
-      size_t end = picture.find('\'', i + 1);
-      if (end == std::string_view::npos) end = picture.size();
-      if (end == i + 1) format += '\'';
-      for (const char literal : picture.substr(i + 1, end - i - 1)) {
-        if (literal != '%') format += literal;
+    if (c == '\'') {
+      // Text in quotes is literal; two quotes are one, inside or out.
+      if (i + 1 < picture.size() && picture[i + 1] == '\'') {
+        format += '\'';
+        i += 2;
+        continue;
       }
-      i = end + 1;
+      for (++i; i < picture.size(); ++i) {
+        if (picture[i] == '\'') {
+          if (i + 1 < picture.size() && picture[i + 1] == '\'') {
+            format += '\'';
+            ++i;
+            continue;
+          }
+          break;
+        }
+        if (picture[i] != '%') format += picture[i];
+      }
+      ++i;  // the closing quote
       continue;
     }
     size_t run = 1;
