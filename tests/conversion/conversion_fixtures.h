@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,26 +15,17 @@
 #include <vector>
 
 #include "conversion/database.h"
+#include "support/temp_drive.h"
 
 namespace conversion_fixtures {
 
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/vantrel-conversion-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = made ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return dir_.Path(); }
+  std::string operator/(const std::string& name) const { return dir_.HostPath(name); }
 
  private:
-  std::string path_;
+  ScopedTempDir dir_;
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {

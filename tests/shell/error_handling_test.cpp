@@ -229,7 +229,7 @@ TEST(Dispatch, HandlersOwnFailureIsFatal) {
   // and names the file it concerns.
   EXPECT_EQ(rig.log.lines,
             (std::vector<std::string>{"vantrel: File not found (error 53): " +
-                                      (rig.drive_c / "Quimbel.ini").string()}));
+                                      rig.drive_c.string() + "/Quimbel.ini"}));
 }
 
 TEST(Dispatch, MakeActiveClearsTheRunningFlag) {

@@ -256,18 +256,25 @@ TEST_F(PathSetupTest, ProbesNeverTouchAFileOfTheirName) {
     const fs::path victim = D() / "victim";
     Put(victim, "the user's own");
     fs::permissions(victim, fs::perms(0640));
+    // What the system keeps of those bits (all of them on Linux; on Windows
+    // only whether the file is read-only).
+    const fs::perms permissions = fs::status(victim).permissions();
     const fs::path entry = C() / row.name;
     const std::string kind = row.kind;
     if (kind == "file") {
       Put(entry, "the user's own");
       fs::permissions(entry, fs::perms(0640));
     } else if (kind == "symlink") {
-      fs::create_symlink(victim, entry);
+      std::error_code unsupported;
+      fs::create_symlink(victim, entry, unsupported);
+      if (unsupported) continue;  // Windows under Wine makes no symbolic links
     } else if (kind == "hardlink") {
       fs::create_hard_link(victim, entry);
     } else {
       fs::create_directories(entry / "inside");
     }
+    // Two names on Linux; MinGW's library counts every file's names as one.
+    const std::uintmax_t links = fs::hard_link_count(victim);
     std::vector<std::string> names_before;
     for (const auto& each : fs::directory_iterator(C())) {
       names_before.push_back(each.path().filename().string());
@@ -285,15 +292,15 @@ TEST_F(PathSetupTest, ProbesNeverTouchAFileOfTheirName) {
     std::sort(names_before.begin(), names_before.end());
     EXPECT_EQ(names_after, names_before);
     EXPECT_EQ(ReadAll(victim), "the user's own");
-    EXPECT_EQ(fs::status(victim).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(victim).permissions(), permissions);
     if (kind == "file") {
       EXPECT_EQ(ReadAll(entry), "the user's own");
-      EXPECT_EQ(fs::status(entry).permissions(), fs::perms(0640));
+      EXPECT_EQ(fs::status(entry).permissions(), permissions);
     } else if (kind == "symlink") {
       EXPECT_TRUE(fs::is_symlink(entry));
       EXPECT_EQ(fs::read_symlink(entry), victim);
     } else if (kind == "hardlink") {
-      EXPECT_EQ(fs::hard_link_count(victim), 2u);
+      EXPECT_EQ(fs::hard_link_count(victim), links);
       EXPECT_EQ(ReadAll(entry), "the user's own");
     } else {
       EXPECT_TRUE(fs::is_directory(entry / "inside"));
@@ -375,6 +382,7 @@ TEST_F(PathSetupTest, QuotedPathWithACommaIsSavedAndSplitNextRun) {
 TEST_F(PathSetupTest, HostAbsolutePathKeepsTheCurrentDrive) {
   Put(D() / "astorb.dat");
   const std::string host = D().string();
+  if (host.front() != '/') GTEST_SKIP() << "host paths start with a drive letter here: " << host;
   const Run run = SetUp("y<Enter>" + host + "<Enter><Enter>");
   EXPECT_EQ(run.status, std::nullopt);
   EXPECT_EQ(Settings(), host + "\r\nc:\r\n");

@@ -178,8 +178,8 @@ TEST_F(StartUpTest, DatabaseMissingAtTheCheckShowsNotFoundAndEndsWithStatusOne) 
   const Run run = Start("<Discard>ky<Enter>data<Enter>y<Enter>c:<Enter>", {});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error_lines,
-            std::vector<std::string>{"vantrel: File not found (error 53): " +
-                                     (C() / "data" / "astorb.dat").string()});
+            std::vector<std::string>{"vantrel: File not found (error 53): " + C().string() +
+                                     "/data/astorb.dat"});
   EXPECT_EQ(run.screen, "\n\n\nAsteroid Database  ASTORB.DAT not Found");
   EXPECT_EQ(run.cursor_row, 6);
   std::ifstream in(C() / "Quimbel.ini", std::ios::binary);

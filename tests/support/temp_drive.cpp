@@ -1,21 +1,53 @@
 #include "temp_drive.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
+// Where the temporary directories go: VANTREL_TEST_TMPDIR when set, else
+// the system's folder for them. The Windows tests under Wine set "/tmp",
+// whose paths start with '/' as the file layer's host paths do (a Windows
+// path starts with a drive letter, which the tests' drives give a meaning
+// of their own).
+namespace {
+
+fs::path TemporaryBase() {
+  const char* chosen = std::getenv("VANTREL_TEST_TMPDIR");
+  if (chosen != nullptr && *chosen != '\0') return chosen;
+  return fs::temp_directory_path();
+}
+
+}  // namespace
+
+// What mkdtemp does, where the C library has none (Windows): a random name,
+// made by create_directory, which fails rather than take a name that is
+// there; readable by the owner alone.
 ScopedTempDir::ScopedTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "vantrel-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  const fs::path base = TemporaryBase();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vantrel-test-%08x", static_cast<unsigned>(random()));
+    const fs::path candidate = base / name;
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
+      path_ = candidate.string();
+      return;
+    }
+    if (error) {
+      throw std::runtime_error("cannot create " + candidate.string() + ": " + error.message());
+    }
+  }
+  throw std::runtime_error("no free name for a temporary directory in " + base.string());
 }
 
 ScopedTempDir::~ScopedTempDir() {

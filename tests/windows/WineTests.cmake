@@ -10,12 +10,14 @@ if(NOT VANTREL_WINE)
 endif()
 set(VANTREL_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(VANTREL_WINDOWS_TESTS ${CMAKE_CURRENT_LIST_DIR})
-set(wine_test ${VANTREL_WINDOWS_TESTS}/wine_test.sh)
+set(run_under_wine ${VANTREL_WINDOWS_TESTS}/run_under_wine.sh)
 
-# Unit tests that need a POSIX system (pseudo-terminals, descriptors,
-# signals); their Windows counterparts are the windows_*_test.cpp files.
-set(VANTREL_POSIX_ONLY_TESTS
-  "/(terminal_console|redirected_console|file_system|clock)_test\\.cpp$")
+# Unit test files that need a POSIX system throughout (pseudo-terminals,
+# descriptors, pipes and FIFOs, mounts, symbolic links, POSIX signals); the
+# windows_*_test.cpp files and the Windows end-to-end scripts stand for them.
+string(JOIN "|" posix_only_tests terminal_console redirected_console clock signals files
+  files_ownership database convert convert_prune)
+set(VANTREL_POSIX_ONLY_TESTS "/(${posix_only_tests})_test\\.cpp$")
 
 add_test(NAME wine.prefix COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.sh
   "${VANTREL_WINE}" ${VANTREL_WINEPREFIX} make)
@@ -23,6 +25,11 @@ add_test(NAME wine.prefix_end COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_prefix
   "${VANTREL_WINE}" ${VANTREL_WINEPREFIX} end)
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 120 SKIP_RETURN_CODE 77)
 set_tests_properties(wine.prefix_end PROPERTIES FIXTURES_CLEANUP wine SKIP_RETURN_CODE 77)
+
+# Holds a file open as another Windows program would, for the file-in-use
+# tests.
+add_executable(windows_hold_file ${VANTREL_WINDOWS_TESTS}/hold_file.cpp)
+set_target_properties(windows_hold_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The program as the end-to-end scripts run it: one executable path that
 # starts vantrel.exe in this build's prefix, whatever environment the
@@ -37,15 +44,18 @@ WINEPREFIX='${VANTREL_WINEPREFIX}' WINEDEBUG=-all exec '${VANTREL_WINE}' '$<TARG
 
 function(vantrel_wine_unit_test name)
   add_test(NAME ${name}
-    COMMAND bash ${wine_test} "${VANTREL_WINE}" ${VANTREL_WINEPREFIX} exe $<TARGET_FILE:${name}>)
+    COMMAND bash ${run_under_wine} "${VANTREL_WINE}" ${VANTREL_WINEPREFIX} exe $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 SKIP_RETURN_CODE 77
-    ENVIRONMENT "VANTREL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    ENVIRONMENT "VANTREL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;VANTREL_TEST_TMPDIR=/tmp")
 endfunction()
+
+# Windows scripts that look at the built files without running them.
+set(VANTREL_WINDOWS_WITHOUT_WINE package_test)
 
 # The end-to-end scripts that hold on Windows as they stand (the same
 # transcripts, screens and ELM bytes as on Linux), and the Windows ones.
-set(VANTREL_E2E_ON_WINDOWS setup_redirected conversion_redirected setup_tmux conversion_tmux
-  fault_typed_input)
+set(VANTREL_E2E_ON_WINDOWS setup_redirected conversion_redirected setup_tmux block_tmux
+  fault_typed_input fault_disk_full fault_settings fault_database fault_vanish)
 function(vantrel_wine_e2e_tests all_scripts)
   file(GLOB windows_scripts CONFIGURE_DEPENDS ${VANTREL_WINDOWS_TESTS}/*_test.sh)
   set(scripts ${windows_scripts})
@@ -64,8 +74,14 @@ function(vantrel_wine_e2e_tests all_scripts)
     if(kind STREQUAL "windows")
       set(test_name windows.${script_name})
     endif()
+    if(script_name IN_LIST VANTREL_WINDOWS_WITHOUT_WINE)
+      add_test(NAME ${test_name}
+        COMMAND bash ${script} $<TARGET_FILE:vantrel> ${CMAKE_BINARY_DIR})
+      set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+      continue()
+    endif()
     add_test(NAME ${test_name}
-      COMMAND bash ${wine_test} "${VANTREL_WINE}" ${VANTREL_WINEPREFIX} run
+      COMMAND bash ${run_under_wine} "${VANTREL_WINE}" ${VANTREL_WINEPREFIX} run
         bash ${script} ${CMAKE_BINARY_DIR}/vantrel-wine ${CMAKE_BINARY_DIR})
     set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
       SKIP_RETURN_CODE 77)

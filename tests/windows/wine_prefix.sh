@@ -16,9 +16,18 @@ case $what in
   make)
     [[ -n $server && -d $prefix ]] && "$server" -k 2> /dev/null
     rm -rf "$prefix"
-    # wineboot makes the prefix and returns once it is ready.
     "$wine" wineboot --init > "$prefix.log" 2>&1 || { cat "$prefix.log"; exit 1; }
+    # The registry files are written when the server ends: wait for that.
+    [[ -n $server ]] && "$server" -w < /dev/null > /dev/null 2>&1
     [[ -f $prefix/system.reg ]] || { echo "no prefix made at $prefix"; cat "$prefix.log"; exit 1; }
+    # One server for the whole run, so that each test's start is quick; it
+    # ends a minute after the last test, or at "end". Its streams are not
+    # the test's, which CTest would wait for until the server ended.
+    [[ -n $server ]] && "$server" -p60 < /dev/null > /dev/null 2>&1
+    # A first program alone, before the tests start theirs side by side:
+    # Wine finishes setting up the prefix on it.
+    "$wine" cmd /c exit < /dev/null >> "$prefix.log" 2>&1
+    exit 0
     ;;
   end)
     [[ -n $server ]] && "$server" -k 2> /dev/null

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs one test of the Windows build under Wine, in the prefix that the
 # wine_prefix fixture made for this run.
-#   wine_test.sh WINE PREFIX exe TEST.exe [ARG...]  a cross-compiled test program
-#   wine_test.sh WINE PREFIX run COMMAND [ARG...]   a script whose program is
+#   run_under_wine.sh WINE PREFIX exe TEST.exe [ARG...]  a cross-compiled test program
+#   run_under_wine.sh WINE PREFIX run COMMAND [ARG...]   a script whose program is
 #                                                   the build's vantrel-wine
 # Exits 77, which CTest shows as skipped, when there is no Wine or the prefix
 # could not be made.
@@ -21,5 +21,5 @@ export WINEPREFIX=$prefix WINEDEBUG=-all
 case $how in
   exe) exec "$wine" "$@" ;;
   run) exec "$@" ;;
-  *) echo "wine_test.sh: unknown kind $how" >&2; exit 2 ;;
+  *) echo "run_under_wine.sh: unknown kind $how" >&2; exit 2 ;;
 esac
