@@ -10,7 +10,8 @@ INSTALL_DEPS ?= tools/install-deps
 CMAKE_FLAGS ?=
 CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: all build run test sanitize bench fuzz clean install package
+.PHONY: all build run test sanitize bench fuzz clean install package windows windows-test \
+        package-windows
 
 all: build
 
@@ -58,6 +59,32 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The Windows build in $(WIN_BUILD): vantrel.exe cross-compiled with
+# MinGW-w64 and linked statically (nothing to put beside it); its tests run
+# under Wine; the zip for Windows users.
+WIN_BUILD     ?= build-windows
+WIN_CONFIGURE  = cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+                   -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+windows:
+	@$(INSTALL_DEPS) build windows
+	@if [ ! -f $(WIN_BUILD)/CMakeCache.txt ]; then $(WIN_CONFIGURE) -DVANTREL_TESTS=OFF; \
+	 elif [ -n "$(CMAKE_FLAGS)" ]; then $(WIN_CONFIGURE); fi
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target vantrel
+
+windows-test:
+	@$(INSTALL_DEPS) build test windows
+	@if [ -n "$(CMAKE_FLAGS)" ] || ! grep -qx 'VANTREL_TESTS:BOOL=ON' $(WIN_BUILD)/CMakeCache.txt 2>/dev/null; \
+	 then $(WIN_CONFIGURE) -DVANTREL_TESTS=ON; fi
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
+	@tests/report_skips.sh $(WIN_BUILD)
+
+# vantrel-<version>-windows-x86_64.zip in $(WIN_BUILD).
+package-windows: windows
+	@$(INSTALL_DEPS) package
+	cmake --build $(WIN_BUILD) --target package-windows
+
 # Every libFuzzer harness for FUZZ_SECONDS each (clang, ASan + UBSan).
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 300
@@ -68,4 +95,4 @@ fuzz:
 	tests/fuzz/run-all $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
