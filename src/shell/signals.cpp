@@ -109,6 +109,16 @@ void Install(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
+// A termination signal that was ignored when the program started stays
+// ignored: `nohup` ignores SIGHUP, and a shell ignores SIGINT and SIGQUIT
+// for the jobs it starts in the background, so that those signals do not
+// end what the user asked to keep running.
+void InstallUnlessIgnored(int signal_number, void (*handler)(int)) {
+  struct sigaction current = {};
+  if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  Install(signal_number, handler);
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
@@ -119,12 +129,12 @@ void InstallSignalHandlers() {
       wake_write_fd = fds[1];
     }
   }
-  Install(SIGTERM, OnTermination);
-  Install(SIGHUP, OnTermination);
-  Install(SIGINT, OnTermination);
+  InstallUnlessIgnored(SIGTERM, OnTermination);
+  InstallUnlessIgnored(SIGHUP, OnTermination);
+  InstallUnlessIgnored(SIGINT, OnTermination);
   // Its default would leave a core and a terminal in raw mode; the run
   // ends between two files as for SIGTERM.
-  Install(SIGQUIT, OnTermination);
+  InstallUnlessIgnored(SIGQUIT, OnTermination);
   stack_t alternate = {};
   alternate.ss_sp = fatal_stack;
   alternate.ss_size = sizeof fatal_stack;

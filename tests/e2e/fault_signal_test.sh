@@ -102,7 +102,10 @@ for signal in TERM:143 HUP:129 QUIT:131; do
   mkfifo "$dir/out"
   printf 'x\n\nb\n1\n9000\n' >"$dir/answers"
   case_env "$dir"
-  "${CASE_ENV[@]}" "$program" <"$dir/answers" >"$dir/out" 2>"$dir/err" &
+  # In a subshell: bash starts a plain command of a background list with
+  # SIGINT and SIGQUIT ignored, and the program keeps a signal that was
+  # ignored at its start ignored (as for nohup).
+  (exec "${CASE_ENV[@]}" "$program" <"$dir/answers" >"$dir/out" 2>"$dir/err") &
   pid=$!
   exec 3<"$dir/out"
   seen=0

@@ -75,6 +75,26 @@ TEST(Signals, RealSignalsSetTheFlagAndWakeWaits) {
   signal(SIGCONT, SIG_DFL);
 }
 
+// `nohup vantrel convert ...` and a job a shell started in the background
+// come with SIGHUP, or SIGINT and SIGQUIT, ignored: they stay ignored, so a
+// hangup does not end the run the user protected.
+TEST(Signals, SignalsIgnoredAtStartStayIgnored) {
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      signal(signal_number, SIG_IGN);
+      InstallSignalHandlers();
+      raise(signal_number);
+      ::_exit(PendingTerminationSignal() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the ignored signal was taken";
+  }
+}
+
 // The restore hook of a child that a fatal signal ends: it leaves a mark
 // in a pipe, as the terminal's hook puts its modes back.
 int mark_fd = -1;
