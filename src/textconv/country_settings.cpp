@@ -102,7 +102,9 @@ std::string TimeSeparatorFromFormat(std::string_view time_format) {
       return false;
     }
     if (letter == 'T' || letter == 'R' || letter == 'r') {
-      separator = ":";
+      // assign(1, ':'), not = ":": GCC 12 at -O2 warns of a memcpy overlap
+      // that cannot happen (-Wrestrict), which fails a -Werror release build.
+      separator.assign(1, ':');
       return false;
     }
     after_hour = IsHourLetter(letter);
