@@ -22,8 +22,6 @@
 #include "textconv/clock.h"
 #include "textconv/number_format.h"
 
-extern char** environ;
-
 int main(int argc, char** argv) {
   PrepareStandardStreams();
   const CommandLine command = ParseCommandLine(argc, argv);
@@ -39,7 +37,7 @@ int main(int argc, char** argv) {
     return command.status;
   }
   if (command.action == CommandLine::Action::kConvert) {
-    return RunConvertOnHost(command.convert, environ);
+    return RunConvertOnHost(command.convert);
   }
 
   std::setlocale(LC_ALL, "");
@@ -47,7 +45,7 @@ int main(int argc, char** argv) {
   // Installs the signal handlers; outlives the Console made on it.
   const std::unique_ptr<ConsoleDevice> device = MakeSystemConsoleDevice();
   HostFileSystem file_system;
-  Files files(file_system, DriveMap::FromEnvironment(environ));
+  Files files(file_system, HostDrives());
   SystemClock clock;
   StandardErrorLog standard_error;
   FailureLog* failure_log = StandardErrorIsTheScreen() ? nullptr : &standard_error;

@@ -28,6 +28,7 @@
 #include "shell/console_device.h"
 #include "shell/database_name.h"
 #include "shell/files.h"
+#include "shell/host.h"
 #include "shell/path_setup.h"
 #include "shell/program.h"
 #include "shell/program_end.h"
@@ -132,8 +133,8 @@ std::string RecordName(double r, const RecordBuffer* bytes) {
   return name;
 }
 
-std::string AbsolutePath(const std::string& path, const std::string& current_directory) {
-  return CommandLinePath(path, current_directory);
+std::string AbsolutePath(const std::string& path, const ConvertSeams& seams) {
+  return CommandLinePath(path, seams.current_directory, seams.drives);
 }
 
 // A database that cannot be opened or read: malformed (5 with the reader's
@@ -269,7 +270,7 @@ class Run {
     PrepareOutputFolder();
     ReadNames();
     if (options_.rejects) {
-      const std::string path = AbsolutePath(*options_.rejects, seams_.current_directory);
+      const std::string path = AbsolutePath(*options_.rejects, seams_);
       // Opened for writing, it would be emptied before a record is read:
       // the database (or the names) under another name is refused.
       for (const std::string* input : {&folders_.database, &names_path_}) {
@@ -292,10 +293,10 @@ class Run {
     if (options_.database) {
       folders_.database = *options_.database == "-"
                               ? "-"
-                              : AbsolutePath(*options_.database, seams_.current_directory);
+                              : AbsolutePath(*options_.database, seams_);
     }
     if (options_.output) {
-      folders_.elm_host = AbsolutePath(*options_.output, seams_.current_directory);
+      folders_.elm_host = AbsolutePath(*options_.output, seams_);
       folders_.elm_dir = folders_.elm_host;
     }
     if (options_.database && options_.output) return;
@@ -305,18 +306,18 @@ class Run {
     std::string astorb_dir, elm_dir;
     const std::string settings_host = SettingsHostPath();
     try {
-      if (files_.LookUpFile(kSettingsFile).empty()) Raise(ErrorCode::kFileNotFound);
+      if (files_.LookUpFile(SettingsFile()).empty()) Raise(ErrorCode::kFileNotFound);
     } catch (const RaisedError&) {
       const char* missing = options_.database ? "--output" : options_.output ? "--database"
                                                                              : "--database and --output";
       throw Stop{"no " + std::string(missing) + " given, and no settings file " +
-                     std::string(kSettingsFile) +
+                     SettingsFile() +
                      (settings_host.empty() ? "" : " (" + settings_host + ")") +
                      " to take the folders from (see vantrel convert --help)",
                  kExitUsage};
     }
     try {
-      files_.OpenForReading(kSettingsFile, kSetUpSlot);
+      files_.OpenForReading(SettingsFile(), kSetUpSlot);
       astorb_dir = files_.ReadValue(kSetUpSlot);
       elm_dir = files_.ReadValue(kSetUpSlot);
       files_.CloseSlot(kSetUpSlot);
@@ -353,9 +354,12 @@ class Run {
     }
   }
 
+  // Where the interactive set-up keeps its folders on this host.
+  const std::string& SettingsFile() const { return files_.Drives().SettingsFile(); }
+
   std::string SettingsHostPath() {
     try {
-      return files_.HostPath(kSettingsFile);
+      return files_.HostPath(SettingsFile());
     } catch (const RaisedError&) {
       return "";
     }
@@ -399,7 +403,7 @@ class Run {
                    kExitNoInput};
       }
     } else {
-      const std::string host = AbsolutePath(path, seams_.current_directory);
+      const std::string host = AbsolutePath(path, seams_);
       names_path_ = host;
       std::ifstream in(host, std::ios::binary);
       std::ostringstream all;
@@ -652,7 +656,7 @@ int RunConvert(const ConvertOptions& options, ConvertSeams& seams) {
   return run.Go();
 }
 
-int RunConvertOnHost(const ConvertOptions& options, char** envp) {
+int RunConvertOnHost(const ConvertOptions& options) {
   std::setlocale(LC_ALL, "");
   const CountrySettings country = LoadCountrySettings();
   InstallSignalHandlers();
@@ -662,7 +666,7 @@ int RunConvertOnHost(const ConvertOptions& options, char** envp) {
   const auto start = std::chrono::steady_clock::now();
   ConvertSeams seams{
       .file_system = file_system,
-      .drives = DriveMap::FromEnvironment(envp),
+      .drives = HostDrives(),
       .clock = clock,
       .country = country,
       .seconds =

@@ -47,10 +47,10 @@ struct ConvertSeams {
 // standard error naming the file or the record, followed by the summary.
 int RunConvert(const ConvertOptions& options, ConvertSeams& seams);
 
-// RunConvert with the host's seams: the file system, the drives of `envp`,
+// RunConvert with the host's seams: the file system, the host's drives,
 // the clock, the locale's country settings, the standard streams; the
 // termination signals are caught so that the run ends between two files.
-int RunConvertOnHost(const ConvertOptions& options, char** envp);
+int RunConvertOnHost(const ConvertOptions& options);
 
 // What is wrong with a record that could not be converted, found by taking
 // it through the conversion's steps again: "semimajor axis: 0, which

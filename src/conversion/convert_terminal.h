@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "shell/drive_map.h"
+
 struct StreamTerminal {
   bool is_tty = false;
   int columns = 80;  // when the terminal does not say
@@ -20,9 +22,11 @@ bool ReadAllStandardInput(std::string& text);
 
 // A path given on the command line as the file layer's host path, a
 // relative one taken from `current_directory` ("" leaves it as it is).
-// POSIX: "elm" in /home/me -> "/home/me/elm"; "/srv/elm" stays. Windows: a
-// path from the current folder is rooted at the current drive, with '/'
-// ("elm" in C:\Users\me -> "/Users/me/elm"), so that no drive letter (and
-// no VANTREL_DRIVE_<L>) comes into it; "D:\elm" is drive D's folder, as the
-// interactive program takes it; "\\server\share" -> "//server/share".
-std::string CommandLinePath(const std::string& path, const std::string& current_directory);
+// POSIX: "elm" in /home/me -> "/home/me/elm"; "/srv/elm" stays. Windows:
+// a path on the current drive is rooted there, with '/', so that no
+// VANTREL_DRIVE_<L> reaches it ("elm" in C:\Users\me -> "/Users/me/elm",
+// "C:\elm" -> "/elm"); one on another drive is the folder of that drive
+// letter in `drives`, as the interactive program takes it ("D:\elm" ->
+// "D:/elm", or "/srv/d/elm" where VANTREL_DRIVE_D maps D to /srv/d).
+std::string CommandLinePath(const std::string& path, const std::string& current_directory,
+                            const DriveMap& drives);

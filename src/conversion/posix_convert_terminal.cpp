@@ -33,7 +33,8 @@ bool ReadAllStandardInput(std::string& text) {
   }
 }
 
-std::string CommandLinePath(const std::string& path, const std::string& current_directory) {
+std::string CommandLinePath(const std::string& path, const std::string& current_directory,
+                            const DriveMap&) {
   if (path.empty() || path[0] == '/') return path;
   if (current_directory.empty()) return path;
   return current_directory + (current_directory.back() == '/' ? "" : "/") + path;

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <limits>
 
+#include "shell/host.h"
+
 #ifndef VANTREL_VERSION
 #error "VANTREL_VERSION must be defined by the build (the CMake project version)"
 #endif
@@ -39,29 +41,42 @@ constexpr std::string_view kHelpText =
     "Options:\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
-    "\n"
-    "Environment:\n"
-    "  VANTREL_DRIVE_A ... VANTREL_DRIVE_Z\n"
-    "               host folder of each drive letter. Drive C is $HOME when\n"
-    "               VANTREL_DRIVE_C is unset; other letters are no drive unless\n"
-    "               set; a set but empty variable means no such drive. A path\n"
-    "               typed as /host/folder is used as it stands.\n"
-    "  LC_ALL, LC_NUMERIC, LC_TIME, LANG\n"
-    "               the locale: its decimal separator is written in the ELM\n"
-    "               numbers, its time separator in the conversion stamp.\n"
-    "\n"
-    "Files:\n"
-    "  C:\\Quimbel.ini  the two remembered folders, at the root of drive C\n"
-    "\n"
-    "ASTORB.DAT: https://asteroid.lowell.edu/astorb\n"
-    "Full documentation: man vantrel\n";
+    "\n";  // the host's part follows: HostHelp()
 
 constexpr std::string_view kConvertDescription =
     "Converts ASTORB.DAT into ELM files without questions, for scripts and cron:\n"
     "the same files, byte for byte but the stamp, as the interactive program\n"
     "writes. Without --database or --output, the folders kept by the interactive\n"
-    "set-up in C:\\Quimbel.ini are used for what is missing. Progress and the\n"
+    "set-up in @SETTINGS@ are used for what is missing. Progress and the\n"
     "summary go to standard error; standard output holds only the --json summary.";
+
+// The description with the host's settings file in it, wrapped again to
+// 79 columns where the name made a line longer.
+std::string ConvertDescription() {
+  std::string text(kConvertDescription);
+  text.replace(text.find("@SETTINGS@"), 10, HostSettingsFileName());
+  constexpr size_t kWidth = 79;
+  bool fits = true;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    fits = fits && end - start <= kWidth;
+    start = end + 1;
+  }
+  if (fits) return text;
+  std::string wrapped, line;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find_first_of(" \n", start), text.size());
+    const std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      wrapped += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return wrapped + line;
+}
 
 constexpr std::string_view kConvertFooter =
     "--numbers and --names add up; --records limits the records read; the\n"
@@ -398,7 +413,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
   app.require_subcommand(0, 1);
-  CLI::App* convert = app.add_subcommand("convert", std::string(kConvertDescription));
+  CLI::App* convert = app.add_subcommand("convert", ConvertDescription());
   convert->footer(std::string(kConvertFooter));
   RawConvertOptions raw;
   DefineConvertOptions(*convert, raw);
@@ -410,7 +425,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     return Ended(kExitUsage, "", UsageLine(error.what(), convert->parsed()));
   }
-  if (help) return Ended(kExitDone, std::string(kHelpText), "");
+  if (help) return Ended(kExitDone, std::string(kHelpText) + std::string(HostHelp()), "");
   if (version) {
     if (convert->parsed()) return Ended(kExitUsage, "", UsageLine("--version goes alone", false));
     return Ended(kExitDone, std::string(kVersionText), "");

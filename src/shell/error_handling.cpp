@@ -87,7 +87,7 @@ Verdict DirectoryHandler(Program& program, const RaisedError& failure) {
       // A settings file that ends early is thrown away; set-up then writes a
       // complete one. Nothing is shown, so nothing is reported either.
       program.files.CloseAll();
-      program.files.DeleteFile(kSettingsFile);
+      program.files.DeleteFile(program.files.Drives().SettingsFile());
       program.PathFault = 1;
       return Verdict::kContinue;
     case ErrorCode::kBadRecordNumber:

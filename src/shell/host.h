@@ -21,6 +21,10 @@ DriveMap HostDrives();
 // and end input at a Ctrl+Z); nothing to do on POSIX.
 void PrepareStandardStreams();
 
+// Where the settings file lies, as --help names it: "C:\\Quimbel.ini" on
+// POSIX, "%LOCALAPPDATA%\\Vantrel\\Quimbel.ini" on Windows.
+std::string_view HostSettingsFileName();
+
 // The --help text from "Environment:" on: the variables, the files and
 // where the full documentation is.
 std::string_view HostHelp();

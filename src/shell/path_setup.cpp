@@ -33,13 +33,13 @@ bool WantsChange(std::string_view answer) { return UpperCase(answer) == "Y"; }
 void ReadSettings(Program& program) {
   Files& files = program.files;
   std::string found;
-  ResumePoint(program, [&] { found = files.LookUpFile(kSettingsFile); });
+  ResumePoint(program, [&] { found = files.LookUpFile(files.Drives().SettingsFile()); });
   if (found.empty()) {
     program.AstorbDir = kDefaultDir;
     program.ElmDir = kDefaultDir;
     return;
   }
-  ResumePoint(program, [&] { files.OpenForReading(kSettingsFile, kSetUpSlot); });
+  ResumePoint(program, [&] { files.OpenForReading(files.Drives().SettingsFile(), kSetUpSlot); });
   ResumePoint(program, [&] { program.AstorbDir = files.ReadValue(kSetUpSlot); });
   ResumePoint(program, [&] { program.ElmDir = files.ReadValue(kSetUpSlot); });
   ResumePoint(program, [&] { files.CloseSlot(kSetUpSlot); });
@@ -150,7 +150,7 @@ void WriteSettings(Program& program) {
   // A settings file that is a link (a dotfile manager's) is written where
   // it points.
   ResumePoint(program, [&] {
-    files.CreateForWriting(kSettingsFile, kSetUpSlot, Files::Links::kFollow);
+    files.CreateForWriting(files.Drives().SettingsFile(), kSetUpSlot, Files::Links::kFollow);
   });
   ResumePoint(program, [&] { files.WriteLine(kSetUpSlot, program.AstorbDir); });
   ResumePoint(program, [&] { files.WriteLine(kSetUpSlot, program.ElmDir); });

@@ -7,8 +7,8 @@
 
 #include "shell/program.h"
 
-// The settings file: AstorbDir and ElmDir, one per line (CR LF), as typed.
-inline constexpr std::string_view kSettingsFile = "c:\\Quimbel.ini";
+// The settings file, AstorbDir and ElmDir one per line (CR LF) as typed,
+// lies where the drive map says (DriveMap::SettingsFile).
 // Used for the settings file and the probe file; nothing else is open then.
 inline constexpr int kSetUpSlot = 2;
 

@@ -7,6 +7,8 @@ DriveMap HostDrives() { return DriveMap::FromEnvironment(environ); }
 
 void PrepareStandardStreams() {}
 
+std::string_view HostSettingsFileName() { return "C:\\Quimbel.ini"; }
+
 std::string_view HostHelp() {
   return "Environment:\n"
          "  VANTREL_DRIVE_A ... VANTREL_DRIVE_Z\n"

@@ -108,12 +108,14 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+std::string_view HostSettingsFileName() { return "%LOCALAPPDATA%\\Vantrel\\Quimbel.ini"; }
+
 std::string_view HostHelp() {
   return "Environment:\n"
          "  VANTREL_DRIVE_A ... VANTREL_DRIVE_Z\n"
-         "               a folder that a drive letter stands for instead of the\n"
-         "               drive of that letter; a set but empty variable means no\n"
-         "               such drive. Every other letter is the drive it names.\n"
+         "               the folder a drive letter stands for instead of its drive;\n"
+         "               a set but empty variable means no such drive. Other\n"
+         "               letters are the drives Windows has.\n"
          "  The regional settings of Windows give the decimal separator written in\n"
          "  the ELM numbers and the time separator of the conversion stamp.\n"
          "\n"

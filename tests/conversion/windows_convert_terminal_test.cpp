@@ -1,8 +1,11 @@
-// The convert command's paths on Windows: rooted at the current drive when
-// they come from the current folder, drive paths as drive paths.
+// The convert command's paths on Windows: rooted at the current drive where
+// they are on it, drive paths where they name another drive.
 #include "conversion/convert_terminal.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
 
 namespace {
 
@@ -19,16 +22,25 @@ TEST(CommandLinePath, FromTheCurrentFolderOrAsGiven) {
       {"elm", "\\\\server\\share\\astro", "//server/share/astro/elm"},
       {"elm", "Z:\\tmp\\case", "/tmp/case/elm"},  // Wine's view of /tmp/case
       {"D:\\elm", "C:\\Users\\Ann", "D:/elm"},
-      {"c:\\astro\\astorb.dat", "C:\\Users\\Ann", "c:/astro/astorb.dat"},
+      {"e:\\elm", "C:\\Users\\Ann", "/srv/e/elm"},  // VANTREL_DRIVE_E's folder
+      {"F:\\elm", "C:\\Users\\Ann", "F:/elm"},  // no such drive: the error says so later
+      {"c:\\astro\\astorb.dat", "C:\\Users\\Ann", "/astro/astorb.dat"},
+      {"C:elm", "C:\\Users\\Ann", "/Users/Ann/elm"},
       {"\\elm", "C:\\Users\\Ann", "/elm"},
       {"/srv/elm", "C:\\Users\\Ann", "/srv/elm"},
       {"\\\\server\\share\\elm", "C:\\Users\\Ann", "//server/share/elm"},
       {"elm", "", "elm"},  // no current folder to be had
       {"", "C:\\Users\\Ann", ""},
   };
+  // C: and D: are the system's; E: is mapped to a folder.
+  std::array<std::string, 26> roots;
+  roots[2] = "C:/";
+  roots[3] = "D:/";
+  roots[4] = "/srv/e";
+  const DriveMap drives = DriveMap::FromRoots(roots);
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.path) + " in " + row.current_directory);
-    EXPECT_EQ(CommandLinePath(row.path, row.current_directory), row.host);
+    EXPECT_EQ(CommandLinePath(row.path, row.current_directory, drives), row.host);
   }
 }
 

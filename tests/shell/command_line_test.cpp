@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/host.h"
+
 namespace {
 
 CommandLine Parsed(const std::vector<std::string>& args) {
@@ -63,12 +65,15 @@ TEST(ParseCommandLine, HelpGivesUsageVariablesAndManualPage) {
     EXPECT_EQ(line.status, 0);
     EXPECT_EQ(line.out.rfind("Usage: vantrel [--help | --version]\n"
                              "       vantrel convert [OPTIONS]\n", 0), 0u) << line.out;
-    for (const char* part : {"ASTORB.DAT", "VANTREL_DRIVE_A ... VANTREL_DRIVE_Z", "$HOME",
+    for (const char* part : {"ASTORB.DAT", "VANTREL_DRIVE_A ... VANTREL_DRIVE_Z",
                              "set but empty variable means no such drive", "Quimbel.ini",
-                             "vantrel convert --help", "man vantrel\n"}) {
+                             "vantrel convert --help"}) {
       SCOPED_TRACE(part);
       EXPECT_NE(line.out.find(part), std::string::npos);
     }
+    // The host's drives, settings file and manual: "$HOME" and "man vantrel"
+    // on Linux, the application data and MANUAL.txt on Windows.
+    EXPECT_TRUE(line.out.ends_with(HostHelp())) << line.out;
     ExpectLinesFit(line.out);
   }
 }

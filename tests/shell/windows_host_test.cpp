@@ -1,10 +1,12 @@
-// The Windows host's drive map: the system's drives, the variables over
-// them, and where the settings file lies.
+// The Windows host: the system's drives, the variables over them, where
+// the settings file lies, and the help about them.
 #include "shell/windows_host.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "shell/host.h"
 
 namespace {
 
@@ -64,6 +66,18 @@ TEST(WindowsDriveMap, SettingsInTheUsersApplicationData) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(WindowsDriveMap(row.variables, kDrivesACD).SettingsFile(), row.settings);
   }
+}
+
+TEST(WindowsHost, HelpNamesTheRealDrivesTheApplicationDataAndTheManual) {
+  const std::string help(HostHelp());
+  for (const char* part : {"Environment:\n", "letters are the drives Windows has.",
+                           "set but empty variable means no such drive",
+                           "%LOCALAPPDATA%\\Vantrel\\Quimbel.ini",
+                           "Full documentation: MANUAL.txt beside vantrel.exe\n"}) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(help.find(part), std::string::npos);
+  }
+  EXPECT_EQ(HostSettingsFileName(), "%LOCALAPPDATA%\\Vantrel\\Quimbel.ini");
 }
 
 }  // namespace
