@@ -55,7 +55,14 @@ set(VANTREL_WINDOWS_WITHOUT_WINE package_test)
 
 # The end-to-end scripts that hold on Windows as they stand (the same
 # transcripts, screens and ELM bytes as on Linux), and the Windows ones.
-set(VANTREL_E2E_ON_WINDOWS setup_redirected conversion_redirected setup_tmux block_tmux
+# The others send POSIX signals to the program (under Wine a SIGTERM ends
+# the process at once, unlike a console event), lean on how a Linux tty
+# treats Ctrl+C (Wine's console leaves the terminal's ISIG on, so typed-
+# ahead keys are flushed with it), or make conditions Wine reports
+# otherwise (a read-only mount is "access denied", a Unix symbolic link an
+# ordinary file, a prefix cannot be used by another user).
+
+set(VANTREL_E2E_ON_WINDOWS setup_redirected conversion_redirected block_tmux
   fault_typed_input fault_disk_full fault_settings fault_database fault_vanish)
 function(vantrel_wine_e2e_tests all_scripts)
   file(GLOB windows_scripts CONFIGURE_DEPENDS ${VANTREL_WINDOWS_TESTS}/*_test.sh)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # vantrel.exe in a real Windows console: Wine's, inside tmux at 80 x 25.
-# The intro, set-up with a wrong and then a right path, a single
-# conversion, a block stopped with Z, Ctrl+C at a question, a resize while
-# a line is edited, and after each run the console's last screen and the
-# terminal's modes as they were (stty -a).
+# The intro and set-up's screens as on Linux, set-up with a wrong and then
+# a right path, a single conversion, a block stopped with Z, Ctrl+C at a
+# question, a resize while a line is edited, and after each run the
+# console's last screen and the terminal's modes as they were (stty -a).
 # Usage: console_tmux_test.sh <vantrel-wine> <build-dir>
 set -uo pipefail
 program=$(realpath "$1")
@@ -27,15 +27,21 @@ row() { tmux_capture | sed -n "$1p"; }
 expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
 
 # start CASE [SETTINGS]: drive C with five published records in c:\data and
-# an empty c:\elm, the settings file holding SETTINGS (printf format; none
-# when empty), and the program in the pane through the recording shell.
+# in its root, an empty c:\elm, the settings file holding SETTINGS (printf
+# format; none when not given, an empty file for "-"), and the program in
+# the pane through the recording shell.
 start() {
   case=$1
   dir="$tmp/$case"
   make_drives "$dir"
   rm -f "$dir/c/Quimbel.ini"
-  [[ -z ${2-} ]] || printf "$2" >"$dir/c/Quimbel.ini"
+  case ${2-} in
+    "") ;;
+    -) : >"$dir/c/Quimbel.ini" ;;
+    *) printf "$2" >"$dir/c/Quimbel.ini" ;;
+  esac
   five_records >"$dir/c/data/astorb.dat"
+  cp "$dir/c/data/astorb.dat" "$dir/c/astorb.dat"
   case_env "$dir"
   tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
 }
@@ -54,6 +60,54 @@ ended() {
 past_intro() {
   press_intro_key || { fail "the intro's key wait did not end"; return 1; }
 }
+
+# screen_is NAME: once the Linux screen expected/setup_tmux_NAME.txt has its
+# last row on the screen, the whole screen is that one.
+screen_is() {
+  local expected="$e2e/expected/setup_tmux_$1.txt" last
+  last=$(grep -v '^$' "$expected" | tail -n 1)
+  tmux_wait_for_text "$last" || { fail "screen $1 never came"; return; }
+  diff -u "$expected" <(tmux_capture) >&2 || fail "screen $1 differs from the Linux one"
+}
+cursor_is() { [[ $(tmux_cursor) == "$1" ]] || fail "cursor at $(tmux_cursor), expected $1"; }
+
+# --- The screens of set-up as on Linux: the questions, NO SUCH DRIVE and
+# "Redo from start", Ins in the line editor, Ctrl+C with "*Break*"; the
+# stop report of an empty settings file.
+start questions
+screen_is intro
+cursor_is "13 1"
+past_intro
+screen_is first_question
+cursor_is "12 18"
+tmux_send_keys y Enter
+tmux_wait_for_text "New Path of Astorb.Date File  ?" || fail "no new-path question"
+tmux_send_text 'q:\astro'
+tmux_send_keys Enter
+tmux_wait_for_text "NO SUCH DRIVE" || fail "no NO SUCH DRIVE"
+tmux_send_text 'a,b'
+tmux_send_keys Enter
+screen_is redo
+cursor_is "24 33"
+tmux_send_text ':'
+tmux_send_keys Left IC
+tmux_send_text 'c'
+tmux_send_keys Enter
+tmux_wait_for_text "Path where Elm files to go" || fail "c: was not taken"
+tmux_send_text 'ab'
+tmux_wait_for_text "Change path  y/N ab" || fail "the typed answer does not show"
+tmux_send_keys C-c
+screen_is break
+tmux_send_keys q
+ended 0
+[[ ! -e $dir/c/Quimbel.ini ]] || fail "a break before the end of set-up wrote Quimbel.ini"
+
+start stop -
+press_intro_key "STOP in line 0" || fail "no stop report"
+screen_is stop
+cursor_is "10 34"
+tmux_send_keys q
+ended 1
 
 # --- The intro as on Linux, then set-up: a drive that does not exist and a
 # folder that does not exist, each reported, then the right folders; the
