@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # vantrel.exe in a real Windows console: Wine's, inside tmux at 80 x 25.
 # The intro and set-up's screens as on Linux, set-up with a wrong and then
-# a right path, a single conversion, a block stopped with Z, Ctrl+C at a
-# question, a resize while a line is edited, and after each run the
+# a right path, a single conversion, a block stopped with Z and one with
+# Ctrl+C, Ctrl+C at a question, a resize while a line is edited, and after each run the
 # console's last screen and the terminal's modes as they were (stty -a).
 # Usage: console_tmux_test.sh <vantrel-wine> <build-dir>
 set -uo pipefail
@@ -185,6 +185,29 @@ z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1
 [[ $z_row == 8 || $z_row == 7 ]] || fail "the Z line is at row '$z_row', expected row 8"
 [[ -n $z_row ]] && expect_row $((z_row + 2)) "         Saving  c:\\elm\\1.elm"
 [[ $(ls "$dir/c/elm") == "1.elm" ]] || fail "files after Z: $(ls "$dir/c/elm" | tr '\n' ' ')"
+
+# --- Ctrl+C during a long block run: it stops between two files, status
+# 0; every file written is whole and no temporary file is left.
+start block_ctrl_c 'c:\\data\r\nc:\\elm\r\n'
+numbered_records 20000 >"$dir/c/data/astorb.dat"
+past_intro
+tmux_send_keys Enter
+tmux_wait_for_text "C:\\ELM" || fail "no second question"
+tmux_send_keys Enter
+tmux_wait_for_text "Produce a Block of Elm Files...(B)" || fail "no main menu"
+tmux_send_keys b Enter
+tmux_wait_for_text "Input the Asteroid Start Number" || fail "no start question"
+tmux_send_keys 1 Enter
+tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
+tmux_send_keys 20000 Enter
+_tmux_until "the run to have written files" eval '[[ $(ls "$dir/c/elm" | wc -l) -ge 10 ]]' ||
+  fail "the run wrote nothing"
+tmux_send_keys C-c
+ended 0
+written=$(ls "$dir/c/elm" | wc -l)
+((written >= 10 && written < 20000)) || fail "$written files after Ctrl+C"
+[[ -z $(find "$dir/c/elm" -type f ! -size 163c) ]] || fail "a file that is not whole"
+[[ -z $(ls -A "$dir/c/elm" | grep -v '^[0-9]*\.elm$') ]] || fail "stray files in the ELM folder"
 
 # --- Ctrl+C at a question: "*Break*" right after the typed line, the
 # closing key prompt, status 0; the settings file is left as it was.
