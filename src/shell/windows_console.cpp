@@ -111,10 +111,19 @@ DWORD restore_output_mode = 0;
 CONSOLE_CURSOR_INFO restore_cursor{};
 UINT restore_input_cp = 0;
 UINT restore_output_cp = 0;
+bool restore_scroll_region = false;
+
+// Save the cursor, drop the scroll region (which homes the cursor), bring
+// the cursor back: the whole window scrolls again for what comes after.
+constexpr wchar_t kResetScrollRegion[] = L"\x1b" L"7\x1b[r\x1b" L"8";
 
 void RestoreConsoleFromSignal() {
   if (restore_input != nullptr) SetConsoleMode(restore_input, restore_input_mode);
   if (restore_output != nullptr) {
+    DWORD written = 0;
+    if (restore_scroll_region) {
+      WriteConsoleW(restore_output, kResetScrollRegion, 6, &written, nullptr);
+    }
     SetConsoleMode(restore_output, restore_output_mode);
     SetConsoleCursorInfo(restore_output, &restore_cursor);
   }
@@ -293,8 +302,9 @@ KeyRead WindowsConsoleKeys::NextKey(bool wait) {
 
 void WindowsConsoleKeys::Discard() {
   FlushConsoleInputBuffer(input_);
-  // Events already taken from the console but not yet asked for go too; a
-  // resize among them still counts.
+  // Keys already taken from the console but not yet asked for go too. A
+  // resize event dropped with them is found by the next look at the
+  // window's size.
   keys_.clear();
   TakeBreakKeys();
 }
@@ -320,6 +330,7 @@ WindowsConsoleScreen::WindowsConsoleScreen(HANDLE output) : output_(output), sho
   if (have_mode_ && !RunsUnderWine()) {
     sequences_ = SetConsoleMode(output_, original_mode_ | ENABLE_PROCESSED_OUTPUT |
                                              ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    restore_scroll_region = sequences_;
   }
   CONSOLE_SCREEN_BUFFER_INFO info;
   attributes_ = GetConsoleScreenBufferInfo(output_, &info)
@@ -329,8 +340,11 @@ WindowsConsoleScreen::WindowsConsoleScreen(HANDLE output) : output_(output), sho
 }
 
 WindowsConsoleScreen::~WindowsConsoleScreen() {
+  // Frames drawn with sequences set a scroll region above the bottom row.
+  if (sequences_) WriteText(kResetScrollRegion, 6);
   // The next prompt starts on a row of its own below the last screen.
   if (have_frame_ && shown_.CursorColumn() != 1) WriteText(L"\r\n", 2);
+  restore_scroll_region = false;
   SetConsoleCursorInfo(output_, &original_cursor_);
   if (have_mode_) SetConsoleMode(output_, original_mode_);
   restore_output = nullptr;

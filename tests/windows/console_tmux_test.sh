@@ -209,6 +209,25 @@ written=$(ls "$dir/c/elm" | wc -l)
 [[ -z $(find "$dir/c/elm" -type f ! -size 163c) ]] || fail "a file that is not whole"
 [[ -z $(ls -A "$dir/c/elm" | grep -v '^[0-9]*\.elm$') ]] || fail "stray files in the ELM folder"
 
+# --- Answers from a file, the screen on the console: Ctrl+C is then the
+# console's event, as SIGINT is on Linux: the run ends between two files
+# with status 130, every file whole.
+case=redirected_ctrl_c
+dir="$tmp/$case"
+make_drives "$dir"
+numbered_records 20000 >"$dir/c/data/astorb.dat"
+printf 'x\n\nb\n1\n20000\n' >"$dir/answers"
+case_env "$dir"
+tmux_start_recorded "$dir" "$dir/answers" "${CASE_ENV[@]}" "$program"
+_tmux_until "the run to have written files" eval '[[ $(ls "$dir/c/elm" | wc -l) -ge 10 ]]' ||
+  fail "the run wrote nothing"
+tmux_send_keys C-c
+ended 130
+written=$(ls "$dir/c/elm" | wc -l)
+((written >= 10 && written < 20000)) || fail "$written files after Ctrl+C"
+[[ -z $(find "$dir/c/elm" -type f ! -size 163c) ]] || fail "a file that is not whole"
+[[ -z $(ls -A "$dir/c/elm" | grep -v '^[0-9]*\.elm$') ]] || fail "stray files in the ELM folder"
+
 # --- Ctrl+C at a question: "*Break*" right after the typed line, the
 # closing key prompt, status 0; the settings file is left as it was.
 start break 'c:\\data\r\nc:\\elm\r\n'
