@@ -67,6 +67,12 @@ class FileSystem {
   // any other kind that is no regular file. `info` describes the file
   // (size, permissions, links).
   virtual int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) = 0;
+  // A file the user named for a report, for writing from empty: made when
+  // missing (0666 less the umask), emptied when there. It is the user's
+  // name, so it is taken as a shell's `>` takes it: a symbolic link is
+  // followed, a device (a terminal, /dev/null) is written, a FIFO waits
+  // for its reader. -EISDIR for a directory.
+  virtual int CreateOrEmpty(const char* path, FileHandle* handle) = 0;
   // Writes up to `size` bytes; the count written.
   virtual std::int64_t Write(FileHandle handle, const void* data, std::size_t size) = 0;
   virtual std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
@@ -81,6 +87,10 @@ class FileSystem {
   virtual int Info(const char* path, FileInfo* info) = 0;
   // What `path` names itself: a symbolic link is kSymbolicLink.
   virtual int LinkInfo(const char* path, FileInfo* info) = 0;
+  // Whether the two paths name one file, symbolic links followed: the same
+  // device and inode on POSIX, the same volume and file index on Windows.
+  // -errno when either cannot be looked at (-ENOENT for a missing one).
+  virtual int SameFile(const char* first, const char* second, bool* same) = 0;
   // The text a symbolic link holds; -EINVAL when `path` is no link.
   virtual int ReadLink(const char* path, std::string* target) = 0;
   // Gives the file at `from` the name `to` in one step, in place of
@@ -88,6 +98,10 @@ class FileSystem {
   virtual int Rename(const char* from, const char* to) = 0;
   // Removes the name (a link, not what it points to).
   virtual int Remove(const char* path) = 0;
+  // One new directory (0777 less the umask). -EEXIST when the name is
+  // taken by anything, a dangling symbolic link included; -ENOENT when the
+  // directory that would hold it is missing: parents are the caller's.
+  virtual int MakeDirectory(const char* path) = 0;
   // Calls `each` for every entry but "." and ".."; the kind comes from the
   // directory entry: kUnknown when the file system does not say and for
   // symbolic links (Info tells what they point to).
@@ -113,6 +127,7 @@ class HostFileSystem final : public FileSystem {
                       FileSize offset) override;
   int CreateNew(const char* path, Permissions permissions, FileHandle* handle) override;
   int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) override;
+  int CreateOrEmpty(const char* path, FileHandle* handle) override;
   std::int64_t Write(FileHandle handle, const void* data, std::size_t size) override;
   std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
                        FileSize offset) override;
@@ -121,9 +136,11 @@ class HostFileSystem final : public FileSystem {
   int Close(FileHandle handle) override;
   int Info(const char* path, FileInfo* info) override;
   int LinkInfo(const char* path, FileInfo* info) override;
+  int SameFile(const char* first, const char* second, bool* same) override;
   int ReadLink(const char* path, std::string* target) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;
+  int MakeDirectory(const char* path) override;
   int ListDirectory(
       const char* path,
       const std::function<void(std::string_view name, EntryKind kind)>& each) override;

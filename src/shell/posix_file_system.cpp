@@ -123,6 +123,15 @@ int HostFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileInfo
   return OpenRegular(path, O_WRONLY | O_NOFOLLOW, handle, info);
 }
 
+int HostFileSystem::CreateOrEmpty(const char* path, FileHandle* handle) {
+  // What a shell's `>` opens: no O_NOFOLLOW, no O_NONBLOCK.
+  const int fd =
+      Retry([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
+  if (fd < 0) return fd;
+  *handle = fd;
+  return 0;
+}
+
 std::int64_t HostFileSystem::Write(FileHandle handle, const void* data, std::size_t size) {
   return Retry([&] { return ::write(Descriptor(handle), data, size); });
 }
@@ -161,6 +170,14 @@ int HostFileSystem::LinkInfo(const char* path, FileInfo* info) {
   return result;
 }
 
+int HostFileSystem::SameFile(const char* first, const char* second, bool* same) {
+  struct stat a, b;
+  int result = Retry([&] { return ::stat(first, &a); });
+  if (result == 0) result = Retry([&] { return ::stat(second, &b); });
+  if (result == 0) *same = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return result;
+}
+
 int HostFileSystem::ReadLink(const char* path, std::string* target) {
   std::string buffer(256, '\0');
   for (;;) {
@@ -182,6 +199,10 @@ int HostFileSystem::Rename(const char* from, const char* to) {
 
 int HostFileSystem::Remove(const char* path) {
   return Retry([&] { return ::unlink(path); });
+}
+
+int HostFileSystem::MakeDirectory(const char* path) {
+  return Retry([&] { return ::mkdir(path, 0777); });
 }
 
 int HostFileSystem::ListDirectory(

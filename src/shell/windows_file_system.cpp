@@ -121,6 +121,16 @@ int InfoOf(const char* path, FileInfo* info, bool link_itself) {
   return result;
 }
 
+// What tells one file from another: its volume and its index there, as
+// the device and the inode do on POSIX.
+int IdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION* about) {
+  const HANDLE handle = OpenForInfo(WindowsPath(path), false);
+  if (handle == INVALID_HANDLE_VALUE) return Failure();
+  const int result = GetFileInformationByHandle(handle, about) ? 0 : Failure();
+  CloseHandle(handle);
+  return result;
+}
+
 // Keeps the handle only for a regular file; `info` describes it.
 int KeepRegular(HANDLE handle, FileInfo* info, bool link_itself, FileHandle* kept) {
   int result = Describe(handle, info, link_itself);
@@ -354,6 +364,17 @@ int HostFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileInfo
   return KeepRegular(file, info, true, handle);
 }
 
+int HostFileSystem::CreateOrEmpty(const char* path, FileHandle* handle) {
+  const std::wstring wide = WindowsPath(path);
+  // As the C library's "w" and the shell's `>` open it: through a link, a
+  // device (NUL, CON) taken as it is, a hidden or read-only file refused.
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareWhileWriting, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return OpenFailure(wide);
+  *handle = FileHandleOf(file);
+  return 0;
+}
+
 std::int64_t HostFileSystem::Write(FileHandle handle, const void* data, std::size_t size) {
   DWORD count = 0;
   if (!WriteFile(HandleOf(handle), data, Transfer(size), &count, nullptr)) return Failure();
@@ -406,6 +427,17 @@ int HostFileSystem::Close(FileHandle handle) {
 int HostFileSystem::Info(const char* path, FileInfo* info) { return InfoOf(path, info, false); }
 
 int HostFileSystem::LinkInfo(const char* path, FileInfo* info) { return InfoOf(path, info, true); }
+
+int HostFileSystem::SameFile(const char* first, const char* second, bool* same) {
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  int result = IdentityOf(first, &a);
+  if (result == 0) result = IdentityOf(second, &b);
+  if (result == 0) {
+    *same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  }
+  return result;
+}
 
 int HostFileSystem::ReadLink(const char* path, std::string* target) {
   const HANDLE link = OpenForInfo(WindowsPath(path), true);
@@ -460,6 +492,10 @@ int HostFileSystem::Rename(const char* from, const char* to) {
 
 int HostFileSystem::Remove(const char* path) {
   return DeleteFileW(WindowsPath(path).c_str()) ? 0 : Failure();
+}
+
+int HostFileSystem::MakeDirectory(const char* path) {
+  return CreateDirectoryW(WindowsPath(path).c_str(), nullptr) ? 0 : Failure();
 }
 
 int HostFileSystem::ListDirectory(

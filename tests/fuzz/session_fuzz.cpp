@@ -68,6 +68,9 @@ class SandboxFileSystem final : public FileSystem {
   int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) override {
     return InSandbox(path) ? host_.OpenToRewrite(path, handle, info) : -EACCES;
   }
+  int CreateOrEmpty(const char* path, FileHandle* handle) override {
+    return InSandbox(path) ? host_.CreateOrEmpty(path, handle) : -EACCES;
+  }
   std::int64_t Write(FileHandle handle, const void* data, std::size_t size) override {
     return host_.Write(handle, data, size);
   }
@@ -86,6 +89,9 @@ class SandboxFileSystem final : public FileSystem {
   int LinkInfo(const char* path, FileInfo* info) override {
     return InSandbox(path) ? host_.LinkInfo(path, info) : -EACCES;
   }
+  int SameFile(const char* first, const char* second, bool* same) override {
+    return InSandbox(first) && InSandbox(second) ? host_.SameFile(first, second, same) : -EACCES;
+  }
   int ReadLink(const char* path, std::string* target) override {
     return InSandbox(path) ? host_.ReadLink(path, target) : -EACCES;
   }
@@ -94,6 +100,9 @@ class SandboxFileSystem final : public FileSystem {
   }
   int Remove(const char* path) override {
     return InSandbox(path) ? host_.Remove(path) : -EACCES;
+  }
+  int MakeDirectory(const char* path) override {
+    return InSandbox(path) ? host_.MakeDirectory(path) : -EACCES;
   }
   int ListDirectory(const char* path,
                     const std::function<void(std::string_view, EntryKind)>& each) override {

@@ -183,6 +183,123 @@ TEST(HostFileSystem, WritesReadsAndTruncates) {
   EXPECT_FALSE(dir.Exists("f"));
 }
 
+TEST(HostFileSystem, CreateOrEmptyTakesTheNameAsAShellsRedirectionDoes) {
+  ScopedTempDir dir;
+  dir.WriteFile("old", "old text");
+  dir.WriteFile("target", "target text");
+  dir.MakeDirectory("sub");
+  ASSERT_EQ(::symlink("target", dir.HostPath("link").c_str()), 0);
+  ASSERT_EQ(::symlink("made", dir.HostPath("dangling").c_str()), 0);
+  HostFileSystem fs;
+  const mode_t umask_before = ::umask(022);
+  struct Row {
+    const char* what;
+    std::string path;
+    int expected;
+    const char* file;  // what holds the bytes written, "" for none
+  } rows[] = {
+      {"a missing file: made", dir.HostPath("new"), 0, "new"},
+      {"a file: emptied", dir.HostPath("old"), 0, "old"},
+      {"a link: followed", dir.HostPath("link"), 0, "target"},
+      {"a dangling link: its target made", dir.HostPath("dangling"), 0, "made"},
+      {"a device", "/dev/null", 0, ""},
+      {"a directory", dir.HostPath("sub"), -EISDIR, ""},
+      {"in a missing directory", dir.HostPath("missing/x"), -ENOENT, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FileHandle handle = kNoFile;
+    ASSERT_EQ(fs.CreateOrEmpty(row.path.c_str(), &handle), row.expected);
+    if (row.expected != 0) continue;
+    EXPECT_EQ(fs.Write(handle, "report", 6), 6);
+    EXPECT_EQ(fs.Close(handle), 0);
+    if (*row.file == '\0') continue;
+    EXPECT_EQ(dir.ReadFile(row.file), "report");
+    FileInfo info;
+    ASSERT_EQ(fs.Info(dir.HostPath(row.file).c_str(), &info), 0);
+    EXPECT_EQ(info.kind, EntryKind::kRegular);
+  }
+  ::umask(umask_before);
+  FileInfo info;
+  ASSERT_EQ(fs.Info(dir.HostPath("new").c_str(), &info), 0);
+  EXPECT_EQ(info.permissions, 0644u);  // 0666 less the umask
+  ASSERT_EQ(fs.LinkInfo(dir.HostPath("link").c_str(), &info), 0);
+  EXPECT_EQ(info.kind, EntryKind::kSymbolicLink);  // the link itself stays
+}
+
+TEST(HostFileSystem, SameFileByDeviceAndInode) {
+  ScopedTempDir dir;
+  dir.WriteFile("a", "same bytes");
+  dir.WriteFile("b", "same bytes");
+  dir.MakeDirectory("sub");
+  ASSERT_EQ(::link(dir.HostPath("a").c_str(), dir.HostPath("hard").c_str()), 0);
+  ASSERT_EQ(::symlink("a", dir.HostPath("link").c_str()), 0);
+  HostFileSystem fs;
+  struct Row {
+    const char* what;
+    const char* second;
+    int result;
+    bool same;
+  } rows[] = {
+      {"the same name", "a", 0, true},
+      {"another spelling", "sub/../a", 0, true},
+      {"a hard link", "hard", 0, true},
+      {"a symbolic link", "link", 0, true},
+      {"another file of the same bytes", "b", 0, false},
+      {"a directory", "sub", 0, false},
+      {"a missing file", "missing", -ENOENT, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    bool same = !row.same;
+    EXPECT_EQ(fs.SameFile(dir.HostPath("a").c_str(), dir.HostPath(row.second).c_str(), &same),
+              row.result);
+    if (row.result == 0) {
+      EXPECT_EQ(same, row.same);
+    }
+    // Either way round.
+    same = !row.same;
+    EXPECT_EQ(fs.SameFile(dir.HostPath(row.second).c_str(), dir.HostPath("a").c_str(), &same),
+              row.result);
+    if (row.result == 0) {
+      EXPECT_EQ(same, row.same);
+    }
+  }
+}
+
+TEST(HostFileSystem, MakeDirectoryMakesOneAndNothingThroughALink) {
+  ScopedTempDir dir;
+  dir.WriteFile("file", "x");
+  dir.MakeDirectory("sub");
+  ASSERT_EQ(::symlink("nowhere", dir.HostPath("dangling").c_str()), 0);
+  HostFileSystem fs;
+  const mode_t umask_before = ::umask(022);
+  struct Row {
+    const char* what;
+    const char* path;
+    int expected;
+  } rows[] = {
+      {"a new directory", "new", 0},
+      {"one in a new one", "new/inner", 0},
+      {"a directory that is there", "sub", -EEXIST},
+      {"over a file", "file", -EEXIST},
+      {"over a dangling link", "dangling", -EEXIST},
+      {"below a missing directory", "missing/x", -ENOENT},
+      {"below a file", "file/x", -ENOTDIR},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(fs.MakeDirectory(dir.HostPath(row.path).c_str()), row.expected);
+  }
+  ::umask(umask_before);
+  FileInfo info;
+  ASSERT_EQ(fs.Info(dir.HostPath("new/inner").c_str(), &info), 0);
+  EXPECT_EQ(info.kind, EntryKind::kDirectory);
+  EXPECT_EQ(info.permissions, 0755u);  // 0777 less the umask
+  EXPECT_FALSE(dir.Exists("nowhere"));
+  EXPECT_FALSE(dir.Exists("missing"));
+}
+
 TEST(HostFileSystem, TellsRunningProcessesFromGoneOnes) {
   HostFileSystem fs;
   EXPECT_EQ(fs.ProcessId(), ::getpid());

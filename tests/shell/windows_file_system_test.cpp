@@ -286,6 +286,75 @@ TEST(WindowsFileSystem, HardAndSymbolicLinks) {
   EXPECT_EQ(target, "a.txt");
 }
 
+TEST(WindowsFileSystem, ReportsFoldersAndOneFileUnderTwoNames) {
+  ScopedTempDir dir;
+  dir.WriteFile("old", "old text");
+  dir.MakeDirectory("sub");
+  HostFileSystem fs;
+  const std::wstring folder = WindowsPath(dir.Path());
+  // "résumé.txt": 0x82 is é in code page 850.
+  const std::string report = dir.HostPath("r\x82sum\x82.txt");
+  struct Row {
+    const char* what;
+    std::string path;
+    int expected;
+  } rows[] = {
+      {"a missing file: made", report, 0},
+      {"a file: emptied", dir.HostPath("old"), 0},
+      {"a device", "NUL", 0},
+      {"a folder", dir.HostPath("sub"), -EISDIR},
+      {"in a missing folder", dir.HostPath("missing/x"), -ENOENT},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FileHandle file = kNoFile;
+    ASSERT_EQ(fs.CreateOrEmpty(row.path.c_str(), &file), row.expected);
+    if (row.expected != 0) continue;
+    EXPECT_EQ(fs.Write(file, "report", 6), 6);
+    EXPECT_EQ(fs.Close(file), 0);
+  }
+  EXPECT_EQ(dir.ReadFile("old"), "report");
+  FileInfo info;
+  ASSERT_EQ(fs.Info(report.c_str(), &info), 0);
+  EXPECT_EQ(info.size, 6);
+  EXPECT_NE(GetFileAttributesW((folder + L"\\r\u00e9sum\u00e9.txt").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+
+  const std::string made = dir.HostPath("\x82l\x82ments");
+  EXPECT_EQ(fs.MakeDirectory(made.c_str()), 0);
+  const DWORD attributes = GetFileAttributesW((folder + L"\\\u00e9l\u00e9ments").c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_EQ(fs.MakeDirectory(made.c_str()), -EEXIST);
+  EXPECT_EQ(fs.MakeDirectory(dir.HostPath("old").c_str()), -EEXIST);
+  EXPECT_EQ(fs.MakeDirectory(dir.HostPath("missing/x").c_str()), -ENOENT);
+
+  ASSERT_TRUE(CreateHardLinkW((folder + L"\\hard").c_str(), (folder + L"\\old").c_str(),
+                              nullptr));
+  struct Same {
+    const char* what;
+    std::string second;
+    int result;
+    bool same;
+  } pairs[] = {
+      {"the same name", dir.HostPath("old"), 0, true},
+      {"in another case", dir.HostPath("OLD"), 0, true},
+      {"another spelling", dir.HostPath("sub/../old"), 0, true},
+      {"a hard link", dir.HostPath("hard"), 0, true},
+      {"another file", report, 0, false},
+      {"a folder", dir.HostPath("sub"), 0, false},
+      {"a missing file", dir.HostPath("missing"), -ENOENT, false},
+  };
+  for (const Same& pair : pairs) {
+    SCOPED_TRACE(pair.what);
+    bool same = !pair.same;
+    EXPECT_EQ(fs.SameFile(dir.HostPath("old").c_str(), pair.second.c_str(), &same), pair.result);
+    if (pair.result == 0) {
+      EXPECT_EQ(same, pair.same);
+    }
+  }
+}
+
 TEST(WindowsFileSystem, ProcessesOfTemporaryFiles) {
   HostFileSystem fs;
   EXPECT_EQ(fs.ProcessId(), static_cast<ProcessNumber>(GetCurrentProcessId()));

@@ -50,6 +50,11 @@ int FaultyFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileIn
   return fault < 0 ? static_cast<int>(fault) : real_.OpenToRewrite(path, handle, info);
 }
 
+int FaultyFileSystem::CreateOrEmpty(const char* path, FileHandle* handle) {
+  long fault = Next(FsCall::kCreateOrEmpty);
+  return fault < 0 ? static_cast<int>(fault) : real_.CreateOrEmpty(path, handle);
+}
+
 std::int64_t FaultyFileSystem::Write(FileHandle handle, const void* data, std::size_t size) {
   long fault = Next(FsCall::kWrite);
   if (fault < 0) return fault;
@@ -91,6 +96,11 @@ int FaultyFileSystem::LinkInfo(const char* path, FileInfo* info) {
   return fault < 0 ? static_cast<int>(fault) : real_.LinkInfo(path, info);
 }
 
+int FaultyFileSystem::SameFile(const char* first, const char* second, bool* same) {
+  long fault = Next(FsCall::kSameFile);
+  return fault < 0 ? static_cast<int>(fault) : real_.SameFile(first, second, same);
+}
+
 int FaultyFileSystem::ReadLink(const char* path, std::string* target) {
   long fault = Next(FsCall::kReadLink);
   return fault < 0 ? static_cast<int>(fault) : real_.ReadLink(path, target);
@@ -104,6 +114,11 @@ int FaultyFileSystem::Rename(const char* from, const char* to) {
 int FaultyFileSystem::Remove(const char* path) {
   long fault = Next(FsCall::kRemove);
   return fault < 0 ? static_cast<int>(fault) : real_.Remove(path);
+}
+
+int FaultyFileSystem::MakeDirectory(const char* path) {
+  long fault = Next(FsCall::kMakeDirectory);
+  return fault < 0 ? static_cast<int>(fault) : real_.MakeDirectory(path);
 }
 
 int FaultyFileSystem::ListDirectory(

@@ -12,7 +12,7 @@
 enum class FsCall {
   kOpenToRead, kRead, kReadAt, kCreateNew, kOpenToRewrite, kWrite, kWriteAt, kTruncate,
   kSetPermissions, kClose, kInfo, kLinkInfo, kReadLink, kRename, kRemove, kListDirectory,
-  kFreeSpace, kSyncFileSystem,
+  kFreeSpace, kSyncFileSystem, kCreateOrEmpty, kSameFile, kMakeDirectory,
   kCount
 };
 
@@ -39,6 +39,7 @@ class FaultyFileSystem final : public FileSystem {
                       FileSize offset) override;
   int CreateNew(const char* path, Permissions permissions, FileHandle* handle) override;
   int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) override;
+  int CreateOrEmpty(const char* path, FileHandle* handle) override;
   std::int64_t Write(FileHandle handle, const void* data, std::size_t size) override;
   std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
                        FileSize offset) override;
@@ -47,9 +48,11 @@ class FaultyFileSystem final : public FileSystem {
   int Close(FileHandle handle) override;
   int Info(const char* path, FileInfo* info) override;
   int LinkInfo(const char* path, FileInfo* info) override;
+  int SameFile(const char* first, const char* second, bool* same) override;
   int ReadLink(const char* path, std::string* target) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;
+  int MakeDirectory(const char* path) override;
   int ListDirectory(
       const char* path,
       const std::function<void(std::string_view name, EntryKind kind)>& each) override;
