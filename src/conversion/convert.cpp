@@ -9,13 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <sstream>
-#include <system_error>
 
 #include "conversion/convert_prune.h"
 #include "conversion/convert_report.h"
@@ -145,43 +141,102 @@ int ReadFailureStatus(ErrorCode code) {
              : kExitNoInput;
 }
 
-// The rejects file, written as the records come: a run that stops leaves
-// every line it got to.
+// The rejects file, written as the records come: each line goes to the
+// file system at once (rejects are few), so a run that stops, even one
+// killed, leaves every line it got to, and nothing is held in memory.
 class RejectsFile {
  public:
-  RejectsFile() = default;
+  explicit RejectsFile(FileSystem& file_system) : file_system_(file_system) {}
   ~RejectsFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != kNoFile) file_system_.Close(file_);
   }
   RejectsFile(const RejectsFile&) = delete;
   RejectsFile& operator=(const RejectsFile&) = delete;
 
-  // False with errno set when the file cannot be made.
-  bool Open(const std::string& path) {
+  // 0, or -errno when the file cannot be made.
+  int Open(const std::string& path) {
     path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr;
+    return file_system_.CreateOrEmpty(path.c_str(), &file_);
   }
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != kNoFile; }
+  // After a failure nothing more is written: what the file holds runs
+  // without a gap up to where the failure came.
   void Write(std::string_view line) {
-    if (file_ != nullptr && std::fwrite(line.data(), 1, line.size(), file_) != line.size()) {
-      failed_ = failed_ ? failed_ : errno;
+    while (file_ != kNoFile && failed_ == 0 && !line.empty()) {
+      const std::int64_t n = file_system_.Write(file_, line.data(), line.size());
+      if (n <= 0) {
+        failed_ = n < 0 ? static_cast<int>(-n) : ENOSPC;  // nothing taken: a full disk
+      } else {
+        line.remove_prefix(static_cast<std::size_t>(n));
+      }
     }
   }
   // 0, or the errno of the first failure.
   int Close() {
-    if (file_ == nullptr) return failed_;
-    if (std::fclose(file_) != 0 && failed_ == 0) failed_ = errno;
-    file_ = nullptr;
+    if (file_ == kNoFile) return failed_;
+    const int closed = file_system_.Close(file_);
+    if (closed < 0 && failed_ == 0) failed_ = -closed;
+    file_ = kNoFile;
     return failed_;
   }
   const std::string& Path() const { return path_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  FileSystem& file_system_;
+  FileHandle file_ = kNoFile;
   std::string path_;
   int failed_ = 0;
 };
+
+// All of a file: 0 or -errno. OpenToRead takes regular files alone, so a
+// FIFO (bash's <(...)) is -EPERM here, as it is for the database.
+int ReadWholeFile(FileSystem& file_system, const std::string& path, std::string& text) {
+  FileHandle file = kNoFile;
+  FileInfo info;
+  int result = file_system.OpenToRead(path.c_str(), &file, &info);
+  if (result < 0) return result;
+  char buffer[1 << 16];
+  for (;;) {
+    const std::int64_t n = file_system.Read(file, buffer, sizeof buffer);
+    if (n <= 0) {
+      result = static_cast<int>(n);
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  file_system.Close(file);  // read only: nothing to lose
+  return result;
+}
+
+bool IsSeparator(char c) { return c == '/'; }
+
+// The folder that holds `path`: "/a/b/" -> "/a", "/a" -> "/", "/" -> "/";
+// "" for a single name.
+std::string ParentFolder(std::string path) {
+  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  std::size_t at = path.size();
+  while (at > 0 && !IsSeparator(path[at - 1])) --at;
+  if (at == 0) return "";
+  return at == 1 ? path.substr(0, 1) : path.substr(0, at - 1);
+}
+
+// `dir` and the folders above it that are missing, as mkdir -p makes them:
+// 0, or -errno of the step that failed.
+int MakeFolders(FileSystem& file_system, const std::string& dir) {
+  int result = file_system.MakeDirectory(dir.c_str());
+  if (result == -ENOENT) {
+    const std::string parent = ParentFolder(dir);
+    if (parent.empty() || parent == dir) return result;
+    result = MakeFolders(file_system, parent);
+    if (result == 0) result = file_system.MakeDirectory(dir.c_str());
+  }
+  if (result == -EEXIST) {
+    // A parent that is there, or a folder another process made meanwhile.
+    FileInfo info;
+    if (file_system.Info(dir.c_str(), &info) == 0 && info.kind == EntryKind::kDirectory) return 0;
+  }
+  return result;
+}
 
 // What the pipeline reports, as this command shows it.
 class ConvertReporter final : public RunReporter {
@@ -245,7 +300,8 @@ struct Folders {
 class Run {
  public:
   Run(const ConvertOptions& options, ConvertSeams& seams)
-      : options_(options), seams_(seams), files_(seams.file_system, seams.drives) {}
+      : options_(options), seams_(seams), files_(seams.file_system, seams.drives),
+        rejects_(seams.file_system) {}
 
   int Go() {
     started_ = seams_.seconds();
@@ -257,7 +313,8 @@ class Run {
     } catch (const Stop& stop) {
       Report(stop);
     } catch (const ProgramEnd& end) {
-      // A read of standard input that a termination signal cut short.
+      // A read of standard input, or of the names file, that a termination
+      // signal cut short.
       summary_.signal = end.status - kExitSignalBase;
     }
     FinishRejects();
@@ -272,17 +329,20 @@ class Run {
     if (options_.rejects) {
       const std::string path = AbsolutePath(*options_.rejects, seams_);
       // Opened for writing, it would be emptied before a record is read:
-      // the database (or the names) under another name is refused.
+      // the database (or the names) under another name is refused. A name
+      // that cannot be looked at (a rejects file still to be made) is
+      // neither.
       for (const std::string* input : {&folders_.database, &names_path_}) {
-        std::error_code error;
-        if (!input->empty() && *input != "-" && std::filesystem::equivalent(path, *input, error)) {
+        bool same = false;
+        if (!input->empty() && *input != "-" &&
+            seams_.file_system.SameFile(path.c_str(), input->c_str(), &same) == 0 && same) {
           throw Stop{path + ": the rejects file would overwrite " +
                          (input == &names_path_ ? "the names file" : "the database"),
                      kExitUsage};
         }
       }
-      if (!rejects_.Open(path)) {
-        throw Stop{path + ": cannot create the rejects file: " + std::strerror(errno),
+      if (const int opened = rejects_.Open(path); opened < 0) {
+        throw Stop{path + ": cannot create the rejects file: " + std::strerror(-opened),
                    kExitCannotCreate};
       }
     }
@@ -386,10 +446,9 @@ class Run {
       output_missing_ = true;  // a dry run makes nothing, not even this
       return;
     }
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) {
-      throw Stop{dir + ": cannot create the ELM folder: " + error.message(), kExitCannotCreate};
+    if (const int made = MakeFolders(seams_.file_system, dir); made < 0) {
+      throw Stop{dir + ": cannot create the ELM folder: " + std::strerror(-made),
+                 kExitCannotCreate};
     }
   }
 
@@ -405,13 +464,16 @@ class Run {
     } else {
       const std::string host = AbsolutePath(path, seams_);
       names_path_ = host;
-      std::ifstream in(host, std::ios::binary);
-      std::ostringstream all;
-      if (in) all << in.rdbuf();
-      if (!in || in.bad()) {
-        throw Stop{host + ": cannot read the names: " + std::strerror(errno), kExitNoInput};
+      const int read = ReadWholeFile(seams_.file_system, host, text);
+      if (read == -EINTR && PendingTerminationSignal() != 0) {
+        throw ProgramEnd{kExitSignalBase + PendingTerminationSignal()};
       }
-      text = all.str();
+      if (read < 0) {
+        throw Stop{host + ": cannot read the names: " +
+                       (read == -EPERM ? "not a regular file (- reads standard input)"
+                                       : std::strerror(-read)),
+                   kExitNoInput};
+      }
     }
     extra_names_ = NamesFromText(text);
   }

@@ -302,7 +302,8 @@ void DefineConvertOptions(CLI::App& convert, RawConvertOptions& raw) {
   convert.add_option("--names", raw.names, "names, comma-separated, any case: Ceres,Vesta")
       ->type_name("LIST")->allow_extra_args(false)->group(what);
   convert.add_option("--names-from", raw.names_from,
-                     "names, one per line (- reads standard input)")
+                     "names, one per line, from a regular file (a FIFO\n"
+                     "such as <(...) is refused); - reads standard input")
       ->type_name("FILE")->group(what);
   flag("--numbered-only",
        "only asteroids that have a number",

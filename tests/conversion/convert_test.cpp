@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -285,6 +286,10 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
   PutDatabase(DatabaseBytes(FiveRecords()));
   WriteBytes(dir_.path() + "/a-file", "x");
   WriteBytes(dir_.path() + "/hello.dat", "hello\n");
+  ASSERT_EQ(::link(Data().c_str(), (dir_.path() + "/hard.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("astorb.dat", (dir_.path() + "/link.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("a-file", (dir_.path() + "/names-link").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir_.path() + "/fifo").c_str(), 0600), 0);
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -310,8 +315,19 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
        "vantrel: " + d + "/none/r.txt: cannot create the rejects file: No such file or directory"},
       {{"--database", Data(), "--output", Elm(), "--rejects", "./astorb.dat"}, 64,
        "vantrel: " + d + "/./astorb.dat: the rejects file would overwrite the database"},
+      {{"--database", Data(), "--output", Elm(), "--rejects", "hard.dat"}, 64,
+       "vantrel: " + d + "/hard.dat: the rejects file would overwrite the database"},
+      {{"--database", Data(), "--output", Elm(), "--rejects", "link.dat"}, 64,
+       "vantrel: " + d + "/link.dat: the rejects file would overwrite the database"},
       {{"--database", Data(), "--output", Elm(), "--names-from", "a-file", "--rejects", "a-file"},
        64, "vantrel: " + d + "/a-file: the rejects file would overwrite the names file"},
+      {{"--database", Data(), "--output", Elm(), "--names-from", "a-file", "--rejects",
+        "names-link"},
+       64, "vantrel: " + d + "/names-link: the rejects file would overwrite the names file"},
+      // Read as the database is read: a FIFO never holds the run.
+      {{"--database", Data(), "--output", Elm(), "--names-from", "fifo"}, 66,
+       "vantrel: " + d + "/fifo: cannot read the names: not a regular file (- reads standard "
+       "input)"},
       {{"--database", Data(), "--output", Elm(), "--names-from", "none.txt"}, 66,
        "vantrel: " + d + "/none.txt: cannot read the names: No such file or directory"},
   };
@@ -330,6 +346,102 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
   EXPECT_EQ(ReadBytes(dir_.path() + "/a-file"), "x");
 }
 
+TEST_F(ConvertRunTest, FileSystemFailuresBeforeTheRunAreOneLineWithTheirStatus) {
+  PutDatabase(DatabaseBytes(FiveRecords()));
+  WriteBytes(dir_.path() + "/names.txt", "Ceres\n");
+  const std::string d = dir_.path();
+  struct Row {
+    FsCall call;
+    int nth;
+    int err;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {FsCall::kMakeDirectory, 1, EACCES, {"--output", "new/elm", "--mkdir"}, 73,
+       "vantrel: " + d + "/new/elm: cannot create the ELM folder: Permission denied"},
+      // The first call finds the parent missing; making the parent fails.
+      {FsCall::kMakeDirectory, 2, ENOSPC, {"--output", "new/elm", "--mkdir"}, 73,
+       "vantrel: " + d + "/new/elm: cannot create the ELM folder: No space left on device"},
+      {FsCall::kCreateOrEmpty, 1, EROFS, {"--output", Elm(), "--rejects", "r.txt"}, 73,
+       "vantrel: " + d + "/r.txt: cannot create the rejects file: Read-only file system"},
+      {FsCall::kRead, 1, EIO, {"--output", Elm(), "--names-from", "names.txt"}, 66,
+       "vantrel: " + d + "/names.txt: cannot read the names: Input/output error"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    faulty_.ClearFaults();
+    faulty_.FailNth(row.call, row.nth, row.err);
+    std::vector<std::string> args = {"--database", Data()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Result result = Convert(args, true);
+    EXPECT_EQ(result.status, row.status);
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    EXPECT_EQ(lines[0], row.message);
+    EXPECT_NE(lines[1].find("stopped by the error above"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(d + "/new"));
+    EXPECT_FALSE(std::filesystem::exists(d + "/r.txt"));
+    EXPECT_EQ(Files(Elm()), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ConvertRunTest, AFailingRejectsWriteIsStatus74AndKeepsTheLinesBeforeIt) {
+  std::vector<std::string> records = FiveRecords();
+  records[2] = ZeroAxisLine();         // record 3
+  records[3].replace(0, 5, " 9E99");  // record 4
+  PutDatabase(DatabaseBytes(records));
+  const std::string rejects = dir_.path() + "/rejects.txt";
+  const std::string first =
+      "3\t433\tsemimajor axis: 0, which divides by zero (error 11)\t" + records[2] + "\n";
+  const std::string full_disk =
+      "vantrel: " + rejects + ": writing the rejects failed: No space left on device";
+  struct Row {
+    const char* what;
+    std::function<void(FaultyFileSystem&)> fault;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> messages;  // before the summary
+    std::string kept;
+    int writes;  // the failing one included: none after it
+  };
+  // A dry run writes no ELM file: the rejects are the only writes.
+  const std::vector<Row> rows = {
+      {"the second line",
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kWrite, 2, ENOSPC); },
+       {"--keep-going"}, 74, {full_disk}, first, 2},
+      {"a short write, then a full disk",
+       [](FaultyFileSystem& fs) { fs.ShortWriteNth(FsCall::kWrite, 1, 10, ENOSPC); },
+       {"--keep-going"}, 74, {full_disk}, first.substr(0, 10), 2},
+      // The record that stopped the run is what it reports first, with
+      // its status; the rejects file's failure follows.
+      {"the line of the record that stops the run",
+       [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kWrite, 1, ENOSPC); },
+       {}, 65,
+       {"vantrel: record 3 (433 Eros): semimajor axis: 0, which divides by zero (error 11) "
+        "(--keep-going skips such records)",
+        full_disk},
+       "", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    faulty_.ClearFaults();
+    row.fault(faulty_);
+    const int writes_before = faulty_.Calls(FsCall::kWrite);
+    std::vector<std::string> args = {"--dry-run", "--rejects", rejects};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Result result = Convert(args);
+    EXPECT_EQ(result.status, row.status) << result.err;
+    std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), row.messages.size() + 1) << result.err;
+    lines.pop_back();
+    EXPECT_EQ(lines, row.messages);
+    EXPECT_EQ(ReadBytes(rejects), row.kept);
+    EXPECT_EQ(faulty_.Calls(FsCall::kWrite) - writes_before, row.writes);
+  }
+}
+
 TEST_F(ConvertRunTest, MkdirMakesTheFolderAndItsParents) {
   PutDatabase(DatabaseBytes(FiveRecords()));
   const std::string nested = dir_.path() + "/new/elm";
@@ -339,6 +451,12 @@ TEST_F(ConvertRunTest, MkdirMakesTheFolderAndItsParents) {
   result = Convert({"--database", Data(), "--output", "new/elm", "--mkdir", "--records", "1"}, true);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Files(nested), (std::vector<std::string>{"1.elm"}));
+  // Deeper, with a trailing slash, beside a folder that is there already.
+  result = Convert({"--database", Data(), "--output", "new/a/b/c/", "--mkdir", "--records", "2"},
+                   true);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Files(dir_.path() + "/new/a/b/c"), (std::vector<std::string>{"4.elm"}));
+  EXPECT_EQ(Files(dir_.path() + "/new"), (std::vector<std::string>{"a", "elm"}));
 }
 
 TEST_F(ConvertRunTest, ABadRecordStopsTheRunOrIsSkippedWithKeepGoing) {
