@@ -5,7 +5,9 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "conversion/convert.h"
 #include "conversion/main_menu.h"
@@ -24,7 +26,15 @@
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
-  const CommandLine command = ParseCommandLine(argc, argv);
+  const std::optional<std::vector<std::string>> arguments = ProgramArguments(argc, argv);
+  if (!arguments) {
+    WriteStandardError("vantrel: an argument has a character outside code page 850, "
+                       "the character set the program names files in\n");
+    return kExitUsage;
+  }
+  std::vector<const char*> pointers;
+  for (const std::string& argument : *arguments) pointers.push_back(argument.c_str());
+  const CommandLine command = ParseCommandLine(static_cast<int>(pointers.size()), pointers.data());
   if (command.action == CommandLine::Action::kEnd) {
     WriteStandardError(command.err);
     if (!command.out.empty() && !WriteStandardOutput(command.out)) {

@@ -3,7 +3,10 @@
 // One implementation per platform (posix_host.cpp, windows_host.cpp).
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/drive_map.h"
 
@@ -15,6 +18,13 @@
 // %LOCALAPPDATA%\Vantrel\Quimbel.ini, its folder made when missing, unless
 // VANTREL_DRIVE_C makes drive C a folder, whose root then holds it.
 DriveMap HostDrives();
+
+// The arguments in the program's code page, as the options and the file
+// layer take them. POSIX: argv itself. Windows: from the UTF-16 command
+// line, for the C library's argv is in the ANSI code page (there é is 0xE9,
+// which code page 850 reads as Ú); nullopt when an argument has a character
+// outside code page 850 (ArgumentsOf in windows_host.h).
+std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv);
 
 // First thing in main(): on Windows the standard streams carry the
 // program's bytes unchanged (its C library would write each "\n" as CR LF

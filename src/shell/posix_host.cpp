@@ -5,6 +5,10 @@ extern char** environ;
 
 DriveMap HostDrives() { return DriveMap::FromEnvironment(environ); }
 
+std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 void PrepareStandardStreams() {}
 
 std::string_view HostSettingsFileName() { return "C:\\Quimbel.ini"; }

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// CommandLineToArgvW; it needs <windows.h> first.
+#include <shellapi.h>
 
 #include <cstdio>
 
@@ -95,6 +97,27 @@ DriveMap HostDrives() {
     CreateDirectoryW(Utf16FromCp850(folder).c_str(), nullptr);
   }
   return drives;
+}
+
+std::optional<std::vector<std::string>> ArgumentsOf(const wchar_t* command_line,
+                                                    const char* program) {
+  int count = 0;
+  wchar_t** split = CommandLineToArgvW(command_line, &count);
+  if (split == nullptr) return std::nullopt;
+  std::optional<std::vector<std::string>> arguments(std::in_place, 1, program);
+  for (int i = 1; i < count && arguments; ++i) {
+    if (std::optional<std::string> text = ProgramText(split[i])) {
+      arguments->push_back(std::move(*text));
+    } else {
+      arguments.reset();
+    }
+  }
+  LocalFree(split);
+  return arguments;
+}
+
+std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv) {
+  return ArgumentsOf(GetCommandLineW(), argc > 0 ? argv[0] : "vantrel");
 }
 
 bool RunsUnderWine() {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/drive_map.h"
 
@@ -19,6 +21,16 @@ DriveMap WindowsDriveMap(const std::map<std::string, std::string>& variables,
 // none at the end but after a drive's colon. "D:\astro\" -> "D:/astro",
 // "E:\" -> "E:/", "\\server\share\" -> "//server/share", "/srv/c/" -> "/srv/c".
 std::string DriveRoot(std::string folder);
+
+// The arguments of `command_line` as Windows splits it (CommandLineToArgvW),
+// in code page 850: the first, the program's own name, is `program`
+// instead; an argument with a character outside the code page is taken by
+// its short (8.3) name where it names a file that has one. nullopt when
+// one cannot be written in the code page at all.
+//   vantrel.exe convert --output "C:\café" -> {program, "convert", "--output",
+//   "C:\caf\x82"}
+std::optional<std::vector<std::string>> ArgumentsOf(const wchar_t* command_line,
+                                                    const char* program);
 
 // Wine's Windows: its console takes the virtual-terminal mode but draws the
 // sequences written through it out of place.

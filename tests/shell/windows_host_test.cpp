@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/host.h"
 
@@ -65,6 +67,33 @@ TEST(WindowsDriveMap, SettingsInTheUsersApplicationData) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(WindowsDriveMap(row.variables, kDrivesACD).SettingsFile(), row.settings);
+  }
+}
+
+TEST(ArgumentsOf, TheCommandLineInCodePage850) {
+  using Arguments = std::optional<std::vector<std::string>>;
+  struct Row {
+    const char* what;
+    const wchar_t* command_line;
+    Arguments arguments;
+  } rows[] = {
+      {"plain", L"vantrel.exe convert --output C:\\elm",
+       std::vector<std::string>{"vantrel", "convert", "--output", "C:\\elm"}},
+      // e-acute: 0x82 in code page 850, 0xE9 in the ANSI code page.
+      {"a code page 850 letter", L"vantrel.exe --output C:\\caf\u00e9 --rejects r\u00e9.txt",
+       std::vector<std::string>{"vantrel", "--output", "C:\\caf\x82", "--rejects", "r\x82.txt"}},
+      {"quoted, with a space", L"\"C:\\Program Files\\vantrel.exe\" --names \"1999 AB,Ceres\"",
+       std::vector<std::string>{"vantrel", "--names", "1999 AB,Ceres"}},
+      {"the program's own name is not looked at", L"C:\\\u0418\\vantrel.exe --version",
+       std::vector<std::string>{"vantrel", "--version"}},
+      {"a character outside the code page", L"vantrel.exe --names \u0418\u0432\u0430\u043d",
+       std::nullopt},
+      {"a missing file of such a name has no short name",
+       L"vantrel.exe --database C:\\no-such-folder\\\u0418.dat", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(ArgumentsOf(row.command_line, "vantrel"), row.arguments);
   }
 }
 
