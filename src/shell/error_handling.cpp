@@ -66,37 +66,35 @@ void MakeActive(Program& program, FailureHandler handler) {
 }
 
 Verdict DirectoryHandler(Program& program, const RaisedError& failure) {
+  if (failure.code == ErrorCode::kInputPastEndOfFile) {
+    // A settings file that ends early is thrown away; set-up then writes a
+    // complete one. Nothing is shown, so nothing is reported either.
+    program.files.CloseAll();
+    program.files.DeleteFile(program.files.Drives().SettingsFile());
+    program.PathFault = 1;
+    return Verdict::kContinue;
+  }
+  WriteFailureLine(program, failure);
   Console& console = program.console;
   switch (failure.code) {
     case ErrorCode::kDeviceUnavailable:
     case ErrorCode::kDiskNotReady:
-      WriteFailureLine(program, failure);
       PrintLines(console, {kLongRule, "", "NO SUCH DRIVE", "", kLongRule});
       program.PathFault = 1;
       program.files.CloseSlot(kSetUpSlot);
       return Verdict::kContinue;
     case ErrorCode::kPathNotFound:
     case ErrorCode::kPathFileAccessError:
-      WriteFailureLine(program, failure);
       console.PrintLine(kLongRule);
       program.files.CloseSlot(kSetUpSlot);
       PrintLines(console, {"", "NO SUCH PATH", "", kLongRule});
       program.PathFault = 1;
       return Verdict::kContinue;
-    case ErrorCode::kInputPastEndOfFile:
-      // A settings file that ends early is thrown away; set-up then writes a
-      // complete one. Nothing is shown, so nothing is reported either.
-      program.files.CloseAll();
-      program.files.DeleteFile(program.files.Drives().SettingsFile());
-      program.PathFault = 1;
-      return Verdict::kContinue;
     case ErrorCode::kBadRecordNumber:
-      WriteFailureLine(program, failure);
       PrintStartingDataBlock(console);
       return Verdict::kStop;
     default:
       // No block of its own: the code's message says what stopped the run.
-      WriteFailureLine(program, failure);
       console.PrintLine(ErrorMessageText(failure.code));
       return Verdict::kStop;
   }
