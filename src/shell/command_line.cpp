@@ -166,6 +166,22 @@ std::optional<NumberRange> ParseRange(std::string_view text, bool open_end) {
   return NumberRange{*first, *last};
 }
 
+// Sorted, with overlapping or adjacent ranges made one: 6-9,1-5 -> 1-9.
+std::vector<NumberRange> Merged(std::vector<NumberRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(), [](const NumberRange& a, const NumberRange& b) {
+    return a.first < b.first;
+  });
+  std::vector<NumberRange> merged;
+  for (const NumberRange& range : ranges) {
+    if (!merged.empty() && std::uint64_t{range.first} <= std::uint64_t{merged.back().last} + 1) {
+      merged.back().last = std::max(merged.back().last, range.last);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  return merged;
+}
+
 struct UsageError {
   std::string message;
 };
@@ -205,15 +221,8 @@ ConvertOptions CheckConvertOptions(const RawConvertOptions& raw, const CLI::App&
     }
     options.numbers.insert(options.numbers.end(), ranges->begin(), ranges->end());
   }
-  if (raw.numbers.size() > 1) {
-    // Several --numbers add up: merged again as one list.
-    std::string joined;
-    for (const NumberRange& range : options.numbers) {
-      joined += std::to_string(range.first) + "-" + std::to_string(range.last) + ",";
-    }
-    joined.pop_back();
-    options.numbers = *ParseNumberList(joined);
-  }
+  // Several --numbers add up: merged again as one list.
+  options.numbers = Merged(std::move(options.numbers));
   for (const std::string& list : raw.names) {
     std::string_view rest = list;
     for (;;) {
@@ -386,19 +395,7 @@ std::optional<std::vector<NumberRange>> ParseNumberList(std::string_view text) {
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
-  std::sort(ranges.begin(), ranges.end(), [](const NumberRange& a, const NumberRange& b) {
-    return a.first < b.first;
-  });
-  std::vector<NumberRange> merged;
-  for (const NumberRange& range : ranges) {
-    // Overlapping or adjacent ranges become one: 1-5,6-9 -> 1-9.
-    if (!merged.empty() && std::uint64_t{range.first} <= std::uint64_t{merged.back().last} + 1) {
-      merged.back().last = std::max(merged.back().last, range.last);
-    } else {
-      merged.push_back(range);
-    }
-  }
-  return merged;
+  return Merged(std::move(ranges));
 }
 
 std::optional<NumberRange> ParseRecordRange(std::string_view text) {
