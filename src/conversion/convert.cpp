@@ -179,6 +179,12 @@ class RejectsFile {
     file_ = kNoFile;
     return failed_;
   }
+  // The line of record r, read as `bytes`, rejected for `reason`.
+  void Add(float r, std::optional<float> asteroid_number, std::string_view reason,
+           const RecordBuffer& bytes) {
+    Write(RejectLine(static_cast<std::uint64_t>(r), asteroid_number, reason,
+                     {bytes.bytes.data(), bytes.bytes.size()}));
+  }
   const std::string& Path() const { return path_; }
 
  private:
@@ -187,6 +193,15 @@ class RejectsFile {
   std::string path_;
   int failed_ = 0;
 };
+
+// Nothing when the number field does not read.
+std::optional<float> AsteroidNumberOf(const RecordBuffer& bytes) {
+  try {
+    return ParseAsteroidNumber(bytes);
+  } catch (const RaisedError&) {
+    return std::nullopt;
+  }
+}
 
 // All of a file: 0 or -errno. OpenToRead takes regular files alone, so a
 // FIFO (bash's <(...)) is -EPERM here, as it is for the database.
@@ -238,57 +253,6 @@ int MakeFolders(FileSystem& file_system, const std::string& dir) {
   return result;
 }
 
-// What the pipeline reports, as this command shows it.
-class ConvertReporter final : public RunReporter {
- public:
-  ConvertReporter(ConvertSeams& seams, RejectsFile& rejects, WrittenNumbers& written,
-                  std::optional<ProgressPrinter>& progress, std::optional<std::uint64_t> total,
-                  double started)
-      : seams_(seams), rejects_(rejects), written_(written), progress_(progress),
-        total_(total), started_(started) {}
-
-  void Converting(float, float file_number) override { last_file_number_ = file_number; }
-  void Written(float, float file_number) override { written_.AddNumber(file_number); }
-  void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
-    std::optional<float> number;
-    try {
-      number = ParseAsteroidNumber(bytes);
-    } catch (const RaisedError&) {
-    }
-    // Its file stays as it was: not stale, only not rewritten.
-    if (number) {
-      written_.AddNumber(*number != 0 ? *number : r);
-    } else {
-      ++unnamed_rejects_;
-    }
-    const std::string reason = BadRecordReason(bytes, failure);
-    rejects_.Write(RejectLine(static_cast<std::uint64_t>(r), number, reason,
-                              {bytes.bytes.data(), bytes.bytes.size()}));
-  }
-  void Progress(const RunCounts& counts) override {
-    if (!progress_) return;
-    done_ = static_cast<std::uint64_t>(counts.records);
-    files_ = static_cast<std::uint64_t>(counts.written);
-    const double now = seams_.seconds();
-    progress_->Update(now, [&] { return ProgressText(done_, total_, files_, now - started_); });
-  }
-
-  std::uint64_t unnamed_rejects() const { return unnamed_rejects_; }
-  // The file number of the record last about to be written.
-  float last_file_number() const { return last_file_number_; }
-
- private:
-  ConvertSeams& seams_;
-  RejectsFile& rejects_;
-  WrittenNumbers& written_;
-  std::optional<ProgressPrinter>& progress_;
-  std::optional<std::uint64_t> total_;
-  double started_;
-  float last_file_number_ = 0;
-  std::uint64_t done_ = 0, files_ = 0;
-  std::uint64_t unnamed_rejects_ = 0;
-};
-
 // The two folders as the interactive program would use them, from the
 // settings file, with the current drive left where set-up leaves it.
 struct Folders {
@@ -297,7 +261,8 @@ struct Folders {
   std::string elm_host;  // its host path
 };
 
-class Run {
+// The run, and what the pipeline reports to it as this command shows it.
+class Run final : private RunReporter {
  public:
   Run(const ConvertOptions& options, ConvertSeams& seams)
       : options_(options), seams_(seams), files_(seams.file_system, seams.drives),
@@ -525,15 +490,13 @@ class Run {
       progress_.emplace(seams_.standard_error, smart, seams_.error_columns,
                         smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
     }
-    ConvertReporter reporter(seams_, rejects_, written_, progress_, RecordTotal(), started_);
+    total_ = RecordTotal();
 
     SilentConsoleDevice device;
     Console console(device);
     Program program{.console = console, .files = files_, .clock = seams_.clock,
                     .country = seams_.country, .AstorbDir = "", .ElmDir = folders_.elm_dir};
-    const RunOutcome outcome = RunPipeline(program, *database_, pipeline, reporter);
-    unnamed_rejects_ = reporter.unnamed_rejects();
-    last_file_number_ = reporter.last_file_number();
+    const RunOutcome outcome = RunPipeline(program, *database_, pipeline, *this);
     if (progress_) progress_->Clear();
 
     const RunCounts& counts = outcome.counts;
@@ -550,19 +513,34 @@ class Run {
     finished_ = true;
   }
 
+  void Converting(float, float file_number) override { last_file_number_ = file_number; }
+  void Written(float, float file_number) override { written_.AddNumber(file_number); }
+  void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
+    const std::optional<float> number = AsteroidNumberOf(bytes);
+    // Its file stays as it was: not stale, only not rewritten.
+    if (number) {
+      written_.AddNumber(*number != 0 ? *number : r);
+    } else {
+      ++unnamed_rejects_;
+    }
+    rejects_.Add(r, number, BadRecordReason(bytes, failure), bytes);
+  }
+  void Progress(const RunCounts& counts) override {
+    if (!progress_) return;
+    const double now = seams_.seconds();
+    progress_->Update(now, [&] {
+      return ProgressText(static_cast<std::uint64_t>(counts.records), total_,
+                          static_cast<std::uint64_t>(counts.written), now - started_);
+    });
+  }
+
   [[noreturn]] void ReportFailure(const RunOutcome& outcome) {
     const RaisedError& failure = outcome.failure;
     switch (outcome.failed_at) {
       case FailedAt::kRecord: {
         const std::string reason = BadRecordReason(outcome.failed_bytes, failure);
-        std::optional<float> number;
-        try {
-          number = ParseAsteroidNumber(outcome.failed_bytes);
-        } catch (const RaisedError&) {
-        }
-        rejects_.Write(RejectLine(static_cast<std::uint64_t>(outcome.last_record), number, reason,
-                                  {outcome.failed_bytes.bytes.data(),
-                                   outcome.failed_bytes.bytes.size()}));
+        rejects_.Add(outcome.last_record, AsteroidNumberOf(outcome.failed_bytes), reason,
+                     outcome.failed_bytes);
         throw Stop{RecordName(outcome.last_record, &outcome.failed_bytes) + ": " + reason +
                        " (--keep-going skips such records)",
                    kExitBadData};
@@ -664,11 +642,13 @@ class Run {
   WrittenNumbers written_;
   std::optional<ProgressPrinter> progress_;
   std::unique_ptr<Database> database_;
+  std::optional<std::uint64_t> total_;  // the progress's, when the file says
   ConvertSummary summary_;
   double started_ = 0;
   bool finished_ = false;
   bool output_missing_ = false;
   std::uint64_t unnamed_rejects_ = 0;
+  // The file number of the record last about to be written.
   float last_file_number_ = 0;
   int status_ = kExitDone;
 };
