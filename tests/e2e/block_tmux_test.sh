@@ -13,10 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 tmux_require
-
-tmp=$(mktemp -d)
-cleanup() { tmux_end; rm -rf "$tmp"; }
-trap cleanup EXIT
+tmux_scratch
 
 fail() {
   echo "FAIL: $case: $*" >&2

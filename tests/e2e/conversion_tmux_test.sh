@@ -10,10 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 tmux_require
+tmux_scratch
 
-tmp=$(mktemp -d)
-cleanup() { tmux_end; rm -rf "$tmp"; }
-trap cleanup EXIT
 
 screen=""
 fail() {

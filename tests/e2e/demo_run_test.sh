@@ -14,8 +14,7 @@ source "$here/lib/tmux.sh"
 fail() { echo "FAIL: $*" >&2; printf '%s\n' "--- screen:" "$(tmux_capture)" >&2; exit 1; }
 
 tmux_require
-tmp=$(mktemp -d)
-trap 'tmux_end; rm -rf "$tmp"' EXIT
+tmux_scratch
 
 mkdir "$tmp/build" "$tmp/home"
 ln -s "$program" "$tmp/build/vantrel"

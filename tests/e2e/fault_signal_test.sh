@@ -14,8 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 
-tmp=$(mktemp -d)
-trap 'tmux_end; rm -rf "$tmp"' EXIT
+tmux_scratch
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 # What a file held before the run: 161 characters and CR LF, plainly not a
 # converted line, so that a mix of old and new bytes shows.

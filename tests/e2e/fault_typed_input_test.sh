@@ -13,8 +13,7 @@ source "$here/lib/common.sh"
 source "$here/lib/stderr.sh"
 source "$here/lib/tmux.sh"
 
-tmp=$(mktemp -d)
-trap 'tmux_end; rm -rf "$tmp"' EXIT
+tmux_scratch
 failures=0
 fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 

@@ -12,9 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 tmux_require
-
-tmp=$(mktemp -d)
-trap 'tmux_end; rm -rf "$tmp"' EXIT
+tmux_scratch
 failures=0
 
 fail() {

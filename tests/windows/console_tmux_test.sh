@@ -15,8 +15,7 @@ tmux_require
 # Wine's first start in a fresh prefix may take seconds.
 TMUX_DEADLINE_SECONDS=60
 
-tmp=$(mktemp -d)
-trap 'tmux_end; rm -rf "$tmp"' EXIT
+tmux_scratch
 failures=0
 fail() {
   echo "FAIL [$case]: $*" >&2

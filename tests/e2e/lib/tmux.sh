@@ -2,6 +2,7 @@
 #
 #   source "$(dirname "$0")/lib/tmux.sh"
 #   tmux_require                       # prints "SKIP: ..." and exits 77 without tmux
+#   tmux_scratch                       # $tmp, gone with the server on exit
 #   tmux_start env VANTREL_DRIVE_C="$dir" "$vantrel"
 #   tmux_wait_for_text "Press any key" || exit 1
 #   tmux_send_keys x                   # tmux key names: Enter Escape Left IC DC F1 C-c ...
@@ -34,6 +35,13 @@ tmux_require() {
     echo "SKIP: tmux is not installed"
     exit 77
   fi
+}
+
+# tmux_scratch: the script's scratch folder in $tmp; on exit the tmux
+# server ends, then the folder goes (the EXIT trap of every screen test).
+tmux_scratch() {
+  tmp=$(mktemp -d)
+  trap 'tmux_end; rm -rf "$tmp"' EXIT
 }
 
 _tmux() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
