@@ -42,10 +42,7 @@ block() {
   case_env "$dir"
   tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
   press_intro_key || fail "no intro or no set-up question"
-  tmux_send_keys Enter
-  tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
-  tmux_send_keys Enter
-  tmux_wait_for_text "Produce a Single ELM File...(S)" || fail "no main menu"
+  keep_folders || fail "no main menu"
   tmux_send_keys b Enter
   tmux_wait_for_text "Input the Asteroid Start Number, Default=1  (* to END)" || fail "no start question"
   explanation=$(tmux_capture)

@@ -37,10 +37,7 @@ start() {
     tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
   fi
   press_intro_key || fail "no intro or no set-up question"
-  tmux_send_keys Enter
-  tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
-  tmux_send_keys Enter
-  tmux_wait_for_text "Produce a Single ELM File...(S)" || fail "no main menu"
+  keep_folders || fail "no main menu"
 }
 
 menu_rows() {

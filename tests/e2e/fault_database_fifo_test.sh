@@ -24,10 +24,7 @@ published_record "     4 Vesta" >"$dir/c/data/astorb.dat"
 case_env "$dir"
 tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
 press_intro_key || fail "no set-up question"
-tmux_send_keys Enter
-tmux_wait_for_text "C:\\ELM" || fail "no second set-up question"
-tmux_send_keys Enter
-tmux_wait_for_text "Produce a Single ELM File...(S)" || fail "no main menu"
+keep_folders || fail "no main menu"
 
 rm "$dir/c/data/astorb.dat"
 mkfifo "$dir/c/data/astorb.dat"

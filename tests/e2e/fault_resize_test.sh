@@ -89,10 +89,7 @@ finish 0
 # caught inside the search (on a busy machine one slice can hold the whole
 # scan). Each case is tried a few times before it counts as not made.
 search_until_stopped() {
-  tmux_send_keys Enter
-  tmux_wait_for_text "C:\\ELM" || fail "no second question"
-  tmux_send_keys Enter
-  tmux_wait_for_text "Produce a Block of Elm Files...(B)" || fail "no menu"
+  keep_folders || fail "no menu"
   tmux_send_keys s Enter
   tmux_wait_for_text "(* to END)" || fail "no asteroid question"
   kill -STOP "$pid"

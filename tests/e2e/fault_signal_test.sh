@@ -176,10 +176,7 @@ for signal in TERM:143 HUP:129 QUIT:131; do
   case_env "$dir"
   tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" TERM=tmux-256color "$program"
   press_intro_key || fail "no intro or no first question"
-  tmux_send_keys Enter
-  tmux_wait_for_text "C:\\ELM" || fail "no second question"
-  tmux_send_keys Enter
-  tmux_wait_for_text "Produce a Block of Elm Files...(B)" || fail "no menu"
+  keep_folders || fail "no menu"
   tmux_send_keys b Enter
   tmux_wait_for_text "Input the Asteroid Start Number, Default=1  (* to END)" || fail "no start question"
   tmux_send_keys 1 Enter

@@ -200,10 +200,7 @@ finish 0
 # converts the whole range; with a z among them it stops early.
 for flood_case in no_z:500 with_z:0; do
   start "terminal_flood_${flood_case%%:*}" 500
-  tmux_send_keys Enter
-  tmux_wait_for_text "C:\\ELM" || fail "no second question"
-  tmux_send_keys Enter
-  tmux_wait_for_text "Produce a Block of Elm Files...(B)" || fail "no menu"
+  keep_folders || fail "no menu"
   tmux_send_keys b Enter
   tmux_wait_for_text "Default=1  (* to END)" || fail "no start question"
   tmux_send_keys 1 Enter

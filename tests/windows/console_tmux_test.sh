@@ -166,18 +166,21 @@ diff -u <(head -n 2 "$e2e/expected/conversion_single_name.elm.txt") "$dir/elm.tx
   fail "1.elm differs from the Linux file"
 tmux_capture | grep -qF "Produce a Single ELM File...(S)" || fail "the last screen is gone"
 
+# to_end_question: past the intro and set-up, the folders kept, to a
+# block's end question, its start 1.
+to_end_question() {
+  past_intro
+  keep_folders || fail "no main menu"
+  tmux_send_keys b Enter
+  tmux_wait_for_text "Input the Asteroid Start Number" || fail "no start question"
+  tmux_send_keys 1 Enter
+  tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
+}
+
 # --- A block of records 1 to 5 with Z typed right behind the end answer:
 # the run stops after its first file, status 0.
 start block_z 'c:\\data\r\nc:\\elm\r\n'
-past_intro
-tmux_send_keys Enter
-tmux_wait_for_text "C:\\ELM" || fail "no second question"
-tmux_send_keys Enter
-tmux_wait_for_text "Produce a Block of Elm Files...(B)" || fail "no main menu"
-tmux_send_keys b Enter
-tmux_wait_for_text "Input the Asteroid Start Number" || fail "no start question"
-tmux_send_keys 1 Enter
-tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
+to_end_question
 tmux_send_keys 5 Enter Z
 ended 0
 z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1)
@@ -189,15 +192,7 @@ z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1
 # 0; every file written is whole and no temporary file is left.
 start block_ctrl_c 'c:\\data\r\nc:\\elm\r\n'
 numbered_records 20000 >"$dir/c/data/astorb.dat"
-past_intro
-tmux_send_keys Enter
-tmux_wait_for_text "C:\\ELM" || fail "no second question"
-tmux_send_keys Enter
-tmux_wait_for_text "Produce a Block of Elm Files...(B)" || fail "no main menu"
-tmux_send_keys b Enter
-tmux_wait_for_text "Input the Asteroid Start Number" || fail "no start question"
-tmux_send_keys 1 Enter
-tmux_wait_for_text "Input the Asteroid End Number" || fail "no end question"
+to_end_question
 tmux_send_keys 20000 Enter
 _tmux_until "the run to have written files" eval '[[ $(ls "$dir/c/elm" | wc -l) -ge 10 ]]' ||
   fail "the run wrote nothing"

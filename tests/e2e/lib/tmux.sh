@@ -17,6 +17,7 @@
 #
 #   tmux_start_recorded "$dir" "" env -i ... "$program"   # "" or an input file
 #   press_intro_key || exit 1          # the intro's key, past the race
+#   keep_folders || exit 1             # Enter at set-up's questions, to the menu
 #   tmux_wait_for_status || exit 1     # then: "$dir/status", "$dir/stty.before",
 #                                      # "$dir/stty.after"
 #
@@ -179,4 +180,14 @@ press_intro_key() {
   echo "tmux: the intro's key wait did not end; the screen:" >&2
   tmux_capture >&2
   return 1
+}
+
+# keep_folders: Enter at set-up's first question (press_intro_key's) and at
+# its second, which shows the ELM folder of make_drives' settings (c:\elm),
+# until the main menu is drawn to its last choice.
+keep_folders() {
+  tmux_send_keys Enter
+  tmux_wait_for_text "C:\\ELM" || return 1
+  tmux_send_keys Enter
+  tmux_wait_for_text "Produce a Block of Elm Files...(B)"
 }
