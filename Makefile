@@ -15,12 +15,28 @@ CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_F
 
 all: build
 
-# The program alone. A new tree is configured without the tests, so that
-# running needs no test library; a tree that has them keeps them.
+# $(call build-program,TREE,CONFIGURE): the program alone. A new tree is
+# configured without the tests, so that running needs no test library; a
+# tree that has them keeps them; CMAKE_FLAGS given configure it again.
+define build-program
+@if [ ! -f $(1)/CMakeCache.txt ]; then $(2) -DVANTREL_TESTS=OFF; \
+ elif [ -n "$(CMAKE_FLAGS)" ]; then $(2); fi
+cmake --build $(1) -j $(JOBS) --target vantrel
+endef
+
+# $(call test-tree,TREE,CONFIGURE): everything with the tests (configured
+# again when the tree has none or CMAKE_FLAGS are given), run, and the
+# reason of each one skipped.
+define test-tree
+@if [ -n "$(CMAKE_FLAGS)" ] || ! grep -qx 'VANTREL_TESTS:BOOL=ON' $(1)/CMakeCache.txt 2>/dev/null; \
+ then $(2) -DVANTREL_TESTS=ON; fi
+cmake --build $(1) -j $(JOBS)
+ctest --test-dir $(1) --output-on-failure -j $(JOBS)
+@tests/report_skips.sh $(1)
+endef
+
 build:
-	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then $(CONFIGURE) -DVANTREL_TESTS=OFF; \
-	 elif [ -n "$(CMAKE_FLAGS)" ]; then $(CONFIGURE); fi
-	cmake --build $(BUILD) -j $(JOBS) --target vantrel
+	$(call build-program,$(BUILD),$(CONFIGURE))
 
 run:
 	@$(INSTALL_DEPS) build
@@ -29,11 +45,7 @@ run:
 
 test:
 	@$(INSTALL_DEPS) build test
-	@if [ -n "$(CMAKE_FLAGS)" ] || ! grep -qx 'VANTREL_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null; \
-	 then $(CONFIGURE) -DVANTREL_TESTS=ON; fi
-	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	@tests/report_skips.sh $(BUILD)
+	$(call test-tree,$(BUILD),$(CONFIGURE))
 
 # Leaks are reported too: every test ends with its memory freed.
 sanitize:
@@ -68,17 +80,11 @@ WIN_CONFIGURE  = cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w
 
 windows:
 	@$(INSTALL_DEPS) build windows
-	@if [ ! -f $(WIN_BUILD)/CMakeCache.txt ]; then $(WIN_CONFIGURE) -DVANTREL_TESTS=OFF; \
-	 elif [ -n "$(CMAKE_FLAGS)" ]; then $(WIN_CONFIGURE); fi
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target vantrel
+	$(call build-program,$(WIN_BUILD),$(WIN_CONFIGURE))
 
 windows-test:
 	@$(INSTALL_DEPS) build test windows
-	@if [ -n "$(CMAKE_FLAGS)" ] || ! grep -qx 'VANTREL_TESTS:BOOL=ON' $(WIN_BUILD)/CMakeCache.txt 2>/dev/null; \
-	 then $(WIN_CONFIGURE) -DVANTREL_TESTS=ON; fi
-	cmake --build $(WIN_BUILD) -j $(JOBS)
-	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
-	@tests/report_skips.sh $(WIN_BUILD)
+	$(call test-tree,$(WIN_BUILD),$(WIN_CONFIGURE))
 
 # vantrel-<version>-windows-x86_64.zip in $(WIN_BUILD).
 package-windows: windows
