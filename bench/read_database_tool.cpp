@@ -4,12 +4,11 @@
 //
 //   read_database_tool PATH [FIRST]
 //
-// Prints the records read, the seconds taken and the peak anonymous memory
-// the reader added.
+// Prints the records read and the seconds taken, "1500000 records 2.345 s"
+// (bench/run-all reads the seconds from it).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <string>
 
