@@ -430,9 +430,7 @@ class Run final : private RunReporter {
       const std::string host = AbsolutePath(path, seams_);
       names_path_ = host;
       const int read = ReadWholeFile(seams_.file_system, host, text);
-      if (read == -EINTR && PendingTerminationSignal() != 0) {
-        throw ProgramEnd{kExitSignalBase + PendingTerminationSignal()};
-      }
+      if (read == -EINTR) CheckTerminationSignal();
       if (read < 0) {
         throw Stop{host + ": cannot read the names: " +
                        (read == -EPERM ? "not a regular file (- reads standard input)"
