@@ -65,17 +65,18 @@ void WrittenNumbers::Add(std::string_view file_name) {
   const std::optional<std::uint64_t> number = ElmFileNumber(file_name);
   // Seven digits at most, but a bound keeps a surprise from costing memory.
   if (!number || *number >= (std::uint64_t{1} << 27)) return;
-  const std::size_t word = static_cast<std::size_t>(*number / 64);
-  if (word >= bits_.size()) bits_.resize(word + 1 + word / 4);
-  bits_[word] |= std::uint64_t{1} << (*number % 64);
+  Set(*number);
 }
 
 void WrittenNumbers::AddNumber(float number) {
   if (!(number >= 1 && number <= 9999999) || number != std::floor(number)) return;
-  const auto whole = static_cast<std::uint64_t>(number);
-  const std::size_t word = static_cast<std::size_t>(whole / 64);
+  Set(static_cast<std::uint64_t>(number));
+}
+
+void WrittenNumbers::Set(std::uint64_t number) {
+  const std::size_t word = static_cast<std::size_t>(number / 64);
   if (word >= bits_.size()) bits_.resize(word + 1 + word / 4);
-  bits_[word] |= std::uint64_t{1} << (whole % 64);
+  bits_[word] |= std::uint64_t{1} << (number % 64);
 }
 
 bool WrittenNumbers::Contains(std::uint64_t number) const {

@@ -29,6 +29,8 @@ class WrittenNumbers {
   bool Contains(std::uint64_t number) const;
 
  private:
+  void Set(std::uint64_t number);
+
   std::vector<std::uint64_t> bits_;
 };
 
