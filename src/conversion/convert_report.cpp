@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conversion/run_figures.h"
+
 namespace {
 
 constexpr std::size_t kLeftAloneShown = 5;
@@ -177,18 +179,7 @@ std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroi
 }
 
 std::string DurationText(double seconds) {
-  const auto whole = static_cast<std::uint64_t>(std::llround(seconds > 0 ? seconds : 0));
-  char text[32];
-  if (whole >= 3600) {
-    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
-                  static_cast<unsigned long long>(whole / 3600),
-                  static_cast<unsigned long long>(whole / 60 % 60),
-                  static_cast<unsigned long long>(whole % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(whole / 60),
-                  static_cast<unsigned long long>(whole % 60));
-  }
-  return text;
+  return ClockText(std::llround(seconds > 0 ? seconds : 0));
 }
 
 std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total,

@@ -8,19 +8,6 @@ namespace {
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 
-// "m:ss" below an hour, "h:mm:ss" from it.
-std::string ClockText(std::int64_t seconds) {
-  char text[32];
-  if (seconds < 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-  }
-  return text;
-}
-
 // "12.3" from 123 tenths.
 std::string TenthsText(std::int64_t tenths) {
   char text[32];
@@ -37,6 +24,18 @@ std::int64_t ScaleRounded(std::int64_t a, std::int64_t b, std::int64_t c) {
 }
 
 }  // namespace
+
+std::string ClockText(std::int64_t seconds) {
+  char text[32];
+  if (seconds < 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
 
 std::string DurationText(std::int64_t microseconds) {
   if (microseconds < 0) microseconds = 0;

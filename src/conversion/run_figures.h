@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// "m:ss" below an hour, "h:mm:ss" from it: 65 -> "1:05", 3725 -> "1:02:05".
+std::string ClockText(std::int64_t seconds);
+
 // Below a minute seconds with one decimal, then minutes and seconds, then
 // hours: 400000 -> "0.4 s", 65000000 -> "1:05", 3725000000 -> "1:02:05".
 std::string DurationText(std::int64_t microseconds);
