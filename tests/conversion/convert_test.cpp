@@ -124,6 +124,27 @@ class ConvertRunTest : public ::testing::Test {
     return result;
   }
 
+  // The ELM folder holds the files block mode writes from `database`, each
+  // with the same bytes.
+  void ExpectTheFilesBlockModeWrites(const std::string& database) {
+    ConversionRun block;
+    block.PutDatabase(database);
+    block.Start(
+        [](Program& program) {
+          std::unique_ptr<::Database> opened = OpenDatabase(program);
+          RunReporter reporter;
+          PipelineOptions options;
+          options.end = 1e6;  // past the last record: the file's end stops it
+          RunPipeline(program, *opened, options, reporter);
+        },
+        "");
+    ASSERT_EQ(Files(Elm()), block.ElmFiles());
+    for (const std::string& name : block.ElmFiles()) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ReadBytes(Elm() + "/" + name), block.ElmFile(name));
+    }
+  }
+
   TempDir dir_;
   HostFileSystem host_;
   FaultyFileSystem faulty_{host_};
@@ -155,24 +176,7 @@ TEST_F(ConvertRunTest, WritesTheFilesBlockModeWritesByteForByte) {
     EXPECT_EQ(result.err,
               "vantrel: 5 written, 0 skipped by filter, 0 rejected, 0 pruned; 5 records in 0.0 s "
               "(5000 files/s)\n");
-
-    ConversionRun block;
-    block.PutDatabase(DatabaseBytes(records));
-    block.Start(
-        [](Program& program) {
-          std::unique_ptr<::Database> database = OpenDatabase(program);
-          class Quiet final : public RunReporter {
-          } reporter;
-          PipelineOptions options;
-          options.end = 99;
-          RunPipeline(program, *database, options, reporter);
-        },
-        "");
-    ASSERT_EQ(Files(Elm()), block.ElmFiles());
-    for (const std::string& name : block.ElmFiles()) {
-      SCOPED_TRACE(name);
-      EXPECT_EQ(ReadBytes(Elm() + "/" + name), block.ElmFile(name));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTheFilesBlockModeWrites(DatabaseBytes(records)));
     EXPECT_EQ(ReadBytes(Elm() + "/1.elm"), WorkedCeresFile());
   }
 }
@@ -186,22 +190,7 @@ TEST_F(ConvertRunTest, EveryRealRecordAsBlockModeWritesIt) {
   PutDatabase(DatabaseBytes(records, "\r\n"));
   const Result result = Convert({});
   ASSERT_EQ(result.status, 0) << result.err;
-  ConversionRun block;
-  block.PutDatabase(DatabaseBytes(records, "\r\n"));
-  block.Start(
-      [](Program& program) {
-        std::unique_ptr<::Database> database = OpenDatabase(program);
-        RunReporter reporter;
-        PipelineOptions options;
-        options.end = 1e6;
-        RunPipeline(program, *database, options, reporter);
-      },
-      "");
-  ASSERT_EQ(Files(Elm()), block.ElmFiles());
-  for (const std::string& name : block.ElmFiles()) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(ReadBytes(Elm() + "/" + name), block.ElmFile(name));
-  }
+  ExpectTheFilesBlockModeWrites(DatabaseBytes(records, "\r\n"));
 }
 
 TEST_F(ConvertRunTest, SelectionsAndFiltersChooseTheFiles) {
