@@ -98,6 +98,8 @@ std::string RecordText(std::int32_t n) { return "record " + std::to_string(n); }
 
 std::string Characters(std::size_t count) { return std::to_string(count) + " characters"; }
 
+std::string Expected(std::size_t length) { return "; " + std::to_string(length) + " expected"; }
+
 }  // namespace
 
 Database::Database(std::unique_ptr<DatabaseFile> file)
@@ -224,7 +226,6 @@ void Database::CheckSlot(std::int32_t n, const char* slot, int delivered) const 
   std::size_t line_length = line_end;
   if (line_length > 0 && slot[line_length - 1] == '\r') --line_length;
 
-  const std::string expected = "; " + std::to_string(record_length) + " expected";
   if (size == slot_length) {
     if (line_end == slot_length - 1 && (!crlf || slot[slot_length - 2] == '\r')) return;
     if (line_feed == nullptr) {
@@ -232,19 +233,21 @@ void Database::CheckSlot(std::int32_t n, const char* slot, int delivered) const 
         Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": ends in CR LF; the lines end in LF");
       }
       Raise(ErrorCode::kIllegalFunctionCall,
-            RecordText(n) + ": more than " + Characters(record_length) + expected);
+            RecordText(n) + ": more than " + Characters(record_length) + Expected(record_length));
     }
     if (line_length == record_length) {
       Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": ends in LF; the lines end in CR LF");
     }
-    Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": " + Characters(line_length) + expected);
+    Raise(ErrorCode::kIllegalFunctionCall,
+          RecordText(n) + ": " + Characters(line_length) + Expected(record_length));
   }
   if (line_feed != nullptr && line_end != size - 1) {
-    Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": " + Characters(line_length) + expected);
+    Raise(ErrorCode::kIllegalFunctionCall,
+          RecordText(n) + ": " + Characters(line_length) + Expected(record_length));
   }
   if (line_length > record_length) {
     Raise(ErrorCode::kIllegalFunctionCall,
-          RecordText(n) + ": more than " + Characters(record_length) + expected);
+          RecordText(n) + ": more than " + Characters(record_length) + Expected(record_length));
   }
   const auto last_column = static_cast<std::size_t>(LastReadColumn(layout_));
   if (line_length < last_column) {
