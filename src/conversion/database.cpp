@@ -105,8 +105,7 @@ std::string Expected(std::size_t length) { return "; " + std::to_string(length) 
 Database::Database(std::unique_ptr<DatabaseFile> file)
     : file_(std::move(file)), block_(new char[kBlockSize]) {
   // What the file's content measures, where that can be known up front.
-  std::uint64_t content_size = 0;
-  bool size_known = false;
+  std::optional<std::uint64_t> content_size;
   const bool gzip = IsGzipStart(file_->Peek(2));
   if (gzip) {
     gzip_ = std::make_unique<GzipStream>(*file_, file_->Name());
@@ -114,15 +113,12 @@ Database::Database(std::unique_ptr<DatabaseFile> file)
   } else if (!file_->Seekable()) {
     forward_ = file_.get();
   }
-  if (file_->Seekable()) {
-    const std::uint64_t size = file_->Size().value_or(0);
+  if (const std::optional<std::uint64_t> size = file_->Size()) {
     char trailer[4];
     if (!gzip) {
       content_size = size;
-      size_known = true;
-    } else if (size >= 4 && file_->ReadAt(size - 4, trailer, 4) == 4) {
+    } else if (*size >= 4 && file_->ReadAt(*size - 4, trailer, 4) == 4) {
       content_size = GzipTrailerSize({trailer, 4}).value_or(0);
-      size_known = true;
     }
   }
 
@@ -137,8 +133,8 @@ Database::Database(std::unique_ptr<DatabaseFile> file)
   }
   layout_ = DetectLayout(text.substr(0, kLayoutProbeSize),
                          whole_file && text.size() <= kLayoutProbeSize, slot_length_);
-  if (size_known) {
-    const std::uint64_t bytes = content_size > first_record_ ? content_size - first_record_ : 0;
+  if (content_size) {
+    const std::uint64_t bytes = *content_size > first_record_ ? *content_size - first_record_ : 0;
     const auto slot = static_cast<std::uint64_t>(slot_length_);
     record_count_ = static_cast<std::int64_t>((bytes + slot - 1) / slot);
   }
