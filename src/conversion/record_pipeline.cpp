@@ -42,7 +42,7 @@ struct Pass {
   RaisedError failure{ErrorCode::kNone, {}};
   std::exception_ptr other;  // anything that is not an ErrorCode
   RecordBuffer bytes;        // as read, kept for a bad record only
-  ElmLine line;              // every column but the stamp
+  ElmLine line;              // every column; the writer adds the stamp
 };
 
 bool IsBadRecord(Pass::Outcome outcome) {
@@ -71,10 +71,10 @@ class RecordReader {
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
-  // The next pass, waiting for it. After a pass that is `last`, a read
-  // failure, the record past the end or a bad record under kStop there is
-  // none.
-  const Pass& Next() {
+  // The next pass, waiting for it; the writer's own until it asks for the
+  // one after. After a pass that is `last`, a read failure, the record past
+  // the end or a bad record under kStop there is none.
+  Pass& Next() {
     std::unique_lock lock(mutex_);
     if (taken_ > 0) {  // the previous pass is done with: its place is free
       ++head_;
@@ -229,7 +229,7 @@ void WritePasses(Program& program, RecordReader& reader, const PipelineOptions& 
                  RunReporter& reporter, RunOutcome& outcome) {
   RunCounts& counts = outcome.counts;
   for (;;) {
-    const Pass& pass = reader.Next();
+    Pass& pass = reader.Next();
     if (pass.other) std::rethrow_exception(pass.other);
     if (pass.outcome != Pass::Outcome::kPastEnd) outcome.last_record = pass.r;
     switch (pass.outcome) {
@@ -261,18 +261,16 @@ void WritePasses(Program& program, RecordReader& reader, const PipelineOptions& 
         ++counts.records;
         ++counts.not_selected;
         break;
-      case Pass::Outcome::kWrite: {
+      case Pass::Outcome::kWrite:
         reporter.Converting(pass.r, pass.file_number);
         if (options.write_files) {
-          ElmLine line = pass.line;
-          StampElmLine(line, CurrentDateTime(program.clock), program.country);
-          WriteElmFile(program, line, pass.file_number);
+          StampElmLine(pass.line, CurrentDateTime(program.clock), program.country);
+          WriteElmFile(program, pass.line, pass.file_number);
         }
         ++counts.records;
         ++counts.written;
         reporter.Written(pass.r, pass.file_number);
         break;
-      }
     }
     reporter.Progress(counts);
     // Between two files, never inside one.
