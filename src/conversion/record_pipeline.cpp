@@ -76,10 +76,9 @@ class RecordReader {
   // the end or a bad record under kStop there is none.
   Pass& Next() {
     std::unique_lock lock(mutex_);
-    if (taken_ > 0) {  // the previous pass is done with: its place is free
+    if (holding_) {  // the previous pass is done with: its place is free
       ++head_;
       --count_;
-      --taken_;
       // Woken only once half the ring is free: one wake-up per 128 passes,
       // not one per pass.
       if (reader_waits_space_ && count_ <= kAhead / 2) space_.notify_one();
@@ -97,7 +96,7 @@ class RecordReader {
       writer_waits_ = false;
     }
     assert(count_ > 0);  // the last pass is never asked past
-    ++taken_;
+    holding_ = true;
     return ring_[head_ % kAhead];
   }
 
@@ -214,7 +213,7 @@ class RecordReader {
   std::array<Pass, kAhead> ring_;
   std::size_t head_ = 0;   // the oldest pass not yet done with
   std::size_t count_ = 0;  // published passes from head_ on
-  std::size_t taken_ = 0;  // 1 while the writer holds ring_[head_]
+  bool holding_ = false;   // the writer holds ring_[head_]: from its first Next on
   bool cancelled_ = false;
   bool final_ = false;  // the pass that ends the run is published
   bool reader_waits_space_ = false;  // the ring is full
