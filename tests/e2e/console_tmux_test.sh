@@ -37,8 +37,6 @@ ended() {
     fail "terminal modes changed: $(diff "$dir/stty.before" "$dir/stty.after" | tr '\n' ' ')"
 }
 
-row() { tmux_capture | sed -n "$1p"; }
-
 to_first_question() {
   press_intro_key || { fail "no intro or no question"; return 1; }
 }

@@ -26,18 +26,17 @@ tmux_start_recorded "$tmp" "" env -i PATH="$PATH" HOME="$tmp/home" TERM=screen L
   "$root/tools/run-demo" "$tmp/build"
 [[ $(tmux_pane_size) == 80x25 ]] || fail "pane size $(tmux_pane_size)"
 
-shows() { tmux_capture | grep -qF -- "$1"; }
 shows_times() { (($(tmux_capture | grep -cF -- "$1") >= $2)); }
-menu_again() { shows "Produce a Single ELM File...(S)" && ! shows "File saved as"; }
+menu_again() { tmux_shows "Produce a Single ELM File...(S)" && ! tmux_shows "File saved as"; }
 wait_until() { _tmux_until "$*" "$@" || fail "timed out waiting for: $*"; }
 
 press_intro_key || fail "the intro's key wait did not end"
-shows "Path where Astorb.Dat is C:" || fail "the database folder is not C:"
+tmux_shows "Path where Astorb.Dat is C:" || fail "the database folder is not C:"
 tmux_send_keys Enter
 wait_until shows_times "Change path  y/N" 2
 tmux_send_keys Enter
 tmux_wait_for_text "Produce a Single ELM File...(S)" || fail "no main menu"
-shows "Produce a Block of Elm Files...(B)" || fail "no block choice on the menu"
+tmux_shows "Produce a Block of Elm Files...(B)" || fail "no block choice on the menu"
 
 tmux_send_keys S Enter
 tmux_wait_for_text "Input the Name or Number(where appropriate) of the Asteroid" || fail "no asteroid question"

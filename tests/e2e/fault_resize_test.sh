@@ -39,7 +39,6 @@ resize() {
   _tmux resize-window -t "$TMUX_TARGET" -x "$1" -y "$2"
   _tmux_until "the terminal to be $1 x $2" tty_size_is "$1" "$2" || fail "no resize to $1 x $2"
 }
-screen_has() { tmux_capture | grep -qF -- "$1"; }
 # The rows run together: a text the program wrapped on a narrow screen.
 screen_joined_has() { tmux_capture | tr -d '\n' | grep -qF -- "$1"; }
 finish() {  # finish STATUS
@@ -79,7 +78,7 @@ resize 20 6
 tmux_send_keys C-c
 _tmux_until "the closing key prompt at 20 x 6" screen_joined_has "Press any key to return to system" ||
   fail "no closing key prompt on the small screen"
-screen_has "*Break*" || fail "no *Break* on the small screen"
+tmux_shows "*Break*" || fail "no *Break* on the small screen"
 tmux_send_keys x
 finish 0
 
@@ -99,8 +98,8 @@ search_until_stopped() {
   for ((slice = 0; slice < 20000; slice++)); do
     kill -CONT "$pid"
     kill -STOP "$pid"
-    if screen_has "searching for selection"; then
-      screen_has "Not found in database" && break
+    if tmux_shows "searching for selection"; then
+      tmux_shows "Not found in database" && break
       return 0
     fi
   done
@@ -127,7 +126,7 @@ if caught_in_search search_grown; then
   kill -CONT "$pid"
   tmux_wait_for_text "Asteroid...  NoSuchName ... Not found in database" ||
     fail "no not-found message at 100 x 30"
-  menu_again() { screen_has "Produce a Single ELM File...(S)" && ! screen_has "Not found in database"; }
+  menu_again() { tmux_shows "Produce a Single ELM File...(S)" && ! tmux_shows "Not found in database"; }
   _tmux_until "the menu again" menu_again || fail "the menu did not come back"
   menu=$(tmux_capture)
   [[ $(sed -n 1p <<<"$menu") == "Vantrel Version 3d" ]] || fail "the banner is not on row 1"
@@ -149,7 +148,7 @@ if caught_in_search search_shrunk; then
   resize 60 12
   kill -CONT "$pid"
   tmux_wait_for_text "Press any key to return to system" || fail "no stop at 60 x 12"
-  screen_has "STOP in line 0 of module BRONKIV" || fail "no stop report"
+  tmux_shows "STOP in line 0 of module BRONKIV" || fail "no stop report"
   tmux_send_keys x
   finish 1
 fi

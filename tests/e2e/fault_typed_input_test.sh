@@ -120,7 +120,6 @@ start() {
   tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" TERM=tmux-256color "$program"
   press_intro_key || fail "no intro or no first question"
 }
-screen_has() { tmux_capture | grep -qF -- "$1"; }
 finish() {  # finish STATUS: the program has ended with STATUS, modes restored
   tmux_wait_for_status || { fail "the program did not end"; return; }
   [[ $(tmux_status) == "$1" ]] || fail "exit status $(tmux_status), expected $1"

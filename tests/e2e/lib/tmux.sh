@@ -8,6 +8,7 @@
 #   tmux_send_keys x                   # tmux key names: Enter Escape Left IC DC F1 C-c ...
 #   tmux_send_text 'c:\elm'            # literal text, no key names
 #   tmux_capture > screen.txt          # 25 rows, trailing blanks removed
+#   tmux_shows "NO SUCH DRIVE"         # on the screen now (no wait)
 #   tmux_cursor                        # "row column", 1-based
 #   tmux_wait_for_exit || exit 1       # then: tmux_exit_status
 #   tmux_end                           # also on EXIT, unless the script has
@@ -104,10 +105,11 @@ _tmux_until() {  # _tmux_until DESCRIPTION COMMAND...: poll until true or deadli
   done
 }
 
-_tmux_shows() { tmux_capture | grep -qF -- "$1"; }
+# tmux_shows TEXT: TEXT is on the screen now (a fixed string).
+tmux_shows() { tmux_capture | grep -qF -- "$1"; }
 
 # tmux_wait_for_text TEXT: until TEXT is on the screen (a fixed string).
-tmux_wait_for_text() { _tmux_until "\"$1\"" _tmux_shows "$1"; }
+tmux_wait_for_text() { _tmux_until "\"$1\"" tmux_shows "$1"; }
 
 # tmux_wait_for_row ROW TEXT: until row ROW (from 1) is exactly TEXT.
 _tmux_row_is() { [[ "$(tmux_capture | sed -n "$1p")" == "$2" ]]; }
@@ -173,7 +175,7 @@ press_intro_key() {
   while ((SECONDS < deadline)); do
     tmux_send_keys F1
     for ((poll = 0; poll < 10; poll++)); do
-      _tmux_shows "$next" && return 0
+      tmux_shows "$next" && return 0
       sleep 0.05
     done
   done
