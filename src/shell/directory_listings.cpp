@@ -13,18 +13,19 @@ void FoldInto(std::string_view s, std::string& out) {
   for (char& c : out) c = FoldChar(c);
 }
 
-void Join(std::string& out, std::string_view dir, std::string_view leaf) {
-  out.assign(dir);
-  if (out.empty() || out.back() != '/') out += '/';
-  out += leaf;
-}
-
 }  // namespace
 
 std::string FoldedName(std::string_view name) {
   std::string folded;
   FoldInto(name, folded);
   return folded;
+}
+
+std::string JoinedPath(std::string_view dir, std::string_view leaf) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += leaf;
+  return path;
 }
 
 // ---- DirectoryNames ----
@@ -129,10 +130,9 @@ int DirectoryListings::EnsureListed(Written& written, const std::string& dir) {
 // only ever a regular file of that name.
 void DirectoryListings::RemoveDeadTemporaries(const std::string& dir,
                                               const std::vector<std::string>& names) {
-  std::string path;
   for (const std::string& name : names) {
     if (fs_.ProcessIsRunning(TemporaryFileWriter(name))) continue;
-    Join(path, dir, name);
+    const std::string path = JoinedPath(dir, name);
     FileInfo info;
     if (fs_.LinkInfo(path.c_str(), &info) == 0 && info.kind == EntryKind::kRegular) {
       fs_.Remove(path.c_str());

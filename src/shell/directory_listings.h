@@ -15,6 +15,9 @@
 // must match exactly. "Astorb.DAT" -> "astorb.dat".
 std::string FoldedName(std::string_view name);
 
+// dir + "/" + leaf ("/" + leaf when dir is the root).
+std::string JoinedPath(std::string_view dir, std::string_view leaf);
+
 // The names of one host directory, folded to lower case for lookup.
 class DirectoryNames {
  public:

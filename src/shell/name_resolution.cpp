@@ -57,13 +57,6 @@ bool IsHomeName(std::string_view name) {
   return !name.empty() && name.front() == '~' && (name.size() == 1 || IsSeparator(name[1]));
 }
 
-std::string JoinedPath(std::string_view dir, std::string_view leaf) {
-  std::string path(dir);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += leaf;
-  return path;
-}
-
 ResolvedName NameResolver::Resolve(std::string_view name, char current_drive) {
   if (name.find('\0') != std::string_view::npos) Raise(ErrorCode::kBadFileName);
   if (IsHomeName(name)) {

@@ -33,9 +33,6 @@ struct ResolvedName {
   int drive = -1;          // 0-25, -1 for a host path
 };
 
-// dir + "/" + leaf ("/" + leaf when dir is the root).
-std::string JoinedPath(std::string_view dir, std::string_view leaf);
-
 class NameResolver {
  public:
   NameResolver(FileSystem& fs, DriveMap drives, DirectoryListings& listings)
