@@ -46,7 +46,7 @@ void ShowDatabaseNotFound(Program& program) {
 
 // The database's host path for the line on standard error, or its name as
 // joined when even that cannot be told.
-std::string DatabaseName(Program& program, const std::string& name) {
+std::string DatabaseHostPath(Program& program, const std::string& name) {
   try {
     return program.files.HostPath(name);
   } catch (const RaisedError&) {
@@ -87,7 +87,7 @@ void StartUp(Program& program, MainMenuRoutine main_menu) {
   if (found.empty()) {
     ShowDatabaseNotFound(program);
     WriteFailureLine(program, RaisedError{ErrorCode::kFileNotFound,
-                                          DatabaseName(program, database)});
+                                          DatabaseHostPath(program, database)});
     NormalEnd(program, 1);
   }
   main_menu(program);
