@@ -19,6 +19,7 @@
 #include "support/expect_raises.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
+#include "support/recorded_log.h"
 #include "support/scripted_console.h"
 #include "support/temp_drive.h"
 
@@ -32,12 +33,6 @@ const std::string kDash(64, '-');
 const std::string kStartingData =
     "Incorrect Starting Data Please Try Again...could be negative values?";
 const std::string kStopLine = "STOP in line 0 of module BRONKIV  at address 1A07:1000";
-
-// The lines a run would write on standard error.
-struct RecordedLog final : FailureLog {
-  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
 
 // One run's context: drive C in a temp directory, a fake clock and a
 // scripted console (redirected unless `console` is set).

@@ -18,6 +18,7 @@
 #include "shell/program_end.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
+#include "support/recorded_log.h"
 #include "support/scripted_console.h"
 #include "support/temp_drive.h"
 
@@ -69,12 +70,6 @@ class StartUpTest : public ::testing::Test {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
   }
-
-  // The lines a run would write on standard error.
-  struct RecordedLog final : FailureLog {
-    void WriteLine(std::string_view line) override { lines.emplace_back(line); }
-    std::vector<std::string> lines;
-  };
 
   struct Run {
     std::optional<int> status;  // nullopt: the script ran out at a wait
