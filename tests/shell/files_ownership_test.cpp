@@ -16,21 +16,12 @@
 #include <vector>
 
 #include "shell/files.h"
+#include "support/scoped_umask.h"
 #include "support/temp_drive.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets the umask for one test and gives the old one back.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-
- private:
-  mode_t old_;
-};
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};

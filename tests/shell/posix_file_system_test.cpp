@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shell/signals.h"
+#include "support/scoped_umask.h"
 #include "support/temp_drive.h"
 
 namespace {
@@ -145,13 +146,12 @@ TEST(HostFileSystem, WritesReadsAndTruncates) {
   ScopedTempDir dir;
   HostFileSystem fs;
   const std::string path = dir.HostPath("f");
-  const mode_t umask_before = ::umask(022);
+  ScopedUmask mask(022);
   FileHandle handle = kNoFile;
   ASSERT_EQ(fs.CreateNew(path.c_str(), 0666, &handle), 0);
   EXPECT_EQ(fs.Write(handle, "hello world", 11), 11);
   EXPECT_EQ(fs.WriteAt(handle, "HELLO", 5, 0), 5);
   EXPECT_EQ(fs.Close(handle), 0);
-  ::umask(umask_before);
 
   FileInfo info;
   ASSERT_EQ(fs.OpenToRead(path.c_str(), &handle, &info), 0);
@@ -191,7 +191,7 @@ TEST(HostFileSystem, CreateOrEmptyTakesTheNameAsAShellsRedirectionDoes) {
   ASSERT_EQ(::symlink("target", dir.HostPath("link").c_str()), 0);
   ASSERT_EQ(::symlink("made", dir.HostPath("dangling").c_str()), 0);
   HostFileSystem fs;
-  const mode_t umask_before = ::umask(022);
+  ScopedUmask mask(022);
   struct Row {
     const char* what;
     std::string path;
@@ -219,7 +219,6 @@ TEST(HostFileSystem, CreateOrEmptyTakesTheNameAsAShellsRedirectionDoes) {
     ASSERT_EQ(fs.Info(dir.HostPath(row.file).c_str(), &info), 0);
     EXPECT_EQ(info.kind, EntryKind::kRegular);
   }
-  ::umask(umask_before);
   FileInfo info;
   ASSERT_EQ(fs.Info(dir.HostPath("new").c_str(), &info), 0);
   EXPECT_EQ(info.permissions, 0644u);  // 0666 less the umask
@@ -273,7 +272,7 @@ TEST(HostFileSystem, MakeDirectoryMakesOneAndNothingThroughALink) {
   dir.MakeDirectory("sub");
   ASSERT_EQ(::symlink("nowhere", dir.HostPath("dangling").c_str()), 0);
   HostFileSystem fs;
-  const mode_t umask_before = ::umask(022);
+  ScopedUmask mask(022);
   struct Row {
     const char* what;
     const char* path;
@@ -291,7 +290,6 @@ TEST(HostFileSystem, MakeDirectoryMakesOneAndNothingThroughALink) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(fs.MakeDirectory(dir.HostPath(row.path).c_str()), row.expected);
   }
-  ::umask(umask_before);
   FileInfo info;
   ASSERT_EQ(fs.Info(dir.HostPath("new/inner").c_str(), &info), 0);
   EXPECT_EQ(info.kind, EntryKind::kDirectory);
