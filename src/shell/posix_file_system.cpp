@@ -208,12 +208,11 @@ int HostFileSystem::MakeDirectory(const char* path) {
 int HostFileSystem::ListDirectory(
     const char* path, const std::function<void(std::string_view name, EntryKind kind)>& each) {
   DIR* dir = nullptr;
-  for (;;) {
+  int result = Retry([&] {
     dir = ::opendir(path);
-    if (dir != nullptr || errno != EINTR) break;
-  }
-  if (dir == nullptr) return -errno;
-  int result = 0;
+    return dir != nullptr ? 0 : -1;
+  });
+  if (result < 0) return result;
   for (;;) {
     errno = 0;
     const struct dirent* entry = ::readdir(dir);
