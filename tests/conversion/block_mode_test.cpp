@@ -170,6 +170,21 @@ TEST(BlockMode, ConvertsTheRangeAndStopsWhereItShould) {
   }
 }
 
+// Row 6 of the conversion screen each time it changed: at each file's
+// stamp, then at the end.
+std::vector<std::string> FiguresShown(const RunResult& run) {
+  std::vector<std::string> figures;
+  auto add = [&](const std::vector<std::string>& rows) {
+    if (rows.size() > 5 && rows[7] == "            Z to stop processing" &&
+        (figures.empty() || figures.back() != rows[5])) {
+      figures.push_back(rows[5]);
+    }
+  };
+  for (const auto& shot : run.shots) add(shot);
+  add(run.rows);
+  return figures;
+}
+
 // On a terminal, row 6 holds the records done of the run's records, the
 // share, files per second and the time left, drawn at the start, on the
 // clock (every quarter of a second, not per record) and once at the end.
@@ -181,23 +196,34 @@ TEST(BlockMode, ATerminalShowsTheFiguresOnTheClock) {
   fixture.milliseconds_per_file = 100;
   const RunResult run = fixture.Start(BlockMode, "1\r99\r");
   EXPECT_FALSE(run.status);
-  // The screen at each file's stamp, then at the end.
-  std::vector<std::string> figures;
-  auto add = [&](const std::vector<std::string>& rows) {
-    if (rows.size() > 5 && rows[7] == "            Z to stop processing" &&
-        (figures.empty() || figures.back() != rows[5])) {
-      figures.push_back(rows[5]);
-    }
-  };
-  for (const auto& shot : run.shots) add(shot);
-  add(run.rows);
-  EXPECT_EQ(figures, (std::vector<std::string>{
+  EXPECT_EQ(FiguresShown(run), (std::vector<std::string>{
                          "         0 of 5 records    0.0 %",
                          "         3 of 5 records   60.0 %   10.0 files/s   0:01 left",
                          "         5 of 5 records  100.0 %   10.0 files/s   0:00 left",
                      }));
   EXPECT_EQ(run.rows[9], "         Saving  c:\\elm\\434.elm");
   EXPECT_EQ(run.rows[10], "5 files written in 0.5 s, 10.0 files/s, done to the end of the file");
+}
+
+// An end or a start far past any file (1e30 reads as a single) counts the
+// run's records from the file, as a near one does.
+TEST(BlockMode, AnEndFarPastTheFileCountsTheRunFromTheFile) {
+  struct Row {
+    const char* name;
+    const char* keys;
+    std::vector<std::string> figures;
+  } rows[] = {
+      {"end 1e30", "1\r1e30\r",
+       {"         0 of 5 records    0.0 %", "         5 of 5 records  100.0 %"}},
+      {"start and end 1e30", "1e30\r1e30\r", {"         0 of 0 records  100.0 %"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseBytes(FiveRecords()));
+    fixture.terminal = true;
+    EXPECT_EQ(FiguresShown(fixture.Start(BlockMode, row.keys)), row.figures);
+  }
 }
 
 // 153.elm, then 1.elm: on a terminal nothing of the longer name stays
