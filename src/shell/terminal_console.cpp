@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "shell/key_decoder.h"
+#include "shell/redirected_console.h"
 #include "shell/signals.h"
 
 namespace {
@@ -22,15 +23,6 @@ int restore_screen_fd = -1;
 // Save the cursor, drop the scroll region (which homes the cursor), bring
 // the cursor back; then the default cursor shape, cursor visible.
 constexpr std::string_view kResetModes = "\x1b" "7\x1b[r\x1b" "8\x1b[0 q\x1b[?25h";
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal is gone: nothing left to show it
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 // Async-signal-safe: tcsetattr and write only.
 void RestoreTerminalFromSignal() {
@@ -208,4 +200,5 @@ void TerminalScreen::SetInsertCursor(bool insert) {
   Send(insert ? "\x1b[6 q" : "\x1b[0 q");
 }
 
-void TerminalScreen::Send(std::string_view bytes) { WriteAll(fd_, bytes); }
+// A terminal that is gone has nothing left to show.
+void TerminalScreen::Send(std::string_view bytes) { WriteStream(fd_, bytes); }
