@@ -102,6 +102,15 @@ class ConsoleDevice {
   virtual bool ShowsScreen() const { return BothStreamsAreConsole(); }
 };
 
+// The pacing of the system consoles (the terminal's and Windows').
+// Between two frames that nobody waits for: fast enough for a person to
+// follow a progress line, slow enough that the console never holds up work.
+constexpr int kFrameIntervalMilliseconds = 30;
+// A non-waiting key read looks at the console at most this often.
+constexpr int kKeyReadIntervalMicroseconds = 1000;
+// Microseconds of the monotonic clock: frame and key-read pacing only.
+std::int64_t MonotonicMicroseconds();
+
 // Standard error goes to the same terminal as standard output, on which
 // the screen is drawn: a line written there would only disturb the screen,
 // which shows the failure already. main() decides it once, at start.

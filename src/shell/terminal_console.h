@@ -16,11 +16,6 @@
 // Waits this long after an Esc for the rest of a sequence; a terminal sends
 // a sequence's bytes together, a person cannot type a second key that fast.
 constexpr int kEscTimeoutMilliseconds = 30;
-// Between two frames that nobody waits for: fast enough for a person to
-// follow a progress line, slow enough that the terminal never holds up work.
-constexpr int kFrameIntervalMilliseconds = 30;
-// A non-waiting key read looks at the terminal at most this often.
-constexpr int kKeyReadIntervalMicroseconds = 1000;
 
 // Raw mode for as long as it lives; the original modes come back in the
 // destructor and, through the signal hook, when SIGTERM or SIGHUP arrives.
@@ -91,6 +86,3 @@ class TerminalScreen {
 
 // The terminal's size from TIOCGWINSZ; 25 x 80 when it gives none.
 ScreenSize TerminalSize(int fd);
-
-// Microseconds of the monotonic clock: frame and key-read pacing only.
-std::int64_t MonotonicMicroseconds();

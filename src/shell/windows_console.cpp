@@ -16,11 +16,6 @@
 
 namespace {
 
-// Between two frames that nobody waits for: fast enough for a person to
-// follow a progress line, slow enough that the console never holds up work.
-constexpr int kFrameIntervalMilliseconds = 30;
-// A non-waiting key read looks at the console at most this often.
-constexpr std::int64_t kKeyReadIntervalMicroseconds = 1000;
 // How often the window's size is read when no resize event came (none
 // comes while no keys are read, as during a search): as often as frames.
 constexpr std::int64_t kSizeCheckIntervalMicroseconds = kFrameIntervalMilliseconds * 1000;
@@ -29,18 +24,6 @@ constexpr DWORD kEventsPerRead = 128;
 constexpr UINT kProgramCodePage = 850;
 // The extended code a PC gives for Shift+Tab.
 constexpr std::uint8_t kScanShiftTab = 15;
-
-std::int64_t MonotonicMicroseconds() {
-  static const std::int64_t frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<std::int64_t>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<std::int64_t>(now.QuadPart / frequency * 1000000 +
-                                   now.QuadPart % frequency * 1000000 / frequency);
-}
 
 // ---- Keys ----
 
@@ -182,6 +165,18 @@ std::optional<Key> KeyFromEvent(const KEY_EVENT_RECORD& event) {
     return ExtendedKey(scan);
   }
   return ExtendedKey(ExtendedCode(scan, shift, ctrl, alt));
+}
+
+std::int64_t MonotonicMicroseconds() {
+  static const std::int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<std::int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<std::int64_t>(now.QuadPart / frequency * 1000000 +
+                                   now.QuadPart % frequency * 1000000 / frequency);
 }
 
 bool IsConsoleHandle(HANDLE handle) {
