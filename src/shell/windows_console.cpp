@@ -393,10 +393,7 @@ void WindowsConsoleScreen::DrawWithSequences(const Screen& screen) {
   const std::string frame =
       BuildFrame(have_frame_ ? &shown_ : nullptr, screen, CellBytes::kSingleByte);
   if (frame.empty()) return;
-  std::wstring wide(frame.size(), L' ');
-  for (size_t i = 0; i < frame.size(); ++i) {
-    wide[i] = Utf16FromCp850(static_cast<std::uint8_t>(frame[i]));
-  }
+  const std::wstring wide = Utf16FromCp850(frame);
   WriteText(wide.data(), static_cast<DWORD>(wide.size()));
 }
 
