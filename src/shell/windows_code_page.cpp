@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr UINT kProgramCodePage = 850;
-
 struct CodePageTable {
   std::array<wchar_t, 256> wide{};
   CodePageTable() {

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The code page's number, as the console and MultiByteToWideChar take it.
+constexpr unsigned kProgramCodePage = 850;
+
 // Bytes below 32 and 127 are the control characters of the same value.
 wchar_t Utf16FromCp850(std::uint8_t byte);
 // nullopt for a character the code page lacks (the euro sign, Cyrillic).

@@ -20,8 +20,6 @@ namespace {
 // comes while no keys are read, as during a search): as often as frames.
 constexpr std::int64_t kSizeCheckIntervalMicroseconds = kFrameIntervalMilliseconds * 1000;
 constexpr DWORD kEventsPerRead = 128;
-// The program's bytes are code page 850 (windows_code_page.h).
-constexpr UINT kProgramCodePage = 850;
 // The extended code a PC gives for Shift+Tab.
 constexpr std::uint8_t kScanShiftTab = 15;
 
