@@ -96,14 +96,15 @@ bool restore_scroll_region = false;
 
 // Save the cursor, drop the scroll region (which homes the cursor), bring
 // the cursor back: the whole window scrolls again for what comes after.
-constexpr wchar_t kResetScrollRegion[] = L"\x1b" L"7\x1b[r\x1b" L"8";
+constexpr std::wstring_view kResetScrollRegion = L"\x1b" L"7\x1b[r\x1b" L"8";
 
 void RestoreConsoleFromSignal() {
   if (restore_input != nullptr) SetConsoleMode(restore_input, restore_input_mode);
   if (restore_output != nullptr) {
     DWORD written = 0;
     if (restore_scroll_region) {
-      WriteConsoleW(restore_output, kResetScrollRegion, 6, &written, nullptr);
+      WriteConsoleW(restore_output, kResetScrollRegion.data(),
+                    static_cast<DWORD>(kResetScrollRegion.size()), &written, nullptr);
     }
     SetConsoleMode(restore_output, restore_output_mode);
     SetConsoleCursorInfo(restore_output, &restore_cursor);
@@ -334,9 +335,9 @@ WindowsConsoleScreen::WindowsConsoleScreen(HANDLE output) : output_(output), sho
 
 WindowsConsoleScreen::~WindowsConsoleScreen() {
   // Frames drawn with sequences set a scroll region above the bottom row.
-  if (sequences_) WriteText(kResetScrollRegion, 6);
+  if (sequences_) WriteText(kResetScrollRegion);
   // The next prompt starts on a row of its own below the last screen.
-  if (have_frame_ && shown_.CursorColumn() != 1) WriteText(L"\r\n", 2);
+  if (have_frame_ && shown_.CursorColumn() != 1) WriteText(L"\r\n");
   restore_scroll_region = false;
   SetConsoleCursorInfo(output_, &original_cursor_);
   if (have_mode_) SetConsoleMode(output_, original_mode_);
@@ -378,12 +379,15 @@ void WindowsConsoleScreen::Show(const Screen& screen, bool waiting) {
   last_frame_us_ = now;
 }
 
-void WindowsConsoleScreen::WriteText(const wchar_t* text, DWORD length) {
-  while (length > 0) {
+void WindowsConsoleScreen::WriteText(std::wstring_view text) {
+  while (!text.empty()) {
     DWORD written = 0;
-    if (!WriteConsoleW(output_, text, length, &written, nullptr) || written == 0) return;
-    text += written;
-    length -= written;
+    if (!WriteConsoleW(output_, text.data(), static_cast<DWORD>(text.size()), &written,
+                       nullptr) ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
   }
 }
 
@@ -391,8 +395,7 @@ void WindowsConsoleScreen::DrawWithSequences(const Screen& screen) {
   const std::string frame =
       BuildFrame(have_frame_ ? &shown_ : nullptr, screen, CellBytes::kSingleByte);
   if (frame.empty()) return;
-  const std::wstring wide = Utf16FromCp850(frame);
-  WriteText(wide.data(), static_cast<DWORD>(wide.size()));
+  WriteText(Utf16FromCp850(frame));
 }
 
 // The rows from the first that changed to the last, in one call, so that
@@ -436,7 +439,7 @@ void WindowsConsoleScreen::DrawWithApi(const Screen& screen) {
   SetConsoleCursorPosition(output_, cursor);
 }
 
-void WindowsConsoleScreen::Beep() { WriteText(L"\a", 1); }
+void WindowsConsoleScreen::Beep() { WriteText(L"\a"); }
 
 void WindowsConsoleScreen::SetInsertCursor(bool insert) {
   if (insert == insert_cursor_) return;

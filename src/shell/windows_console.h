@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string_view>
 
 #include "shell/console_device.h"
 #include "shell/redirected_console.h"
@@ -83,7 +84,7 @@ class WindowsConsoleScreen {
   void ReadWindow();
   void DrawWithSequences(const Screen& screen);
   void DrawWithApi(const Screen& screen);
-  void WriteText(const wchar_t* text, DWORD length);
+  void WriteText(std::wstring_view text);
 
   HANDLE output_;
   DWORD original_mode_ = 0;
