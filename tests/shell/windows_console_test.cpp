@@ -9,6 +9,7 @@
 
 #include "shell/console.h"
 #include "shell/program_end.h"
+#include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
 namespace {
@@ -232,12 +233,7 @@ TEST(WindowsConsoleDevice, TranscriptOfADialogueOverPipes) {
     console.PrintLine();
     EXPECT_EQ(console.LineInput("Change path  y/N ", false), "y");
     EXPECT_EQ(console.LineInput("New Path  ", true), "c:\\ok");
-    try {
-      console.LineInput("", true);
-      ADD_FAILURE() << "no error raised";
-    } catch (const RaisedError& e) {
-      EXPECT_EQ(e.code, ErrorCode::kInputPastEndOfFile);
-    }
+    EXPECT_RAISES(console.LineInput("", true), ErrorCode::kInputPastEndOfFile);
     EXPECT_THROW(console.WaitForKey(), ProgramEnd);
   }
   EXPECT_EQ(output.ReadAll(),
