@@ -24,6 +24,7 @@ std::string LocaleText(LCTYPE type) {
 
 std::string StrftimeFromWindowsPicture(std::string_view picture) {
   std::string format;
+  bool quoted = false;
   for (size_t i = 0; i < picture.size();) {
     const char c = picture[i];
     if (c == '\'') {
@@ -31,20 +32,15 @@ std::string StrftimeFromWindowsPicture(std::string_view picture) {
       if (i + 1 < picture.size() && picture[i + 1] == '\'') {
         format += '\'';
         i += 2;
-        continue;
+      } else {
+        quoted = !quoted;
+        ++i;
       }
-      for (++i; i < picture.size(); ++i) {
-        if (picture[i] == '\'') {
-          if (i + 1 < picture.size() && picture[i + 1] == '\'') {
-            format += '\'';
-            ++i;
-            continue;
-          }
-          break;
-        }
-        if (picture[i] != '%') format += picture[i];
-      }
-      ++i;  // the closing quote
+      continue;
+    }
+    if (quoted) {
+      if (c != '%') format += c;
+      ++i;
       continue;
     }
     size_t run = 1;
