@@ -340,9 +340,13 @@ FieldText<18> ParseAsteroidName(const RecordBuffer& buffer) {
 }
 
 AsteroidRecord ParseRecord(const RecordBuffer& buffer) {
+  return ParseRecord(buffer, ParseAsteroidNumber(buffer));
+}
+
+AsteroidRecord ParseRecord(const RecordBuffer& buffer, float asteroid_number) {
   const Columns& c = ColumnsOf(buffer.layout);
   AsteroidRecord record;
-  record.AsteroidNumber = ParseAsteroidNumber(buffer);
+  record.AsteroidNumber = asteroid_number;
   record.AsteroidName = TextField<18>(buffer, c.name);
   record.OrbitComputer = TextField<15>(buffer, c.orbit_computer);
   record.AbsMagnitude = SingleField(buffer, c.abs_magnitude);

@@ -141,7 +141,7 @@ class RecordReader {
       const float n = ParseAsteroidNumber(buffer);
       pass.file_number = n != 0 ? n : pass.r;
       pass.outcome = Pass::Outcome::kBadRecord;
-      const AsteroidRecord record = ParseRecord(buffer);
+      const AsteroidRecord record = ParseRecord(buffer, n);
       const EpochParts epoch = ComputeEpoch(record);
       // The read past the last slot delivers nothing: zero bytes, epoch
       // year 0, and a semimajor axis of 0 that would divide by zero. Only

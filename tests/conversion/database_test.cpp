@@ -416,6 +416,8 @@ TEST(ParseRecord, CutsTheUsedFieldsOfRealRecords) {
     EXPECT_EQ(record.SemimajorAxis, row.axis);
     EXPECT_EQ(ParseAsteroidNumber(BufferOf(row.line)), row.number);
     EXPECT_EQ(std::string(ParseAsteroidName(BufferOf(row.line)).view()), row.name);
+    // Given the number already read, the rest is cut alike.
+    EXPECT_EQ(ParseRecord(BufferOf(row.line), row.number), record);
   }
 }
 
