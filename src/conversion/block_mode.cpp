@@ -217,7 +217,7 @@ class BlockScreen final : public RunReporter {
   std::size_t shown_ = 0;  // the longest name shown so far
 };
 
-void ConvertRange(Program& program, float start, float end, std::optional<std::int64_t> records) {
+void ConvertRange(Program& program, float start, float end) {
   Console& console = program.console;
   console.ClearScreen();
   Banner(program);
@@ -227,9 +227,8 @@ void ConvertRange(Program& program, float start, float end, std::optional<std::i
   console.PrintLine("Saving");
 
   std::unique_ptr<Database> database = OpenDatabase(program);
-  // The file may have changed since the questions counted it.
-  if (const std::optional<std::int64_t> now = database->RecordCount()) records = now;
-  BlockScreen screen(program, RecordsInRun(start, end, records));
+  // Counted again: the file may have changed since the questions counted it.
+  BlockScreen screen(program, RecordsInRun(start, end, database->RecordCount()));
   PipelineOptions options;
   options.start = start;
   options.end = end;
@@ -248,7 +247,7 @@ void BlockMode(Program& program) {
     const std::optional<std::int64_t> records = CountRecords(program);
     float start = 0, end = 0;
     if (!AskRange(program, records, start, end)) return;
-    ConvertRange(program, start, end, records);
+    ConvertRange(program, start, end);
   } catch (const RaisedError& failure) {
     // Files written before the failure stay; the handler ends the program.
     HandleFailure(program, failure);
