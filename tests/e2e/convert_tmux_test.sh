@@ -48,7 +48,8 @@ screen=$(tmux_capture)
 $screen"
 line=$(progress_row)
 ((${#line} < 80)) || fail "the line fills the terminal's width (${#line} columns): $line"
-[[ $line =~ ,\ [0-9]+:[0-9]{2}\ left$ ]] || fail "no time left in: $line"
+# m:ss, or h:mm:ss once a loaded machine makes the estimate pass an hour.
+[[ $line =~ ,\ [0-9]+(:[0-9]{2}){1,2}\ left$ ]] || fail "no time left in: $line"
 read -r row column <<<"$(tmux_cursor)"
 [[ $row == 1 && $column == $((${#line} + 1)) ]] || fail "the cursor at $row $column, not after the line"
 
