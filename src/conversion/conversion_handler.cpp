@@ -4,19 +4,10 @@
 #include "conversion/conversion_handler.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
 
 #include "shell/console.h"
 #include "shell/error_handling.h"
-
-namespace {
-
-void PrintLines(Console& console, std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines) console.PrintLine(line);
-}
-
-}  // namespace
 
 Verdict ConversionHandler(Program& program, const RaisedError& failure) {
   Console& console = program.console;

@@ -17,10 +17,6 @@ namespace {
 constexpr std::string_view kStartingDataMessage =
     "Incorrect Starting Data Please Try Again...could be negative values?";
 
-void PrintLines(Console& console, std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines) console.PrintLine(line);
-}
-
 // The report's "hhhh:hhhh": one segment for the module, and an offset that
 // names the failure: 0x1000 plus the code (53 = 0x35 -> 1A07:1035), 0x1000
 // itself for the stop. Stable, so that a report can be told apart by it.
@@ -98,6 +94,10 @@ Verdict DirectoryHandler(Program& program, const RaisedError& failure) {
       console.PrintLine(ErrorMessageText(failure.code));
       return Verdict::kStop;
   }
+}
+
+void PrintLines(Console& console, std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) console.PrintLine(line);
 }
 
 void PrintStartingDataBlock(Console& console) {

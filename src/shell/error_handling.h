@@ -4,6 +4,7 @@
 // failure to the active handler.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,9 @@ void ResumePoint(Program& program, Step&& step) {
 // blocks that continue, the settings file that ended early thrown away,
 // the starting-data block, and for any other code its message and the stop.
 Verdict DirectoryHandler(Program& program, const RaisedError& failure);
+
+// The handlers' message blocks: each text a printed line.
+void PrintLines(Console& console, std::initializer_list<std::string_view> lines);
 
 // Dash rule, empty line, "Incorrect Starting Data Please Try Again...could
 // be negative values?", empty line, wide rule.
