@@ -362,9 +362,7 @@ class Run final : private RunReporter {
     if (!options_.database) {
       // ASTORB.DAT, else ASTORB.DAT.GZ, in any case, as the menu finds it.
       try {
-        std::string name = FindDatabase(files_, astorb_dir);
-        if (name.empty()) name = ::DatabaseName(astorb_dir);
-        folders_.database = files_.HostPath(name);
+        folders_.database = files_.HostPath(DatabaseToOpen(files_, astorb_dir));
       } catch (const RaisedError& failure) {
         throw Stop{FailureText(astorb_dir + "\\astorb.dat", failure), kExitNoInput};
       }

@@ -323,10 +323,8 @@ std::unique_ptr<Database> OpenDatabaseAt(Files& files, const std::string& name) 
 }
 
 std::unique_ptr<Database> OpenDatabase(Program& program) {
-  std::string name = FindDatabase(program.files, program.AstorbDir);
   // Gone since the start-up check: opening the plain name says how.
-  if (name.empty()) name = DatabaseName(program.AstorbDir);
-  return OpenDatabaseAt(program.files, name);
+  return OpenDatabaseAt(program.files, DatabaseToOpen(program.files, program.AstorbDir));
 }
 
 float ParseAsteroidNumber(const RecordBuffer& buffer) {

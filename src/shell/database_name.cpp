@@ -18,3 +18,8 @@ std::string FindDatabase(Files& files, std::string_view astorb_dir) {
   if (!files.LookUpFile(name).empty()) return name;
   return "";
 }
+
+std::string DatabaseToOpen(Files& files, std::string_view astorb_dir) {
+  std::string name = FindDatabase(files, astorb_dir);
+  return name.empty() ? DatabaseName(astorb_dir) : name;
+}

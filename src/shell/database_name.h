@@ -20,3 +20,7 @@ std::string CompressedDatabaseName(std::string_view astorb_dir);
 // (any case), else the gzip file (any case), else "". Raises what
 // LookUpFile raises (68, 71, 64) and 5 as above.
 std::string FindDatabase(Files& files, std::string_view astorb_dir);
+
+// The name to open the database by: FindDatabase's, or the plain name when
+// neither file is there, so that opening it says how it is missing.
+std::string DatabaseToOpen(Files& files, std::string_view astorb_dir);
