@@ -44,15 +44,6 @@ std::string_view Stamp(DateSerial now, const CountrySettings& country) {
   return {cache.text.data(), cache.length};
 }
 
-// The host path of a name, or the name itself when its drive cannot be told.
-std::string HostName(Program& program, const std::string& name) {
-  try {
-    return program.files.HostPath(name);
-  } catch (const RaisedError&) {
-    return name;
-  }
-}
-
 }  // namespace
 
 ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
@@ -108,7 +99,7 @@ void WriteElmFile(Program& program, const ElmLine& line, float number) {
     program.files.CloseSlot(kElmSlot);
   } catch (RaisedError& failure) {
     // The report on standard error names the file as the host knows it.
-    if (failure.detail.empty()) failure.detail = HostName(program, name);
+    if (failure.detail.empty()) failure.detail = program.files.HostPathOrName(name);
     throw;
   }
 }

@@ -124,6 +124,14 @@ std::string Files::HostPath(std::string_view name) {
   return JoinedPath(resolved.dir, resolved.leaf);
 }
 
+std::string Files::HostPathOrName(std::string_view name) {
+  try {
+    return HostPath(name);
+  } catch (const RaisedError&) {
+    return std::string(name);
+  }
+}
+
 // ---- Files: reading ----
 
 Files::Slot& Files::SlotAt(int slot) {

@@ -123,6 +123,9 @@ class Files {
   // existing components found whatever their case, the rest as written.
   // Raises 68, 71, 64.
   std::string HostPath(std::string_view name);
+  // HostPath for a message (the line on standard error): `name` as it
+  // stands when even its drive cannot be told. Never raises.
+  std::string HostPathOrName(std::string_view name);
   // An existing file opened to be read outside the slots (the database,
   // read at offsets or forward through the seam): never waits, never
   // creates, and raises what OpenForReading raises but 52 (53, 76, 75 for a

@@ -44,16 +44,6 @@ void ShowDatabaseNotFound(Program& program) {
   console.PrintLine();
 }
 
-// The database's host path for the line on standard error, or its name as
-// joined when even that cannot be told.
-std::string DatabaseHostPath(Program& program, const std::string& name) {
-  try {
-    return program.files.HostPath(name);
-  } catch (const RaisedError&) {
-    return name;
-  }
-}
-
 // Files closed (buffers written out), no key prompt. `status` 1 after the
 // "not Found" screen: a script must not take it for success.
 [[noreturn]] void NormalEnd(Program& program, int status) {
@@ -87,7 +77,7 @@ void StartUp(Program& program, MainMenuRoutine main_menu) {
   if (found.empty()) {
     ShowDatabaseNotFound(program);
     WriteFailureLine(program, RaisedError{ErrorCode::kFileNotFound,
-                                          DatabaseHostPath(program, database)});
+                                          program.files.HostPathOrName(database)});
     NormalEnd(program, 1);
   }
   main_menu(program);
