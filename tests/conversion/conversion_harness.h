@@ -20,6 +20,7 @@
 #include "shell/program_end.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
+#include "support/recorded_log.h"
 #include "support/scripted_console.h"
 
 namespace conversion_fixtures {
@@ -111,12 +112,6 @@ class SnapshotClock final : public Clock {
   ScriptedConsole& console_;
   FakeClock inner_;
   std::vector<std::vector<std::string>> shots_;
-};
-
-// The lines a run would write on standard error.
-struct RecordedLog final : FailureLog {
-  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
 };
 
 struct RunResult {
