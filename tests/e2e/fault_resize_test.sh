@@ -126,7 +126,10 @@ if caught_in_search search_grown; then
   kill -CONT "$pid"
   tmux_wait_for_text "Asteroid...  NoSuchName ... Not found in database" ||
     fail "no not-found message at 100 x 30"
-  menu_again() { tmux_shows "Produce a Single ELM File...(S)" && ! tmux_shows "Not found in database"; }
+  # The menu's last row is its "?" prompt: until then it may be half drawn.
+  menu_again() {
+    [[ $(tmux_capture | grep . | tail -n 1) == "?" ]] && ! tmux_shows "Not found in database"
+  }
   _tmux_until "the menu again" menu_again || fail "the menu did not come back"
   menu=$(tmux_capture)
   [[ $(sed -n 1p <<<"$menu") == "Vantrel Version 3d" ]] || fail "the banner is not on row 1"

@@ -33,16 +33,10 @@ start() {
   tmux_start_recorded "$dir" "${2:+$dir/answers}" "${CASE_ENV[@]}" "$program"
 }
 
-# screen_is NAME: once the expected screen's last non-empty row is on the
-# screen, the whole screen equals expected/setup_tmux_NAME.txt.
+# screen_is NAME: the screen comes to equal expected/setup_tmux_NAME.txt.
 screen_is() {
   local expected="$here/expected/setup_tmux_$1.txt"
-  local last
-  last=$(grep -v '^$' "$expected" | tail -n 1)
-  tmux_wait_for_text "$last" || { fail "screen $1 never came"; return; }
-  if ! diff -u "$expected" <(tmux_capture) >&2; then
-    fail "screen $1 differs from $expected"
-  fi
+  tmux_wait_for_screen "$expected" || fail "screen $1 differs from $expected"
 }
 
 cursor_is() {

@@ -60,13 +60,11 @@ past_intro() {
   press_intro_key || { fail "the intro's key wait did not end"; return 1; }
 }
 
-# screen_is NAME: once the Linux screen expected/setup_tmux_NAME.txt has its
-# last row on the screen, the whole screen is that one.
+# screen_is NAME: the screen comes to equal the Linux one,
+# expected/setup_tmux_NAME.txt.
 screen_is() {
-  local expected="$e2e/expected/setup_tmux_$1.txt" last
-  last=$(grep -v '^$' "$expected" | tail -n 1)
-  tmux_wait_for_text "$last" || { fail "screen $1 never came"; return; }
-  diff -u "$expected" <(tmux_capture) >&2 || fail "screen $1 differs from the Linux one"
+  tmux_wait_for_screen "$e2e/expected/setup_tmux_$1.txt" ||
+    fail "screen $1 differs from the Linux one"
 }
 cursor_is() { [[ $(tmux_cursor) == "$1" ]] || fail "cursor at $(tmux_cursor), expected $1"; }
 
@@ -112,10 +110,7 @@ ended 1
 # folder that does not exist, each reported, then the right folders; the
 # settings file holds them after.
 start setup
-tmux_wait_for_text " Press any key to process the elements" || fail "no intro"
-if ! diff -u "$e2e/expected/setup_tmux_intro.txt" <(tmux_capture) >&2; then
-  fail "the intro differs from the Linux screen"
-fi
+screen_is intro
 past_intro
 expect_row 10 "Path where Astorb.Dat is C:"
 tmux_send_keys y Enter

@@ -9,6 +9,7 @@
 #   tmux_send_text 'c:\elm'            # literal text, no key names
 #   tmux_capture > screen.txt          # 25 rows, trailing blanks removed
 #   tmux_shows "NO SUCH DRIVE"         # on the screen now (no wait)
+#   tmux_wait_for_screen expected.txt  # until the screen is the file, row for row
 #   tmux_cursor                        # "row column", 1-based
 #   tmux_wait_for_exit || exit 1       # then: tmux_exit_status
 #   tmux_end                           # also on EXIT, unless the script has
@@ -114,6 +115,17 @@ tmux_wait_for_text() { _tmux_until "\"$1\"" tmux_shows "$1"; }
 # tmux_wait_for_row ROW TEXT: until row ROW (from 1) is exactly TEXT.
 _tmux_row_is() { [[ "$(tmux_capture | sed -n "$1p")" == "$2" ]]; }
 tmux_wait_for_row() { _tmux_until "row $1 to read \"$2\"" _tmux_row_is "$1" "$2"; }
+
+# tmux_wait_for_screen FILE: until the whole screen is FILE, row for row;
+# at the deadline the difference goes to standard error. One row of FILE is
+# not enough to wait for: a question's text can already stand on the screen
+# before the program redraws around it.
+_tmux_screen_is() { diff -q "$1" <(tmux_capture) >/dev/null; }
+tmux_wait_for_screen() {
+  _tmux_until "the screen of $1" _tmux_screen_is "$1" 2>/dev/null && return 0
+  diff -u "$1" <(tmux_capture) >&2
+  return 1
+}
 
 _tmux_dead() { [[ "$(_tmux display-message -p -t "$TMUX_TARGET" '#{pane_dead}')" == 1 ]]; }
 # Until the program has ended.
