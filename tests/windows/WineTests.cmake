@@ -38,7 +38,10 @@ set_target_properties(windows_hold_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CM
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/vantrel-wine
   CONTENT "#!/bin/sh
 # vantrel.exe under Wine in the prefix of this build's test run.
-WINEPREFIX='${VANTREL_WINEPREFIX}' WINEDEBUG=-all exec '${VANTREL_WINE}' '$<TARGET_FILE:vantrel>' \"$@\"
+WINEPREFIX='${VANTREL_WINEPREFIX}' WINEDEBUG=-all
+export WINEPREFIX WINEDEBUG
+. '${VANTREL_WINDOWS_TESTS}/wine_layout.sh'
+exec $wine_layout '${VANTREL_WINE}' '$<TARGET_FILE:vantrel>' \"$@\"
 "
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
     WORLD_EXECUTE)

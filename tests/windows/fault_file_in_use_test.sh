@@ -14,9 +14,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib/common.sh"
 holder=$build/windows_hold_file.exe
 [[ -f $holder ]] || skip "the helper $holder has not been built"
-wine=$(sed -n "s/.* exec '\\([^']*\\)' .*/\\1/p" "$program")
+wine=$(sed -n "s/^exec \\\$wine_layout '\\([^']*\\)' .*/\\1/p" "$program")
 prefix=$(sed -n "s/^WINEPREFIX='\\([^']*\\)'.*/\\1/p" "$program")
 [[ -x $wine && -d $prefix ]] || skip "cannot find Wine and its prefix in $program"
+source "$here/wine_layout.sh"
 
 tmp=$(mktemp -d)
 holding=""
@@ -32,7 +33,7 @@ fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 # so that the same Windows sees both) until release is called.
 hold() {
   rm -f "$tmp/ready" "$tmp/release"
-  WINEPREFIX=$prefix WINEDEBUG=-all "$wine" "$holder" "$1" "$2" "$tmp/ready" "$tmp/release" \
+  WINEPREFIX=$prefix WINEDEBUG=-all $wine_layout "$wine" "$holder" "$1" "$2" "$tmp/ready" "$tmp/release" \
     >"$tmp/holder.out" 2>&1 &
   holding=$!
   local deadline=$((SECONDS + 60))

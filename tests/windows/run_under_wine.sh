@@ -18,8 +18,9 @@ if [[ ! -f $prefix/system.reg ]]; then
   exit 77
 fi
 export WINEPREFIX=$prefix WINEDEBUG=-all
+source "$(dirname "$0")/wine_layout.sh"
 case $how in
-  exe) exec "$wine" "$@" ;;
+  exe) exec $wine_layout "$wine" "$@" ;;
   run) exec "$@" ;;
   *) echo "run_under_wine.sh: unknown kind $how" >&2; exit 2 ;;
 esac

@@ -10,13 +10,14 @@ if [[ -z $wine || ! -x $wine ]]; then
   exit 77
 fi
 export WINEPREFIX=$prefix WINEDEBUG=-all
+source "$(dirname "$0")/wine_layout.sh"
 server=$(dirname "$wine")/wineserver
 [[ -x $server ]] || server=$(command -v wineserver || true)
 case $what in
   make)
     [[ -n $server && -d $prefix ]] && "$server" -k 2> /dev/null
     rm -rf "$prefix"
-    "$wine" wineboot --init > "$prefix.log" 2>&1 || { cat "$prefix.log"; exit 1; }
+    $wine_layout "$wine" wineboot --init > "$prefix.log" 2>&1 || { cat "$prefix.log"; exit 1; }
     # The registry files are written when the server ends: wait for that.
     [[ -n $server ]] && "$server" -w < /dev/null > /dev/null 2>&1
     [[ -f $prefix/system.reg ]] || { echo "no prefix made at $prefix"; cat "$prefix.log"; exit 1; }
@@ -26,7 +27,7 @@ case $what in
     [[ -n $server ]] && "$server" -p60 < /dev/null > /dev/null 2>&1
     # A first program alone, before the tests start theirs side by side:
     # Wine finishes setting up the prefix on it.
-    "$wine" cmd /c exit < /dev/null >> "$prefix.log" 2>&1
+    $wine_layout "$wine" cmd /c exit < /dev/null >> "$prefix.log" 2>&1
     exit 0
     ;;
   end)
