@@ -15,7 +15,10 @@ server=$(dirname "$wine")/wineserver
 [[ -x $server ]] || server=$(command -v wineserver || true)
 case $what in
   make)
-    [[ -n $server && -d $prefix ]] && "$server" -k 2> /dev/null
+    # A server of an earlier run dies a moment after -k; a new prefix in the
+    # same place must not meet it (its socket is named after the folder's
+    # inode, which the new folder may be given again).
+    [[ -n $server && -d $prefix ]] && { "$server" -k 2> /dev/null; "$server" -w 2> /dev/null; }
     rm -rf "$prefix"
     $wine_layout "$wine" wineboot --init > "$prefix.log" 2>&1 || { cat "$prefix.log"; exit 1; }
     # The registry files are written when the server ends: wait for that.
@@ -31,7 +34,7 @@ case $what in
     exit 0
     ;;
   end)
-    [[ -n $server ]] && "$server" -k 2> /dev/null
+    [[ -n $server ]] && { "$server" -k 2> /dev/null; "$server" -w 2> /dev/null; }
     exit 0
     ;;
 esac
