@@ -154,6 +154,9 @@ for row in "${break_rows[@]}"; do
     fi
   done
   tmux_send_text ab
+  # Ctrl+C only once "ab" shows: under Wine the terminal still makes it a
+  # signal, and the terminal driver drops the keys not yet read with it.
+  tmux_wait_for_text "${want%'*Break*'}" || fail "the typed letters do not show"
   tmux_send_keys C-c
   tmux_wait_for_text "Press any key to return to system" || fail "no closing key prompt"
   tmux_capture | grep -qxF -- "$want" || fail "no row reading '$want'"
