@@ -1,5 +1,6 @@
 #include "conversion/byte_stream.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -78,4 +79,9 @@ std::string DatabaseFile::Peek(std::size_t size) {
 std::optional<std::uint64_t> DatabaseFile::Size() {
   if (!seekable_) return std::nullopt;
   return static_cast<std::uint64_t>(size_);
+}
+
+void DatabaseFile::Rewind() {
+  assert(seekable_);
+  position_ = 0;
 }

@@ -43,6 +43,8 @@ class DatabaseFile final : public ByteStream {
   std::string Peek(std::size_t size);
   // The file's size in bytes when it was opened; nothing for a stream.
   std::optional<std::uint64_t> Size();
+  // Seekable only: the forward reads start again at byte 0.
+  void Rewind();
 
  private:
   std::size_t ReadOnce(char* out, std::size_t size);

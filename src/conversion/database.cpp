@@ -5,8 +5,10 @@
 #include "conversion/database.h"
 
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "conversion/byte_stream.h"
 #include "conversion/gzip_stream.h"
@@ -56,6 +58,22 @@ constexpr Columns kCurrentColumns{
     {116, 10}, {127, 10}, {138, 10}, {148, 10}, {159, 10}, {169, 13},
     {183, 8},  {192, 7},  {200, 8},  {209, 8},  {218, 7},  {226, 25},
     {252, 16}};
+
+// The columns between fields that the publisher leaves blank in every
+// record: between the epoch, the angles, the eccentricity, the dates and
+// the uncertainties, whose fixed formats never fill them. Not every gap:
+// the arc and the observation count abut at five digits each, the code
+// group can fill the one before it, and the widened inclination and
+// semimajor axis took the gaps before them. A line one column off puts
+// digits here.
+constexpr std::array<int, 12> kOriginalBlankColumns{105, 114, 125, 136, 157, 181,
+                                                    190, 198, 207, 216, 224, 250};
+constexpr std::array<int, 12> kCurrentBlankColumns{106, 115, 126, 137, 158, 182,
+                                                   191, 199, 208, 217, 225, 251};
+
+const std::array<int, 12>& BlankColumnsOf(RecordLayout layout) {
+  return layout == RecordLayout::kCurrent ? kCurrentBlankColumns : kOriginalBlankColumns;
+}
 
 const Columns& ColumnsOf(RecordLayout layout) {
   return layout == RecordLayout::kCurrent ? kCurrentColumns : kOriginalColumns;
@@ -211,8 +229,28 @@ int Database::FetchForward(std::uint64_t offset, int length, char* out) {
 // this record and every later one out of their columns. A short last slot
 // (the end of the file) may lack its line end, or end in LF alone, and may
 // be cut after the last column the conversion reads, never before it.
-void Database::CheckSlot(std::int32_t n, const char* slot, int delivered) const {
-  if (delivered == 0) return;
+std::size_t Database::CheckSlot(std::int32_t n, const char* slot, int delivered) const {
+  if (delivered == 0) return 0;
+  const std::size_t line_length = CheckLineEnd(n, slot, delivered);
+  CheckBlankColumns(n, slot, line_length);
+  return line_length;
+}
+
+void Database::CheckBlankColumns(std::int32_t n, const char* slot, std::size_t line_length) const {
+  for (const int column : BlankColumnsOf(layout_)) {
+    // A short last line ends before some of them: what is not there holds
+    // nothing out of place.
+    if (static_cast<std::size_t>(column) > line_length) break;
+    const char c = slot[column - 1];
+    if (c == ' ') continue;
+    const std::string shown = c == '\0' ? "a zero byte" : "'" + std::string(1, c) + "'";
+    Raise(ErrorCode::kIllegalFunctionCall,
+          RecordText(n) + ": " + shown + " in column " + std::to_string(column) +
+              ", which is blank in every record; the line is out of its columns");
+  }
+}
+
+std::size_t Database::CheckLineEnd(std::int32_t n, const char* slot, int delivered) const {
   const auto record_length = static_cast<std::size_t>(RecordLength());
   const auto slot_length = static_cast<std::size_t>(slot_length_);
   const auto size = static_cast<std::size_t>(delivered);
@@ -223,7 +261,7 @@ void Database::CheckSlot(std::int32_t n, const char* slot, int delivered) const 
   if (line_length > 0 && slot[line_length - 1] == '\r') --line_length;
 
   if (size == slot_length) {
-    if (line_end == slot_length - 1 && (!crlf || slot[slot_length - 2] == '\r')) return;
+    if (line_end == slot_length - 1 && (!crlf || slot[slot_length - 2] == '\r')) return record_length;
     if (line_feed == nullptr) {
       if (!crlf && slot[record_length] == '\r') {
         Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": ends in CR LF; the lines end in LF");
@@ -251,6 +289,7 @@ void Database::CheckSlot(std::int32_t n, const char* slot, int delivered) const 
           RecordText(n) + ": cut short after " + Characters(line_length) +
               "; the fields read run to column " + std::to_string(last_column));
   }
+  return line_length;
 }
 
 void Database::ReadRecord(std::int32_t n, RecordBuffer& buffer) {
@@ -266,7 +305,7 @@ void Database::ReadRecord(std::int32_t n, RecordBuffer& buffer) {
   // Read into a scratch copy first: a failing read leaves the buffer alone.
   std::array<char, kCurrentRecordLength + 2> slot{};
   const int delivered = Fetch(first_record_ + offset, slot_length_, slot.data());
-  CheckSlot(n, slot.data(), delivered);
+  const std::size_t line_length = CheckSlot(n, slot.data(), delivered);
   const int length = RecordLength();
   const int record_delivered = delivered < length ? delivered : length;
   buffer.bytes.fill('\0');  // the undelivered tail stays zero
@@ -275,6 +314,40 @@ void Database::ReadRecord(std::int32_t n, RecordBuffer& buffer) {
   at_end_ = record_delivered < length;
   last_empty_ = record_delivered == 0;
   last_read_ = n;
+  if (delivered < slot_length_) {
+    // A CR LF file's last line may end in LF alone and still be whole.
+    end_read_ = true;
+    last_slot_short_ = delivered > 0 && (line_length != static_cast<std::size_t>(length) ||
+                                         slot[static_cast<std::size_t>(delivered) - 1] != '\n');
+  }
+}
+
+bool Database::Stream() const { return !file_->Seekable(); }
+
+void Database::CheckToEnd() {
+  RecordBuffer buffer;
+  std::int32_t n = last_read_;
+  do {
+    if (n == std::numeric_limits<std::int32_t>::max()) Raise(ErrorCode::kBadRecordNumber);
+    ReadRecord(++n, buffer);
+  } while (!end_read_);
+  record_count_ = LastReadEmpty() ? n - 1 : n;
+  if (!Stream()) Rewind();
+}
+
+void Database::Rewind() {
+  assert(!Stream());
+  file_->Rewind();
+  if (gzip_) {
+    gzip_ = std::make_unique<GzipStream>(*file_, file_->Name());
+    forward_ = gzip_.get();
+  }
+  block_offset_ = 0;
+  block_valid_ = 0;
+  forward_end_ = false;
+  at_end_ = false;
+  last_empty_ = false;
+  last_read_ = 0;
 }
 
 RecordLayout DetectLayout(std::string_view file_start, bool whole_file, int& slot_length) {

@@ -95,6 +95,9 @@ class Database {
   int RecordLength() const;
   // True for a gzip file and a stream: records are read forward only.
   bool Sequential() const { return forward_ != nullptr; }
+  bool Gzip() const { return gzip_ != nullptr; }
+  // Standard input, or another stream that cannot be read again.
+  bool Stream() const;
   // The host path of the file, or "standard input".
   const std::string& Name() const;
 
@@ -118,12 +121,31 @@ class Database {
   // the last member's count), nothing for a stream.
   std::optional<std::int64_t> RecordCount() const { return record_count_; }
 
+  // Reads every slot after the last one read to the end of the file, as
+  // ReadRecord reads them, so that a damaged file is known before anything
+  // of it is written: raises what ReadRecord raises (5 for a slot out of its
+  // columns, corrupt or cut gzip data) naming the record or the byte
+  // offset. Afterwards RecordCount is the number of records read, and
+  // EndIsWhole says whether the last slot held its line end. A file is
+  // then read again from its start (Rewind); a stream is at its end.
+  void CheckToEnd();
+  // A file (not a stream) read again from record 1, as just opened.
+  void Rewind();
+  // Known after CheckToEnd, or after ReadRecord met the end: the file
+  // ends with a whole slot (line end included), so that nothing can have
+  // been cut off after it. False while the end has not been read.
+  bool EndIsWhole() const { return end_read_ && !last_slot_short_; }
+
  private:
   // Copies what the file holds of [offset, offset + length) into `out`,
   // from the block in memory or fresh reads; returns the bytes delivered.
   int Fetch(std::uint64_t offset, int length, char* out);
   int FetchForward(std::uint64_t offset, int length, char* out);
-  void CheckSlot(std::int32_t n, const char* slot, int delivered) const;
+  // The characters of the record before its line end (0 for nothing).
+  std::size_t CheckSlot(std::int32_t n, const char* slot, int delivered) const;
+  // The characters of the record before its line end.
+  std::size_t CheckLineEnd(std::int32_t n, const char* slot, int delivered) const;
+  void CheckBlankColumns(std::int32_t n, const char* slot, std::size_t line_length) const;
 
   std::unique_ptr<DatabaseFile> file_;
   std::unique_ptr<GzipStream> gzip_;
@@ -139,6 +161,8 @@ class Database {
   std::uint64_t block_offset_ = 0;
   std::uint64_t block_valid_ = 0;  // bytes of block_ that hold file data
   bool forward_end_ = false;       // the forward stream has ended
+  bool end_read_ = false;          // a read has delivered less than a slot
+  bool last_slot_short_ = false;   // ... and more than nothing
 };
 
 // The layout told by the first line of the file (`file_start`, its first

@@ -73,6 +73,21 @@ bool GzipStream::FillInput() {
   return true;
 }
 
+// Zero bytes after the last member are padding (tapes, some copying
+// tools), which gzip itself accepts: true when nothing else follows, after
+// reading them all; false at the first byte that is not zero.
+bool GzipStream::OnlyZerosFollow() {
+  z_stream& z = state_->z;
+  for (;;) {
+    while (z.avail_in > 0 && z.next_in[0] == 0) {
+      ++z.next_in;
+      --z.avail_in;
+    }
+    if (z.avail_in > 0) return false;
+    if (!FillInput()) return true;
+  }
+}
+
 std::size_t GzipStream::Read(char* out, std::size_t size) {
   State& s = *state_;
   z_stream& z = s.z;
@@ -88,6 +103,10 @@ std::size_t GzipStream::Read(char* out, std::size_t size) {
       if (z.avail_in < 2) FillInput();
       if (z.avail_in == 0) {
         s.finished = true;  // the end of the last member is the end
+        break;
+      }
+      if (z.next_in[0] == 0 && OnlyZerosFollow()) {
+        s.finished = true;
         break;
       }
       if (z.avail_in < 2 || !IsGzipStart({reinterpret_cast<const char*>(z.next_in), 2})) {

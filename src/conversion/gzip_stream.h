@@ -33,7 +33,8 @@ class GzipStream final : public ByteStream {
 
   // Raises 5 with a detail naming the file and the byte offset in it for
   // corrupt data (a wrong check sum too), a stream that ends inside a
-  // member, and bytes after a member that begin no other member:
+  // member, and bytes after a member that begin no other member (zero
+  // bytes to the end are padding, as gzip takes them):
   // "astorb.dat.gz: gzip data cut short at byte 5000". Raises what the
   // compressed stream raises.
   std::size_t Read(char* out, std::size_t size) override;
@@ -42,6 +43,7 @@ class GzipStream final : public ByteStream {
   struct State;
   [[noreturn]] void Fail(std::string_view what, std::uint64_t offset);
   bool FillInput();
+  bool OnlyZerosFollow();
 
   ByteStream& compressed_;
   std::string name_;

@@ -39,14 +39,27 @@ std::string BufferText(const RecordBuffer& buffer, std::size_t length) {
   return std::string(buffer.bytes.data(), length);
 }
 
+// The columns a record always leaves blank between its fields, in either
+// layout (a 267-character record has them one column further right).
+constexpr int kOriginalBlanks[] = {105, 114, 125, 136, 157, 181, 190, 198, 207, 216, 224, 250};
+
+// `record` with those columns blank.
+std::string Blanked(std::string record) {
+  const int shift = record.size() == 267 ? 1 : 0;
+  for (const int column : kOriginalBlanks) {
+    record[static_cast<std::size_t>(column + shift - 1)] = ' ';
+  }
+  return record;
+}
+
 // Record i of a synthetic 266-character database: its number in columns
-// 1-5, then a recognisable filler.
+// 1-5, then a recognisable filler, blank where every record is.
 std::string SyntheticRecord(int i) {
   std::string record(266, static_cast<char>('a' + i));
   const std::string number = std::to_string(i);
   record.replace(5 - number.size(), number.size(), number);
   record[5] = ' ';
-  return record;
+  return Blanked(record);
 }
 
 // The code and the detail a step raised; kNone and "" when it raised nothing.
@@ -291,7 +304,7 @@ TEST(ReadRecord, RefusesRecordNumbersOutsideTheFilesReach) {
       {"negative", DatabaseBytes({SyntheticRecord(1)}), -5},
       {"offset past 32 bits, 267-byte slots", DatabaseBytes({SyntheticRecord(1)}), 16086021},
       {"largest 32-bit number", DatabaseBytes({SyntheticRecord(1)}), 2147483647},
-      {"offset past 32 bits, 268-byte slots", DatabaseBytes({std::string(267, 'c')}), 16025999},
+      {"offset past 32 bits, 268-byte slots", DatabaseBytes({Blanked(std::string(267, 'c'))}), 16025999},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -307,7 +320,7 @@ TEST(ReadRecord, RefusesRecordNumbersOutsideTheFilesReach) {
     EXPECT_FALSE(database->AtDatabaseEnd());
   }
   // The last slot that a 32-bit offset reaches, with 268-byte slots.
-  WriteBytes(dir / "astorb.dat", DatabaseBytes({std::string(267, 'c')}));
+  WriteBytes(dir / "astorb.dat", DatabaseBytes({Blanked(std::string(267, 'c'))}));
   auto database = Open(dir / "astorb.dat");
   RecordBuffer buffer;
   EXPECT_RAISES(database->ReadRecord(16025998, buffer), ErrorCode::kNone);
@@ -680,6 +693,111 @@ TEST(GzipDatabase, CutOrCorruptDataIsAnErrorNamingTheOffset) {
   }
 }
 
+// Zero bytes after the last member are padding, as gzip takes them; a
+// byte that is not zero after them is not.
+TEST(GzipDatabase, TrailingZeroBytesArePadding) {
+  TempDir dir;
+  const std::string bytes = DemoDatabase();
+  const std::string gzip = Gzip(bytes);
+  const std::string path = dir / "astorb.dat.gz";
+  WriteBytes(path, gzip + std::string(70000, '\0'));
+  auto padded = Open(path);
+  EXPECT_EQ(AllRecords(*padded).size(), 10u);  // nine and the empty one after the end
+  WriteBytes(path, gzip + std::string(100, '\0') + "x");
+  EXPECT_RAISES(AllRecords(*Open(path)), ErrorCode::kIllegalFunctionCall);
+}
+
+// ---- the whole file checked before anything is written ----
+
+// Every slot is read before the run starts: a damaged file is known whole,
+// its record count is what was read, and the records then read from the
+// start as if the file were just opened.
+TEST(CheckToEnd, FindsDamageAnywhereThenReadsAgainFromTheStart) {
+  TempDir dir;
+  const std::string plain = RealDatabase(267);
+  const std::string gzip = Gzip(plain);
+  std::string misaligned = plain;
+  misaligned.insert(plain.size() - 100, "x");  // the last line one too long
+  // `reads`: the reads of a scan from record 1 that follow, to the end
+  // flag; one more than the records where the last slot holds a whole
+  // record (the empty one after the end).
+  struct Row {
+    const char* name;
+    std::string bytes;
+    ErrorCode code;
+    std::string detail_start;  // of a failure
+    std::optional<std::int64_t> count;
+    bool end_whole;
+    std::size_t reads;
+  } rows[] = {
+      {"plain", plain, ErrorCode::kNone, "", 10, true, 11},
+      {"gzip", gzip, ErrorCode::kNone, "", 10, true, 11},
+      {"gzip with padding", gzip + std::string(8, '\0'), ErrorCode::kNone, "", 10, true, 11},
+      {"last line end missing", plain.substr(0, plain.size() - 1), ErrorCode::kNone, "", 10, false,
+       11},
+      {"last line cut after the read columns", plain.substr(0, plain.size() - 50),
+       ErrorCode::kNone, "", 10, false, 10},
+      {"gzip, last line cut after the read columns", Gzip(plain.substr(0, plain.size() - 50)),
+       ErrorCode::kNone, "", 10, false, 10},
+      {"a misaligned last line", misaligned, ErrorCode::kIllegalFunctionCall, "record 10: ", {},
+       false, 0},
+      {"gzip cut in its trailer", gzip.substr(0, gzip.size() - 2), ErrorCode::kIllegalFunctionCall,
+       dir / "astorb.dat" + ": gzip data cut short", {}, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(dir / "astorb.dat", row.bytes);
+    std::unique_ptr<::Database> database;
+    const RaisedError failure = FailureOf([&] {
+      database = Open(dir / "astorb.dat");
+      database->CheckToEnd();
+    });
+    EXPECT_EQ(failure.code, row.code);
+    EXPECT_EQ(failure.detail.substr(0, row.detail_start.size()), row.detail_start) << failure.detail;
+    if (row.code != ErrorCode::kNone) continue;
+    EXPECT_EQ(database->RecordCount(), row.count);
+    EXPECT_EQ(database->EndIsWhole(), row.end_whole);
+    EXPECT_EQ(AllRecords(*database).size(), row.reads);
+  }
+}
+
+// The columns that no field ever fills are blank in every record; a line
+// one column off puts digits there and is refused, naming its record.
+TEST(ReadRecord, RefusesALineWithSomethingInItsBlankColumns) {
+  TempDir dir;
+  std::vector<std::string> current, original;
+  for (const std::string& line : RealLines()) (line.size() == 267 ? current : original).push_back(line);
+  std::vector<std::string> cut_at_end, padded_at_end, one_mark;
+  for (const std::string& line : current) cut_at_end.push_back(line.substr(0, 266));
+  for (const std::string& line : original) padded_at_end.push_back(line + " ");
+  one_mark = current;
+  one_mark[2][136] = '7';  // column 137, between two angles
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string detail;  // "" when every record reads
+  } rows[] = {
+      {"today's lines", current, ""},
+      {"older lines", original, ""},
+      {"today's lines less their last column", cut_at_end,
+       "record 1: '4' in column 105, which is blank in every record; the line is out of its "
+       "columns"},
+      {"older lines with a blank added", padded_at_end,
+       "record 1: '1' in column 106, which is blank in every record; the line is out of its "
+       "columns"},
+      {"one character in a blank column", one_mark,
+       "record 3: '7' in column 137, which is blank in every record; the line is out of its "
+       "columns"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(dir / "astorb.dat", DatabaseBytes(row.lines));
+    const RaisedError failure = FailureOf([&] { AllRecords(*Open(dir / "astorb.dat")); });
+    EXPECT_EQ(failure.code, row.detail.empty() ? ErrorCode::kNone : ErrorCode::kIllegalFunctionCall);
+    EXPECT_EQ(failure.detail, row.detail);
+  }
+}
+
 // Block mode and a search write byte for byte the same ELM files from the
 // gzip file as from the plain one (the stamp comes from the same clock).
 TEST(GzipDatabase, BlockModeAndASearchWriteTheSameFiles) {
@@ -763,6 +881,28 @@ TEST(StandardInputDatabase, ReadsPlainAndGzipForward) {
       records = AllRecords(*database);
     }
     EXPECT_EQ(records, expected);
+  }
+}
+
+// A stream is read once: the check reads what the run left of it, so that
+// a cut or damaged end is known before anything is removed for it.
+TEST(CheckToEnd, ChecksTheRestOfAStream) {
+  // Large enough that opening reads only its start.
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += RealDatabase(267);
+  const std::string gzip = Gzip(many);
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    PipedStandardInput input(cut ? gzip.substr(0, gzip.size() - 4) : gzip);
+    auto database = Open("-");
+    RecordBuffer buffer;
+    database->ReadRecord(1, buffer);
+    database->ReadRecord(2, buffer);
+    EXPECT_RAISES(database->CheckToEnd(),
+                  cut ? ErrorCode::kIllegalFunctionCall : ErrorCode::kNone);
+    if (!cut) {
+      EXPECT_TRUE(database->EndIsWhole());
+    }
   }
 }
 
