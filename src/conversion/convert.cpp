@@ -153,10 +153,22 @@ class RejectsFile {
   RejectsFile(const RejectsFile&) = delete;
   RejectsFile& operator=(const RejectsFile&) = delete;
 
-  // 0, or -errno when the file cannot be made.
-  int Open(const std::string& path) {
+  // 0, or -errno when the file cannot be opened. Nothing is emptied yet:
+  // `info` tells what was opened, so that an input of the run met under
+  // another name is left as it was.
+  int Open(const std::string& path, FileInfo& info) {
     path_ = path;
-    return file_system_.CreateOrEmpty(path.c_str(), &file_);
+    return file_system_.OpenToReport(path.c_str(), &file_, &info);
+  }
+  // Emptied for this run's lines (a device or a FIFO has nothing to
+  // empty): 0, or -errno.
+  int Empty(const FileInfo& info) {
+    return info.kind == EntryKind::kRegular ? file_system_.Truncate(file_, 0) : 0;
+  }
+  // Closed as it was found.
+  void Leave() {
+    file_system_.Close(file_);
+    file_ = kNoFile;
   }
   bool IsOpen() const { return file_ != kNoFile; }
   // After a failure nothing more is written: what the file holds runs
@@ -205,9 +217,9 @@ std::optional<float> AsteroidNumberOf(const RecordBuffer& bytes) {
 
 // All of a file: 0 or -errno. OpenToRead takes regular files alone, so a
 // FIFO (bash's <(...)) is -EPERM here, as it is for the database.
-int ReadWholeFile(FileSystem& file_system, const std::string& path, std::string& text) {
+int ReadWholeFile(FileSystem& file_system, const std::string& path, std::string& text,
+                  FileInfo& info) {
   FileHandle file = kNoFile;
-  FileInfo info;
   int result = file_system.OpenToRead(path.c_str(), &file, &info);
   if (result < 0) return result;
   char buffer[1 << 16];
@@ -287,31 +299,65 @@ class Run final : private RunReporter {
   }
 
  private:
+  // Every input is opened and the database checked whole before anything
+  // is made or written: a refusal leaves the disk as it was.
   void Prepare() {
     ResolveFolders();
-    PrepareOutputFolder();
+    const bool make_output = CheckOutputFolder();
     ReadNames();
-    if (options_.rejects) {
-      const std::string path = AbsolutePath(*options_.rejects, seams_);
-      // Opened for writing, it would be emptied before a record is read:
-      // the database (or the names) under another name is refused. A name
-      // that cannot be looked at (a rejects file still to be made) is
-      // neither.
-      for (const std::string* input : {&folders_.database, &names_path_}) {
-        bool same = false;
-        if (!input->empty() && *input != "-" &&
-            seams_.file_system.SameFile(path.c_str(), input->c_str(), &same) == 0 && same) {
-          throw Stop{path + ": the rejects file would overwrite " +
-                         (input == &names_path_ ? "the names file" : "the database"),
-                     kExitUsage};
-        }
-      }
-      if (const int opened = rejects_.Open(path); opened < 0) {
-        throw Stop{path + ": cannot create the rejects file: " + std::strerror(-opened),
-                   kExitCannotCreate};
-      }
-    }
     OpenTheDatabase();
+    if (make_output) MakeOutputFolder();
+    if (options_.rejects) OpenRejects();
+  }
+
+  // A file of the ELM folder that the run may write over or prune: a
+  // "<digits>.elm" there, in any case, the name's links followed.
+  bool IsElmFileOfTheRun(const std::string& path) {
+    if (!elm_identity_.known) return false;
+    std::string target;
+    try {
+      target = files_.PathAfterLinks(path);
+    } catch (const RaisedError& failure) {
+      throw Stop{FailureText(path, failure), kExitNoInput};
+    }
+    const std::size_t slash = target.find_last_of('/');
+    if (slash == std::string::npos || !ElmFileNumber(target.substr(slash + 1))) return false;
+    // The root's own '/' stays: "/1.elm" lies in "/", "D:/1.elm" in "D:/".
+    const std::size_t root = target.size() > 2 && target[1] == ':' ? 3 : 1;
+    const std::string folder = target.substr(0, slash < root ? root : slash);
+    FileInfo info;
+    return seams_.file_system.Info(folder.c_str(), &info) == 0 &&
+           SameIdentity(info.identity, elm_identity_);
+  }
+
+  void RefuseElmFile(const std::string& path, const char* what) {
+    if (!IsElmFileOfTheRun(path)) return;
+    throw Stop{path + ": " + what + " is an ELM file of the output folder, which this run " +
+                   "writes" + (options_.prune ? " and prunes" : "") + "; give another file",
+               kExitUsage};
+  }
+
+  void OpenRejects() {
+    const std::string path = AbsolutePath(*options_.rejects, seams_);
+    RefuseElmFile(path, "the rejects file");
+    FileInfo opened;
+    if (const int result = rejects_.Open(path, opened); result < 0) {
+      throw Stop{path + ": cannot create the rejects file: " + std::strerror(-result),
+                 kExitCannotCreate};
+    }
+    // The database or the names under another name, a link or another
+    // letter case: emptied, it would be lost before a record is read.
+    const char* input = SameIdentity(opened.identity, database_identity_) ? "the database"
+                        : SameIdentity(opened.identity, names_identity_)  ? "the names file"
+                                                                          : nullptr;
+    if (input != nullptr) {
+      rejects_.Leave();
+      throw Stop{path + ": the rejects file would overwrite " + std::string(input), kExitUsage};
+    }
+    if (const int result = rejects_.Empty(opened); result < 0) {
+      throw Stop{path + ": cannot empty the rejects file: " + std::strerror(-result),
+                 kExitCannotCreate};
+    }
   }
 
   void ResolveFolders() {
@@ -388,11 +434,16 @@ class Run final : private RunReporter {
     }
   }
 
-  void PrepareOutputFolder() {
+  // The ELM folder is there (its identity kept for the guards), or may be
+  // made: true when it is to be made, once every input has been checked.
+  bool CheckOutputFolder() {
     const std::string& dir = folders_.elm_host;
     FileInfo info;
     const int stat = seams_.file_system.Info(dir.c_str(), &info);
-    if (stat == 0 && info.kind == EntryKind::kDirectory) return;
+    if (stat == 0 && info.kind == EntryKind::kDirectory) {
+      elm_identity_ = info.identity;
+      return false;
+    }
     if (stat == 0) throw Stop{dir + ": not a folder", kExitCannotCreate};
     if (stat != -ENOENT) {
       throw Stop{dir + ": the ELM folder cannot be used: " + std::strerror(-stat),
@@ -407,12 +458,19 @@ class Run final : private RunReporter {
     }
     if (options_.dry_run) {
       output_missing_ = true;  // a dry run makes nothing, not even this
-      return;
+      return false;
     }
+    return true;
+  }
+
+  void MakeOutputFolder() {
+    const std::string& dir = folders_.elm_host;
     if (const int made = MakeFolders(seams_.file_system, dir); made < 0) {
       throw Stop{dir + ": cannot create the ELM folder: " + std::strerror(-made),
                  kExitCannotCreate};
     }
+    FileInfo info;
+    if (seams_.file_system.Info(dir.c_str(), &info) == 0) elm_identity_ = info.identity;
   }
 
   void ReadNames() {
@@ -426,8 +484,10 @@ class Run final : private RunReporter {
       }
     } else {
       const std::string host = AbsolutePath(path, seams_);
-      names_path_ = host;
-      const int read = ReadWholeFile(seams_.file_system, host, text);
+      RefuseElmFile(host, "the names file");
+      FileInfo info;
+      const int read = ReadWholeFile(seams_.file_system, host, text, info);
+      names_identity_ = info.identity;
       if (read == -EINTR) CheckTerminationSignal();
       if (read < 0) {
         throw Stop{host + ": cannot read the names: " +
@@ -440,8 +500,44 @@ class Run final : private RunReporter {
   }
 
   void OpenTheDatabase() {
+    if (folders_.database != "-") RefuseElmFile(folders_.database, "the database");
     try {
-      database_ = OpenDatabaseAt(files_, folders_.database);
+      if (folders_.database == "-") {
+        database_ = OpenDatabaseAt(files_, "-");
+      } else {
+        FileInfo opened;
+        database_ = OpenDatabaseAtHostPath(files_, folders_.database, opened);
+        database_identity_ = opened.identity;
+      }
+    } catch (const RaisedError& failure) {
+      throw Stop{FailureText(DatabaseLabel(), failure, DatabaseLabel()),
+                 ReadFailureStatus(failure.code)};
+    }
+    if (options_.prune && database_->Stream() && !database_->Gzip()) {
+      // Nothing tells where plain text from a pipe should have ended: a
+      // download cut short would read as a smaller database, and every
+      // file after the cut would be pruned.
+      throw Stop{"--prune needs a database whose end is known: plain data from standard "
+                 "input may have been cut short (give the file, or gzip data, whose "
+                 "length and check sum are checked)",
+                 kExitUsage};
+    }
+    if (database_->Stream()) return;  // checked as it is read
+    CheckWholeDatabase();
+    if (options_.prune && !database_->Gzip() && !database_->EndIsWhole()) {
+      throw Stop{DatabaseLabel() + ": the last line (record " +
+                     std::to_string(database_->RecordCount().value_or(0)) +
+                     ") has no line end, so the file may have been cut short there; --prune "
+                     "needs a database whose end is whole",
+                 kExitBadData};
+    }
+  }
+
+  // Every slot of the file, before anything of it is written: a damaged
+  // file (a gzip check sum, a line out of its columns) writes nothing.
+  void CheckWholeDatabase() {
+    try {
+      database_->CheckToEnd();
     } catch (const RaisedError& failure) {
       throw Stop{FailureText(DatabaseLabel(), failure, DatabaseLabel()),
                  ReadFailureStatus(failure.code)};
@@ -491,7 +587,8 @@ class Run final : private RunReporter {
     SilentConsoleDevice device;
     Console console(device);
     Program program{.console = console, .files = files_, .clock = seams_.clock,
-                    .country = seams_.country, .AstorbDir = "", .ElmDir = folders_.elm_dir};
+                    .country = seams_.country, .AstorbDir = "", .ElmDir = folders_.elm_dir,
+                    .ElmHostDir = folders_.elm_host};
     const RunOutcome outcome = RunPipeline(program, *database_, pipeline, *this);
     if (progress_) progress_->Clear();
 
@@ -506,6 +603,11 @@ class Run final : private RunReporter {
       return;
     }
     if (outcome.end == RunEnd::kFailure) ReportFailure(outcome);
+    // A stream is checked as far as the run read it; what follows (after
+    // the last record asked for, or a record that ended the run early)
+    // must be sound too before the run counts as done: a damaged gzip
+    // stream never ends with status 0, and never prunes.
+    if (database_->Stream()) CheckWholeDatabase();
     finished_ = true;
   }
 
@@ -633,7 +735,8 @@ class Run final : private RunReporter {
   Files files_;
   Folders folders_;
   std::vector<std::string> extra_names_;
-  std::string names_path_;  // the --names-from file's host path
+  // What was opened, to tell the run's files apart whatever their names.
+  FileIdentity elm_identity_, database_identity_, names_identity_;
   RejectsFile rejects_;
   WrittenNumbers written_;
   std::optional<ProgressPrinter> progress_;

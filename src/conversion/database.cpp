@@ -378,6 +378,12 @@ namespace {
 // Standard input's handle on either platform's seam.
 constexpr FileHandle kStandardInput = 0;
 
+std::unique_ptr<Database> DatabaseOn(Files& files, const Files::OpenedForReading& opened) {
+  auto file = std::make_unique<DatabaseFile>(files.System(), opened.file, opened.path, true,
+                                             opened.info.size);
+  return std::make_unique<Database>(std::move(file));
+}
+
 }  // namespace
 
 std::unique_ptr<Database> OpenDatabaseAt(Files& files, const std::string& name) {
@@ -389,10 +395,14 @@ std::unique_ptr<Database> OpenDatabaseAt(Files& files, const std::string& name) 
   // must be reported, not replaced by an empty file. The open never waits
   // (a FIFO put in its place would block it until a writer came) and checks
   // the opened file, not the name, which can change in between.
-  const Files::OpenedForReading opened = files.OpenOutsideSlots(name);
-  auto file = std::make_unique<DatabaseFile>(files.System(), opened.file, opened.path, true,
-                                             opened.info.size);
-  return std::make_unique<Database>(std::move(file));
+  return DatabaseOn(files, files.OpenOutsideSlots(name));
+}
+
+std::unique_ptr<Database> OpenDatabaseAtHostPath(Files& files, const std::string& host_path,
+                                                 FileInfo& opened) {
+  const Files::OpenedForReading file = files.OpenHostPathOutsideSlots(host_path);
+  opened = file.info;
+  return DatabaseOn(files, file);
 }
 
 std::unique_ptr<Database> OpenDatabase(Program& program) {

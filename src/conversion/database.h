@@ -70,6 +70,7 @@ struct AsteroidRecord {
 };
 
 class ByteStream;
+struct FileInfo;
 class DatabaseFile;
 class Files;
 class GzipStream;
@@ -188,6 +189,11 @@ std::unique_ptr<Database> OpenDatabase(Program& program);
 // each with the host path as detail; 5 as Database does. Standard input may
 // be a pipe.
 std::unique_ptr<Database> OpenDatabaseAt(Files& files, const std::string& name);
+// The same for a host path resolved already, taken as it stands (the
+// command line's: on POSIX a '\\' is a character of a name); `opened`
+// describes the file opened, its identity among it.
+std::unique_ptr<Database> OpenDatabaseAtHostPath(Files& files, const std::string& host_path,
+                                                 FileInfo& opened);
 
 // The two fields a search looks at, without touching the others (a field
 // that would overflow elsewhere in the record must not stop a scan).

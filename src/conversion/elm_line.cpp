@@ -92,14 +92,20 @@ void ShowSavedMessage(Program& program, float asteroid_number, float record_numb
 
 void WriteElmFile(Program& program, const ElmLine& line, float number) {
   constexpr int kElmSlot = 3;
-  const std::string name = program.ElmDir + "\\" + ElmFileName(number, program.country);
+  const std::string leaf = ElmFileName(number, program.country);
+  const bool host = !program.ElmHostDir.empty();
+  const std::string name = host ? JoinedPath(program.ElmHostDir, leaf) : program.ElmDir + "\\" + leaf;
   try {
-    program.files.CreateForWriting(name, kElmSlot);
+    if (host) {
+      program.files.CreateForWritingAtHostPath(name, kElmSlot);
+    } else {
+      program.files.CreateForWriting(name, kElmSlot);
+    }
     program.files.WriteLine(kElmSlot, line.view());
     program.files.CloseSlot(kElmSlot);
   } catch (RaisedError& failure) {
     // The report on standard error names the file as the host knows it.
-    if (failure.detail.empty()) failure.detail = program.files.HostPathOrName(name);
+    if (failure.detail.empty()) failure.detail = host ? name : program.files.HostPathOrName(name);
     throw;
   }
 }

@@ -40,8 +40,9 @@ void StampElmLine(ElmLine& line, DateSerial now, const CountrySettings& country)
 // "433.elm" and a fractional record number 1.5 -> "1.5.elm".
 std::string ElmFileName(float number, const CountrySettings& country);
 
-// ElmDir + "\" + ElmFileName(number) created (or replaced) in slot 3, the
-// line and CR LF written, the slot closed. Raises the file layer's codes,
+// ElmDir + "\" + ElmFileName(number) (or the file of that name in
+// ElmHostDir, where it is set) created or replaced in slot 3, the line and
+// CR LF written, the slot closed. Raises the file layer's codes,
 // with the file's host path as the detail when the failure names none.
 void WriteElmFile(Program& program, const ElmLine& line, float number);
 

@@ -196,8 +196,23 @@ std::string CheckedPath(std::string_view option, const std::string& path) {
   return path;
 }
 
+// "--rejects --prune": the value was forgotten and the next option taken
+// for it, which would make a file of that name. A value that names an
+// option of the command ("--prune", "--prune=x", "-h") is refused.
+void RefuseOptionsAsValues(const CLI::App& convert) {
+  for (const CLI::Option* option : convert.get_options()) {
+    for (const std::string& value : option->results()) {
+      if (!value.starts_with('-')) continue;
+      if (convert.get_option_no_throw(value.substr(0, value.find('='))) == nullptr) continue;
+      Refuse(option->get_name() + ": " + Quoted(value) + " is an option, not a value; give the " +
+             option->get_type_name() + " after " + option->get_name());
+    }
+  }
+}
+
 // The texts as CLI11 left them, turned into the options the run takes.
 ConvertOptions CheckConvertOptions(const RawConvertOptions& raw, const CLI::App& convert) {
+  RefuseOptionsAsValues(convert);
   auto given = [&](const char* name) { return convert.count(name) > 0; };
   ConvertOptions options;
   if (given("--database")) options.database = CheckedPath("--database", raw.database);
@@ -340,7 +355,9 @@ void DefineConvertOptions(CLI::App& convert, RawConvertOptions& raw) {
 
   const std::string report = "Reporting";
   flag("--dry-run",
-       "read, convert and count everything; write nothing",
+       "read, convert and count everything; write no ELM\n"
+       "file, make no folder, prune nothing (the --rejects\n"
+       "file, when given, is the one file written)",
        report);
   convert.add_option("--progress", raw.progress,
                      "auto (when standard error is a terminal), always\n"

@@ -25,11 +25,27 @@ using ProcessNumber = std::int64_t;
 
 enum class EntryKind { kUnknown, kRegular, kDirectory, kSymbolicLink, kOther };
 
+// What tells one file from every other while both exist, whatever names
+// lead to it: the device and the inode on POSIX, the volume and the file
+// index on Windows. Unknown for a device or a pipe.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool known = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// True only for two known identities that are the same file.
+inline bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a == b;
+}
+
 struct FileInfo {
   EntryKind kind = EntryKind::kUnknown;
   FileSize size = 0;
   Permissions permissions = 0;
   std::uint64_t links = 1;  // names the file has in the file system
+  FileIdentity identity;
 };
 
 struct SpaceInfo {
@@ -67,12 +83,13 @@ class FileSystem {
   // any other kind that is no regular file. `info` describes the file
   // (size, permissions, links).
   virtual int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) = 0;
-  // A file the user named for a report, for writing from empty: made when
-  // missing (0666 less the umask), emptied when there. It is the user's
-  // name, so it is taken as a shell's `>` takes it: a symbolic link is
-  // followed, a device (a terminal, /dev/null) is written, a FIFO waits
-  // for its reader. -EISDIR for a directory.
-  virtual int CreateOrEmpty(const char* path, FileHandle* handle) = 0;
+  // A file the user named for a report, for writing: made when missing
+  // (0666 less the umask), and not emptied, so that the caller can see
+  // what it opened (`info`, the identity among it) before it truncates. It
+  // is the user's name, so it is taken as a shell's `>` takes it: a
+  // symbolic link is followed, a device (a terminal, /dev/null) is
+  // written, a FIFO waits for its reader. -EISDIR for a directory.
+  virtual int OpenToReport(const char* path, FileHandle* handle, FileInfo* info) = 0;
   // Writes up to `size` bytes; the count written.
   virtual std::int64_t Write(FileHandle handle, const void* data, std::size_t size) = 0;
   virtual std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
@@ -127,7 +144,7 @@ class HostFileSystem final : public FileSystem {
                       FileSize offset) override;
   int CreateNew(const char* path, Permissions permissions, FileHandle* handle) override;
   int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) override;
-  int CreateOrEmpty(const char* path, FileHandle* handle) override;
+  int OpenToReport(const char* path, FileHandle* handle, FileInfo* info) override;
   std::int64_t Write(FileHandle handle, const void* data, std::size_t size) override;
   std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
                        FileSize offset) override;

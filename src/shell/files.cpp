@@ -171,6 +171,12 @@ Files::OpenedForReading Files::OpenOutsideSlots(std::string_view name) {
   return OpenExistingForReading(resolved);
 }
 
+Files::OpenedForReading Files::OpenHostPathOutsideSlots(std::string_view host_path) {
+  ResolvedName resolved = names_.ResolveHostPath(host_path);
+  if (resolved.leaf.empty()) Raise(ErrorCode::kPathFileAccessError, resolved.dir);
+  return OpenExistingForReading(resolved);
+}
+
 void Files::OpenForReading(std::string_view name, int slot_number) {
   Slot& slot = SlotAt(slot_number);
   if (slot.mode != Mode::kClosed) CloseSlot(slot_number);

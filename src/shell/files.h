@@ -138,6 +138,16 @@ class Files {
     std::string path;  // its host path
   };
   OpenedForReading OpenOutsideSlots(std::string_view name);
+  // The same for a host path resolved already, taken as it stands
+  // (NameResolver::ResolveHostPath): the command line's paths, whose
+  // every step must use the one path the user meant.
+  OpenedForReading OpenHostPathOutsideSlots(std::string_view host_path);
+  // CreateForWriting for a host path resolved already, taken as it stands.
+  void CreateForWritingAtHostPath(std::string_view host_path, int slot);
+  // The path a name leads to after its symbolic links, the last part's
+  // followed to the end ("link" -> "dir/target"); the path itself when it
+  // is no link or names nothing. Raises 75 for a loop of links.
+  std::string PathAfterLinks(std::string path);
   char CurrentDrive() const { return current_; }
   // The seam under the slots, for the database reader's own reads.
   FileSystem& System() { return fs_; }
@@ -192,7 +202,6 @@ class Files {
   // (-ENOENT when nothing is there).
   int OpenExisting(const std::string& dir, std::string_view leaf, WriteTarget& target);
   WriteTarget NewFile(FileHandle file, const std::string& dir, std::string_view leaf);
-  std::string FollowLinks(std::string path);
   bool TakenInAnyCase(const DirectoryListings::Written& kept, const std::string& dir,
                       const std::string& leaf);
   [[noreturn]] void RaiseCreateFailure(int result, const ResolvedName& name,

@@ -215,7 +215,7 @@ Files::WriteTarget Files::OpenReplacingLinks(ResolvedName& name) {
 
 // The path a chain of symbolic links ends at: relative links are taken
 // from the directory of the link. A name that is no link ends the chain.
-std::string Files::FollowLinks(std::string path) {
+std::string Files::PathAfterLinks(std::string path) {
   std::string target;
   for (int followed = 0;; ++followed) {
     int result = fs_.ReadLink(path.c_str(), &target);
@@ -237,7 +237,7 @@ Files::WriteTarget Files::OpenThroughLinks(ResolvedName& name) {
     std::string actual;
     if (listings_.FindEntry(name.dir, name.leaf, actual)) path = JoinedPath(name.dir, actual);
   }
-  path = FollowLinks(std::move(path));
+  path = PathAfterLinks(std::move(path));
   const std::string dir = ParentOf(path);
   const std::string leaf = path.substr(path.find_last_of('/') + 1);
   WriteTarget target;
@@ -255,6 +255,16 @@ void Files::CreateForWriting(std::string_view name, int slot_number, Links links
   if (slot.mode != Mode::kClosed) CloseSlot(slot_number);
   ResolvedName resolved = ResolveFileName(name);
   slot.target = links == Links::kFollow ? OpenThroughLinks(resolved) : OpenReplacingLinks(resolved);
+  slot.mode = Mode::kWriting;
+  slot.out.clear();
+}
+
+void Files::CreateForWritingAtHostPath(std::string_view host_path, int slot_number) {
+  Slot& slot = SlotAt(slot_number);
+  if (slot.mode != Mode::kClosed) CloseSlot(slot_number);
+  ResolvedName resolved = names_.ResolveHostPath(host_path);
+  if (resolved.leaf.empty()) Raise(ErrorCode::kPathFileAccessError, resolved.dir);
+  slot.target = OpenReplacingLinks(resolved);
   slot.mode = Mode::kWriting;
   slot.out.clear();
 }

@@ -112,6 +112,28 @@ ResolvedName NameResolver::Resolve(std::string_view name, char current_drive) {
   return resolved;
 }
 
+ResolvedName NameResolver::ResolveHostPath(std::string_view host_path) {
+  if (host_path.find('\0') != std::string_view::npos) Raise(ErrorCode::kBadFileName);
+  // The root: "/", or a drive's "X:/" where the host has drive letters.
+  const bool drive_root = host_path.size() >= 3 && host_path[1] == ':' &&
+                          IsAsciiLetter(host_path[0]) && host_path[2] == '/';
+  const std::size_t root = host_path.starts_with('/') ? 1 : drive_root ? 3 : 0;
+  if (root == 0) Raise(ErrorCode::kPathNotFound, std::string(host_path));
+  ResolvedName resolved;
+  std::string_view rest = host_path;
+  while (rest.size() > root && rest.back() == '/') rest.remove_suffix(1);
+  const std::size_t slash = rest.find_last_of('/');
+  // The root's own '/' stays with the directory: "/a.dat" lies in "/".
+  resolved.dir.assign(rest.substr(0, slash < root ? root : slash));
+  resolved.leaf.assign(rest.substr(slash + 1));
+  resolved.base_length = root;
+  if (!found_dirs_.empty()) {
+    auto found = found_dirs_.find(resolved.dir);
+    if (found != found_dirs_.end()) resolved.dir = found->second;
+  }
+  return resolved;
+}
+
 bool NameResolver::DriveRootMissing(const ResolvedName& name) {
   if (name.drive < 0) return false;
   FileInfo info;

@@ -49,6 +49,13 @@ class NameResolver {
   // directory part is not looked at: it is the name as written, or the
   // host directory found for it earlier in the run.
   ResolvedName Resolve(std::string_view name, char current_drive);
+  // A host path that was resolved already (the command line's), taken as
+  // it stands: only '/' separates, so that on POSIX a '\\' is a character
+  // of a name, and ".." is the host's. "/srv/x\\y/a.dat" -> dir
+  // "/srv/x\\y", leaf "a.dat"; "D:/elm/1.elm" -> dir "D:/elm". Each part
+  // is still found whatever its case. Raises 64 for a NUL byte, 76 for a
+  // path that does not start at a root ('/' or "X:/").
+  ResolvedName ResolveHostPath(std::string_view host_path);
   // Walks the directory part from the root: each part as written when it
   // is there, else the entry equal to it but for case; `name.dir` becomes
   // the directory found and is kept for the run. False when a part is

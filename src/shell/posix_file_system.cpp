@@ -47,6 +47,8 @@ void FillInfo(const struct stat& st, FileInfo* info) {
   info->size = st.st_size;
   info->permissions = st.st_mode & 07777;
   info->links = st.st_nlink;
+  info->identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    true};
 }
 
 EntryKind KindOfEntry(unsigned char d_type) {
@@ -123,11 +125,17 @@ int HostFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileInfo
   return OpenRegular(path, O_WRONLY | O_NOFOLLOW, handle, info);
 }
 
-int HostFileSystem::CreateOrEmpty(const char* path, FileHandle* handle) {
-  // What a shell's `>` opens: no O_NOFOLLOW, no O_NONBLOCK.
-  const int fd =
-      Retry([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
+int HostFileSystem::OpenToReport(const char* path, FileHandle* handle, FileInfo* info) {
+  // What a shell's `>` opens, but for O_TRUNC: no O_NOFOLLOW, no O_NONBLOCK.
+  const int fd = Retry([&] { return ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666); });
   if (fd < 0) return fd;
+  struct stat st;
+  const int result = Retry([&] { return ::fstat(fd, &st); });
+  if (result < 0) {
+    ::close(fd);
+    return result;
+  }
+  FillInfo(st, info);
   *handle = fd;
   return 0;
 }

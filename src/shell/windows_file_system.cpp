@@ -88,6 +88,9 @@ int Describe(HANDLE handle, FileInfo* info, bool link_itself) {
                                      about.nFileSizeLow);
   info->permissions = PermissionsOf(attributes);
   info->links = about.nNumberOfLinks;
+  info->identity = {about.dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow,
+                    true};
   return 0;
 }
 
@@ -364,13 +367,20 @@ int HostFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileInfo
   return KeepRegular(file, info, true, handle);
 }
 
-int HostFileSystem::CreateOrEmpty(const char* path, FileHandle* handle) {
+int HostFileSystem::OpenToReport(const char* path, FileHandle* handle, FileInfo* info) {
   const std::wstring wide = WindowsPath(path);
-  // As the C library's "w" and the shell's `>` open it: through a link, a
-  // device (NUL, CON) taken as it is, a hidden or read-only file refused.
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareWhileWriting, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // As the C library's "w" and the shell's `>` open it, but not emptied:
+  // through a link, a device (NUL, CON) taken as it is, a read-only file
+  // refused.
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                  kShareWhileWriting, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
   if (file == INVALID_HANDLE_VALUE) return OpenFailure(wide);
+  const int result = Describe(file, info, false);
+  if (result < 0) {
+    CloseHandle(file);
+    return result;
+  }
   *handle = FileHandleOf(file);
   return 0;
 }

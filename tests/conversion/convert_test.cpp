@@ -353,7 +353,7 @@ TEST_F(ConvertRunTest, FileSystemFailuresBeforeTheRunAreOneLineWithTheirStatus) 
       // The first call finds the parent missing; making the parent fails.
       {FsCall::kMakeDirectory, 2, ENOSPC, {"--output", "new/elm", "--mkdir"}, 73,
        "vantrel: " + d + "/new/elm: cannot create the ELM folder: No space left on device"},
-      {FsCall::kCreateOrEmpty, 1, EROFS, {"--output", Elm(), "--rejects", "r.txt"}, 73,
+      {FsCall::kOpenToReport, 1, EROFS, {"--output", Elm(), "--rejects", "r.txt"}, 73,
        "vantrel: " + d + "/r.txt: cannot create the rejects file: Read-only file system"},
       {FsCall::kRead, 1, EIO, {"--output", Elm(), "--names-from", "names.txt"}, 66,
        "vantrel: " + d + "/names.txt: cannot read the names: Input/output error"},

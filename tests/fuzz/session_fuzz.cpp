@@ -68,8 +68,8 @@ class SandboxFileSystem final : public FileSystem {
   int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) override {
     return InSandbox(path) ? host_.OpenToRewrite(path, handle, info) : -EACCES;
   }
-  int CreateOrEmpty(const char* path, FileHandle* handle) override {
-    return InSandbox(path) ? host_.CreateOrEmpty(path, handle) : -EACCES;
+  int OpenToReport(const char* path, FileHandle* handle, FileInfo* info) override {
+    return InSandbox(path) ? host_.OpenToReport(path, handle, info) : -EACCES;
   }
   std::int64_t Write(FileHandle handle, const void* data, std::size_t size) override {
     return host_.Write(handle, data, size);

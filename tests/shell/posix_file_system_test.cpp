@@ -183,7 +183,7 @@ TEST(HostFileSystem, WritesReadsAndTruncates) {
   EXPECT_FALSE(dir.Exists("f"));
 }
 
-TEST(HostFileSystem, CreateOrEmptyTakesTheNameAsAShellsRedirectionDoes) {
+TEST(HostFileSystem, OpenToReportTakesTheNameAsAShellsRedirectionDoesButEmptiesNothing) {
   ScopedTempDir dir;
   dir.WriteFile("old", "old text");
   dir.WriteFile("target", "target text");
@@ -196,28 +196,39 @@ TEST(HostFileSystem, CreateOrEmptyTakesTheNameAsAShellsRedirectionDoes) {
     const char* what;
     std::string path;
     int expected;
-    const char* file;  // what holds the bytes written, "" for none
+    const char* file;    // what holds the bytes written, "" for none
+    const char* before;  // what it holds once opened, before it is emptied
   } rows[] = {
-      {"a missing file: made", dir.HostPath("new"), 0, "new"},
-      {"a file: emptied", dir.HostPath("old"), 0, "old"},
-      {"a link: followed", dir.HostPath("link"), 0, "target"},
-      {"a dangling link: its target made", dir.HostPath("dangling"), 0, "made"},
-      {"a device", "/dev/null", 0, ""},
-      {"a directory", dir.HostPath("sub"), -EISDIR, ""},
-      {"in a missing directory", dir.HostPath("missing/x"), -ENOENT, ""},
+      {"a missing file: made", dir.HostPath("new"), 0, "new", ""},
+      {"a file: kept as it was", dir.HostPath("old"), 0, "old", "old text"},
+      {"a link: followed", dir.HostPath("link"), 0, "target", "target text"},
+      {"a dangling link: its target made", dir.HostPath("dangling"), 0, "made", ""},
+      {"a device", "/dev/null", 0, "", ""},
+      {"a directory", dir.HostPath("sub"), -EISDIR, "", ""},
+      {"in a missing directory", dir.HostPath("missing/x"), -ENOENT, "", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     FileHandle handle = kNoFile;
-    ASSERT_EQ(fs.CreateOrEmpty(row.path.c_str(), &handle), row.expected);
+    FileInfo opened;
+    ASSERT_EQ(fs.OpenToReport(row.path.c_str(), &handle, &opened), row.expected);
     if (row.expected != 0) continue;
+    const std::string before = *row.file == '\0' ? "" : dir.ReadFile(row.file);
+    if (opened.kind == EntryKind::kRegular) {
+      EXPECT_EQ(fs.Truncate(handle, 0), 0);
+    }
     EXPECT_EQ(fs.Write(handle, "report", 6), 6);
     EXPECT_EQ(fs.Close(handle), 0);
-    if (*row.file == '\0') continue;
+    if (*row.file == '\0') {
+      EXPECT_EQ(opened.kind, EntryKind::kOther);
+      continue;
+    }
+    EXPECT_EQ(before, row.before);
     EXPECT_EQ(dir.ReadFile(row.file), "report");
     FileInfo info;
     ASSERT_EQ(fs.Info(dir.HostPath(row.file).c_str(), &info), 0);
     EXPECT_EQ(info.kind, EntryKind::kRegular);
+    EXPECT_TRUE(SameIdentity(opened.identity, info.identity));
   }
   FileInfo info;
   ASSERT_EQ(fs.Info(dir.HostPath("new").c_str(), &info), 0);

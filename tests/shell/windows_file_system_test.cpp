@@ -300,7 +300,7 @@ TEST(WindowsFileSystem, ReportsFoldersAndOneFileUnderTwoNames) {
     int expected;
   } rows[] = {
       {"a missing file: made", report, 0},
-      {"a file: emptied", dir.HostPath("old"), 0},
+      {"a file: kept until the caller empties it", dir.HostPath("old"), 0},
       {"a device", "NUL", 0},
       {"a folder", dir.HostPath("sub"), -EISDIR},
       {"in a missing folder", dir.HostPath("missing/x"), -ENOENT},
@@ -308,8 +308,17 @@ TEST(WindowsFileSystem, ReportsFoldersAndOneFileUnderTwoNames) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     FileHandle file = kNoFile;
-    ASSERT_EQ(fs.CreateOrEmpty(row.path.c_str(), &file), row.expected);
+    FileInfo opened;
+    ASSERT_EQ(fs.OpenToReport(row.path.c_str(), &file, &opened), row.expected);
     if (row.expected != 0) continue;
+    if (opened.kind == EntryKind::kRegular) {
+      FileInfo named;
+      ASSERT_EQ(fs.Info(row.path.c_str(), &named), 0);
+      EXPECT_TRUE(SameIdentity(opened.identity, named.identity));
+      EXPECT_EQ(fs.Truncate(file, 0), 0);
+    } else {
+      EXPECT_FALSE(opened.identity.known);  // NUL is a device
+    }
     EXPECT_EQ(fs.Write(file, "report", 6), 6);
     EXPECT_EQ(fs.Close(file), 0);
   }

@@ -50,9 +50,9 @@ int FaultyFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileIn
   return fault < 0 ? static_cast<int>(fault) : real_.OpenToRewrite(path, handle, info);
 }
 
-int FaultyFileSystem::CreateOrEmpty(const char* path, FileHandle* handle) {
-  long fault = Next(FsCall::kCreateOrEmpty);
-  return fault < 0 ? static_cast<int>(fault) : real_.CreateOrEmpty(path, handle);
+int FaultyFileSystem::OpenToReport(const char* path, FileHandle* handle, FileInfo* info) {
+  long fault = Next(FsCall::kOpenToReport);
+  return fault < 0 ? static_cast<int>(fault) : real_.OpenToReport(path, handle, info);
 }
 
 std::int64_t FaultyFileSystem::Write(FileHandle handle, const void* data, std::size_t size) {

@@ -12,7 +12,7 @@
 enum class FsCall {
   kOpenToRead, kRead, kReadAt, kCreateNew, kOpenToRewrite, kWrite, kWriteAt, kTruncate,
   kSetPermissions, kClose, kInfo, kLinkInfo, kReadLink, kRename, kRemove, kListDirectory,
-  kFreeSpace, kSyncFileSystem, kCreateOrEmpty, kSameFile, kMakeDirectory,
+  kFreeSpace, kSyncFileSystem, kOpenToReport, kSameFile, kMakeDirectory,
   kCount
 };
 
@@ -39,7 +39,7 @@ class FaultyFileSystem final : public FileSystem {
                       FileSize offset) override;
   int CreateNew(const char* path, Permissions permissions, FileHandle* handle) override;
   int OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) override;
-  int CreateOrEmpty(const char* path, FileHandle* handle) override;
+  int OpenToReport(const char* path, FileHandle* handle, FileInfo* info) override;
   std::int64_t Write(FileHandle handle, const void* data, std::size_t size) override;
   std::int64_t WriteAt(FileHandle handle, const void* data, std::size_t size,
                        FileSize offset) override;
