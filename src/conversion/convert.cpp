@@ -539,8 +539,15 @@ class Run final : private RunReporter {
     try {
       database_->CheckToEnd();
     } catch (const RaisedError& failure) {
-      throw Stop{FailureText(DatabaseLabel(), failure, DatabaseLabel()),
-                 ReadFailureStatus(failure.code)};
+      // "record 12: 265 characters; ..." names its record as a failure of
+      // the run's own reads does: "astorb.dat (record 12): 265 ...".
+      const std::string_view detail = failure.detail;
+      const std::size_t colon = detail.find(": ");
+      const std::string label =
+          detail.starts_with("record ") && colon != std::string_view::npos
+              ? DatabaseLabel() + " (" + std::string(detail.substr(0, colon)) + ")"
+              : DatabaseLabel();
+      throw Stop{FailureText(label, failure, DatabaseLabel()), ReadFailureStatus(failure.code)};
     }
   }
 

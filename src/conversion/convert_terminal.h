@@ -20,13 +20,7 @@ std::string CurrentDirectory();
 // All of standard input; false, errno set, on a read error.
 bool ReadAllStandardInput(std::string& text);
 
-// A path given on the command line as the file layer's host path, a
-// relative one taken from `current_directory` ("" leaves it as it is).
-// POSIX: "elm" in /home/me -> "/home/me/elm"; "/srv/elm" stays. Windows:
-// a path on the current drive is rooted there, with '/', so that no
-// VANTREL_DRIVE_<L> reaches it ("elm" in C:\Users\me -> "/Users/me/elm",
-// "C:\elm" -> "/elm"); one on another drive is the folder of that drive
-// letter in `drives`, as the interactive program takes it ("D:\elm" ->
-// "D:/elm", or "/srv/d/elm" where VANTREL_DRIVE_D maps D to /srv/d).
+// A path given on the command line as the file layer's host path:
+// PosixCommandLinePath or WindowsCommandLinePath (name_resolution.h).
 std::string CommandLinePath(const std::string& path, const std::string& current_directory,
                             const DriveMap& drives);

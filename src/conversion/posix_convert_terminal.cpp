@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "conversion/convert_terminal.h"
+#include "shell/name_resolution.h"
 
 StreamTerminal StandardErrorTerminal() {
   StreamTerminal terminal;
@@ -35,7 +36,5 @@ bool ReadAllStandardInput(std::string& text) {
 
 std::string CommandLinePath(const std::string& path, const std::string& current_directory,
                             const DriveMap&) {
-  if (path.empty() || path[0] == '/') return path;
-  if (current_directory.empty()) return path;
-  return current_directory + (current_directory.back() == '/' ? "" : "/") + path;
+  return PosixCommandLinePath(path, current_directory);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "conversion/convert_terminal.h"
+#include "shell/name_resolution.h"
 #include "shell/windows_code_page.h"
 #include "shell/windows_host.h"
 
@@ -75,42 +76,7 @@ bool ReadAllStandardInput(std::string& text) {
   }
 }
 
-namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool HasDrive(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
-
-bool SameLetter(char a, char b) { return (a | 0x20) == (b | 0x20); }
-
-}  // namespace
-
-// The file layer takes a name that starts with '/' as the host's and one
-// with a drive letter through its drive map, whose letters are the
-// system's drives unless a VANTREL_DRIVE_<L> variable says otherwise.
 std::string CommandLinePath(const std::string& path, const std::string& current_directory,
                             const DriveMap& drives) {
-  std::string joined = path;
-  const bool rooted = !path.empty() && IsSeparator(path[0]);
-  const bool absolute = HasDrive(path) && path.size() > 2 && IsSeparator(path[2]);
-  if (absolute && HasDrive(current_directory) && SameLetter(path[0], current_directory[0])) {
-    joined.erase(0, 2);  // the current drive's: rooted there
-  } else if (absolute && drives.HasDrive(path[0])) {
-    // Another drive's, through its letter: the folder the file layer would
-    // take for it too, whether the drive's own root or a mapped folder.
-    const std::string& root = drives.Root(path[0]);
-    joined = root + (IsSeparator(root.back()) ? path.substr(3) : path.substr(2));
-  } else if (!path.empty() && !rooted && !absolute && !current_directory.empty()) {
-    // The current folder is on the current drive, to which a rooted path
-    // refers: its drive letter goes.
-    std::string folder = current_directory;
-    if (HasDrive(folder)) folder.erase(0, 2);
-    if (HasDrive(joined)) joined.erase(0, 2);  // "C:elm" is C's current folder's
-    joined = folder + (folder.empty() || IsSeparator(folder.back()) ? "" : "\\") + joined;
-  }
-  std::replace(joined.begin(), joined.end(), '\\', '/');
-  return joined;
+  return WindowsCommandLinePath(path, current_directory, drives);
 }

@@ -1,6 +1,7 @@
 #include "shell/name_resolution.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -196,4 +197,61 @@ std::vector<std::string> NameResolver::Matches(const ResolvedName& name) {
   });
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string PosixCommandLinePath(std::string_view path, std::string_view current_directory) {
+  if (path.empty() || path.front() == '/' || current_directory.empty()) return std::string(path);
+  return JoinedPath(current_directory, path);
+}
+
+namespace {
+
+bool IsEitherSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool StartsWithDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]);
+}
+
+// `root` followed by the parts of each text in turn, "." dropped and ".."
+// taking back the part before it but never the root.
+std::string UnderRoot(std::string root, std::initializer_list<std::string_view> texts) {
+  std::vector<std::string_view> parts;
+  for (std::string_view text : texts) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = start;
+      while (end < text.size() && !IsEitherSeparator(text[end])) ++end;
+      const std::string_view part = text.substr(start, end - start);
+      start = end + 1;
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+        continue;
+      }
+      parts.push_back(part);
+    }
+  }
+  std::string path = std::move(root);
+  for (std::string_view part : parts) path = JoinedPath(path, part);
+  return path;
+}
+
+}  // namespace
+
+std::string WindowsCommandLinePath(std::string_view path, std::string_view current_directory,
+                                   const DriveMap& drives) {
+  const bool has_cwd_drive = StartsWithDrive(current_directory);
+  const std::string_view cwd_folder = has_cwd_drive ? current_directory.substr(2) : current_directory;
+  const bool on_current_drive =
+      !StartsWithDrive(path) ||
+      (has_cwd_drive && UpperAscii(path[0]) == UpperAscii(current_directory[0]));
+  const std::string_view rest = StartsWithDrive(path) ? path.substr(2) : path;
+  const bool rooted = !rest.empty() && IsEitherSeparator(rest.front());
+  if (on_current_drive) return rooted ? UnderRoot("/", {rest}) : UnderRoot("/", {cwd_folder, rest});
+  // Another drive's folder, through its letter, as the interactive program
+  // takes it: its current folder is its root, with or without a separator.
+  const char letter = UpperAscii(path[0]);
+  const std::string root =
+      drives.HasDrive(letter) ? drives.Root(letter) : std::string(1, letter) + ":/";
+  return UnderRoot(root.ends_with(':') ? root + "/" : root, {rest});
 }

@@ -79,3 +79,20 @@ class NameResolver {
   // Directory as written -> as found on the host.
   std::unordered_map<std::string, std::string> found_dirs_;
 };
+
+// A path from the command line as a host path, resolved once, so that the
+// check, the writes and the prune all use the one folder the user meant.
+// POSIX: relative to `current_directory`, and a '\\' is a character of a
+// name, as every POSIX tool takes it ("x\\y" in /home/me ->
+// "/home/me/x\\y"; "/srv/elm" stays; "" current folder leaves it as it is).
+std::string PosixCommandLinePath(std::string_view path, std::string_view current_directory);
+// Windows (`current_directory` as the system gives it, "C:\\Users\\me"):
+// '\\' and '/' separate; a path on the current folder's drive lies there
+// as the host's, with no VANTREL_DRIVE_<L> in between ("elm" ->
+// "/Users/me/elm", "C:\\elm" -> "/elm", "C:elm" -> "/Users/me/elm"); one
+// on another drive lies in that drive's folder of `drives`, whose current
+// folder is its root ("D:\\elm" and "D:elm" -> "D:/elm", or "Z:/srv/d/elm"
+// where D is mapped to Z:/srv/d). ".." never climbs above the root it
+// starts from: "C:\\..\\x" -> "/x", "D:\\..\\..\\x" -> "Z:/srv/d/x".
+std::string WindowsCommandLinePath(std::string_view path, std::string_view current_directory,
+                                   const DriveMap& drives);

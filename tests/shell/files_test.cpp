@@ -952,3 +952,28 @@ TEST(FilesHome, NamesInTheHomeFolder) {
   EXPECT_RAISES(without.HostPath("~/astro"), 76);
   EXPECT_RAISES(without.CheckDirectory("~"), 76);
 }
+
+// The command line's paths are host paths resolved once: only '/'
+// separates, so a '\' is part of a folder's name and the file goes into
+// that folder, not into one the backslash would make of it. Letter case is
+// still found.
+TEST_F(FilesTest, HostPathsAreTakenAsTheyStand) {
+  dir().MakeDirectory("x\\y");
+  dir().MakeDirectory("x/y");
+  dir().WriteFile("x\\y/Astorb.Dat", "db");
+  Files files(host_, drives_.Drives());
+  const Files::OpenedForReading opened =
+      files.OpenHostPathOutsideSlots(Host("x\\y") + "/ASTORB.DAT");
+  EXPECT_EQ(opened.path, Host("x\\y") + "/Astorb.Dat");
+  files.System().Close(opened.file);
+  files.CreateForWritingAtHostPath(Host("x\\y") + "/1.elm", 3);
+  files.WriteLine(3, "line");
+  files.CloseSlot(3);
+  EXPECT_EQ(dir().ReadFile("x\\y/1.elm"), "line\r\n");
+  EXPECT_FALSE(dir().Exists("x/y/1.elm"));
+  EXPECT_RAISES(files.OpenHostPathOutsideSlots(Host("x\\y") + "/none.dat"),
+                ErrorCode::kFileNotFound);
+  EXPECT_RAISES(files.CreateForWritingAtHostPath(Host("gone") + "/1.elm", 3),
+                ErrorCode::kPathNotFound);
+  EXPECT_RAISES(files.OpenHostPathOutsideSlots("relative/a.dat"), ErrorCode::kPathNotFound);
+}
