@@ -238,16 +238,47 @@ std::string UnderRoot(std::string root, std::initializer_list<std::string_view> 
 
 }  // namespace
 
+// The length of "\\\\server\\share" at the start of `text`, 0 for none.
+std::size_t UncRootLength(std::string_view text) {
+  if (text.size() < 3 || !IsEitherSeparator(text[0]) || !IsEitherSeparator(text[1])) return 0;
+  std::size_t end = 2;
+  for (int part = 0; part < 2 && end < text.size(); ++part) {
+    if (part == 1) ++end;  // the separator between server and share
+    while (end < text.size() && !IsEitherSeparator(text[end])) ++end;
+  }
+  return end;
+}
+
+// "//server/share", with '/'.
+std::string UncRoot(std::string_view text) {
+  std::string root(text.substr(0, UncRootLength(text)));
+  std::replace(root.begin(), root.end(), '\\', '/');
+  return root;
+}
+
 std::string WindowsCommandLinePath(std::string_view path, std::string_view current_directory,
                                    const DriveMap& drives) {
+  if (path.empty()) return "";
+  if (UncRootLength(path) > 0) return UnderRoot(UncRoot(path), {path.substr(UncRootLength(path))});
   const bool has_cwd_drive = StartsWithDrive(current_directory);
-  const std::string_view cwd_folder = has_cwd_drive ? current_directory.substr(2) : current_directory;
   const bool on_current_drive =
       !StartsWithDrive(path) ||
       (has_cwd_drive && UpperAscii(path[0]) == UpperAscii(current_directory[0]));
   const std::string_view rest = StartsWithDrive(path) ? path.substr(2) : path;
   const bool rooted = !rest.empty() && IsEitherSeparator(rest.front());
-  if (on_current_drive) return rooted ? UnderRoot("/", {rest}) : UnderRoot("/", {cwd_folder, rest});
+  if (on_current_drive) {
+    // The current folder's root: "/" of its drive, or a share's.
+    const std::size_t unc = UncRootLength(current_directory);
+    const std::string root = unc > 0 ? UncRoot(current_directory) : "/";
+    if (rooted) return UnderRoot(root, {rest});
+    if (current_directory.empty()) {
+      std::string as_given(path);
+      std::replace(as_given.begin(), as_given.end(), '\\', '/');
+      return as_given;
+    }
+    const std::string_view folder = current_directory.substr(unc > 0 ? unc : has_cwd_drive ? 2 : 0);
+    return UnderRoot(root, {folder, rest});
+  }
   // Another drive's folder, through its letter, as the interactive program
   // takes it: its current folder is its root, with or without a separator.
   const char letter = UpperAscii(path[0]);

@@ -36,10 +36,12 @@ TEST(PosixCommandLinePath, JoinsTheCurrentFolderAndKeepsBackslashes) {
 // the root of the drive it starts on, "D:rest" lies in D's current folder,
 // which is its root, and a mapped drive is its folder.
 TEST(WindowsCommandLinePath, StaysInsideTheDriveItNames) {
+  // C: and F: are the system's; D: and G: are mapped to folders.
   std::array<std::string, 26> roots;
   roots['C' - 'A'] = "C:/";
   roots['D' - 'A'] = "Z:/srv/d";  // VANTREL_DRIVE_D
-  roots['E' - 'A'] = "E:";
+  roots['F' - 'A'] = "F:";
+  roots['G' - 'A'] = "/srv/g";
   const DriveMap drives = DriveMap::FromRoots(roots);
   struct Row {
     const char* path;
@@ -61,13 +63,26 @@ TEST(WindowsCommandLinePath, StaysInsideTheDriveItNames) {
       {"D:\\..\\..\\..\\x", "C:\\Users\\me", "Z:/srv/d/x"},
       {"D:..\\x", "C:\\Users\\me", "Z:/srv/d/x"},
       {"D:", "C:\\Users\\me", "Z:/srv/d"},
-      {"E:\\elm", "C:\\Users\\me", "E:/elm"},
-      {"e:..\\elm", "C:\\Users\\me", "E:/elm"},
+      {"F:\\elm", "C:\\Users\\me", "F:/elm"},
+      {"f:..\\elm", "C:\\Users\\me", "F:/elm"},
+      {"g:\\elm", "C:\\Users\\me", "/srv/g/elm"},
       // A letter that names no drive keeps it, for the open to refuse.
       {"Q:\\elm", "C:\\Users\\me", "Q:/elm"},
       // The current folder on a mapped drive: still the host's own.
       {"elm", "D:\\work", "/work/elm"},
+      {"..\\elm", "D:\\work", "/elm"},
       {"C:\\..\\x", "D:\\work", "C:/x"},
+      {"astro\\astorb.dat.gz", "C:\\Users\\me\\", "/Users/me/astro/astorb.dat.gz"},
+      {"elm", "C:\\", "/elm"},
+      {"elm", "Z:\\tmp\\case", "/tmp/case/elm"},  // Wine's view of /tmp/case
+      {"/srv/elm", "C:\\Users\\me", "/srv/elm"},
+      // Network paths keep their share as the root.
+      {"elm", "\\\\server\\share\\astro", "//server/share/astro/elm"},
+      {"..\\..\\elm", "\\\\server\\share\\astro", "//server/share/elm"},
+      {"\\\\server\\share\\elm", "C:\\Users\\me", "//server/share/elm"},
+      // Nothing to go on.
+      {"elm", "", "elm"},
+      {"", "C:\\Users\\me", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.path) + " in " + row.current);

@@ -2,7 +2,8 @@
 # vantrel.exe's command line under Wine: --version and --help (the Windows
 # drives and settings file), `vantrel convert` writing the same ELM bytes
 # as the interactive block run from plain, gzip and piped input, with
-# folders given absolute, relative to the current folder, or as a drive;
+# folders given absolute, relative to the current folder, or as a drive
+# (never above the drive's folder);
 # a usage error; and the settings file of a run without VANTREL_DRIVE_C in
 # the user's application data, never at the root of drive C.
 # Usage: command_line_test.sh <vantrel-wine> <build-dir>
@@ -101,6 +102,21 @@ windows_dir="Z:${dir//\//\\}"
 run "$dir" convert --database "$windows_dir\\c\\data\\astorb.dat" --output "$windows_dir\\z-elm"
 [[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
 same_files "$dir/z-elm" "$reference"
+
+# Drive paths stay inside the drive they name, as the interactive program
+# takes them: ".." stops at the drive's root, and "C:elm" is C's current
+# folder's, which is its root.
+case="convert, .. stops at the drive's root"
+new_dir climb
+run "$dir" convert --database 'c:\data\astorb.dat' --output 'C:\..\..\..\up' --mkdir
+[[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
+same_files "$dir/c/up" "$reference"
+[[ ! -e $dir/up && ! -e $tmp/up ]] || fail "written above the drive's folder"
+case="convert, C:rest in C's folder"
+run "$dir" convert --database 'C:data\astorb.dat' --output 'C:elm2' --mkdir
+[[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
+same_files "$dir/c/elm2" "$reference"
+[[ ! -e $dir/elm2 ]] || fail "written into the current folder"
 
 case="convert, the settings file's folders"
 new_dir settings
