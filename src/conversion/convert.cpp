@@ -215,25 +215,31 @@ std::optional<float> AsteroidNumberOf(const RecordBuffer& bytes) {
   }
 }
 
+// All that `file` gives to its end: 0 or -errno (-EINTR when a
+// termination signal came while it waited).
+int ReadAll(FileSystem& file_system, FileHandle file, std::string& text) {
+  char buffer[1 << 16];
+  for (;;) {
+    const std::int64_t n = file_system.Read(file, buffer, sizeof buffer);
+    if (n <= 0) return static_cast<int>(n);
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 // All of a file: 0 or -errno. OpenToRead takes regular files alone, so a
 // FIFO (bash's <(...)) is -EPERM here, as it is for the database.
 int ReadWholeFile(FileSystem& file_system, const std::string& path, std::string& text,
                   FileInfo& info) {
   FileHandle file = kNoFile;
-  int result = file_system.OpenToRead(path.c_str(), &file, &info);
-  if (result < 0) return result;
-  char buffer[1 << 16];
-  for (;;) {
-    const std::int64_t n = file_system.Read(file, buffer, sizeof buffer);
-    if (n <= 0) {
-      result = static_cast<int>(n);
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  const int opened = file_system.OpenToRead(path.c_str(), &file, &info);
+  if (opened < 0) return opened;
+  const int result = ReadAll(file_system, file, text);
   file_system.Close(file);  // read only: nothing to lose
   return result;
 }
+
+// Standard input's handle on either platform's seam.
+constexpr FileHandle kStandardInput = 0;
 
 bool IsSeparator(char c) { return c == '/'; }
 
@@ -478,8 +484,12 @@ class Run final : private RunReporter {
     std::string text;
     const std::string& path = *options_.names_from;
     if (path == "-") {
-      if (!seams_.read_standard_input || !seams_.read_standard_input(text)) {
-        throw Stop{"standard input: cannot read the names: " + std::string(std::strerror(errno)),
+      // Through the seam, which waits in steps and gives way to a
+      // termination signal: a silent pipe cannot hold the run.
+      const int read = ReadAll(seams_.file_system, kStandardInput, text);
+      if (read == -EINTR) CheckTerminationSignal();
+      if (read < 0) {
+        throw Stop{"standard input: cannot read the names: " + std::string(std::strerror(-read)),
                    kExitNoInput};
       }
     } else {
@@ -827,7 +837,6 @@ int RunConvertOnHost(const ConvertOptions& options) {
       .error_is_smart_terminal = IsSmartTerminal(terminal.is_tty, std::getenv("TERM")),
       .error_columns = terminal.columns,
       .current_directory = CurrentDirectory(),
-      .read_standard_input = ReadAllStandardInput,
   };
   return RunConvert(options, seams);
 }

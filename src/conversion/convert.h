@@ -32,9 +32,6 @@ struct ConvertSeams {
   int error_columns = 80;
   // A relative host path is taken from here.
   std::string current_directory;
-  // The names for "--names-from -": all of standard input; false on a
-  // read error. ("--database -" is the reader's to open.)
-  std::function<bool(std::string&)> read_standard_input;
 };
 
 // Converts as `options` say and returns the exit status: 0, or 2 when

@@ -1,5 +1,5 @@
 // What the convert command needs to know of its process: whether standard
-// error is a terminal and how wide, the working folder, standard input.
+// error is a terminal and how wide, the working folder.
 // One implementation per platform.
 #pragma once
 
@@ -16,9 +16,6 @@ StreamTerminal StandardErrorTerminal();
 
 // The working folder, "" when it cannot be had (removed meanwhile).
 std::string CurrentDirectory();
-
-// All of standard input; false, errno set, on a read error.
-bool ReadAllStandardInput(std::string& text);
 
 // A path given on the command line as the file layer's host path:
 // PosixCommandLinePath or WindowsCommandLinePath (name_resolution.h).

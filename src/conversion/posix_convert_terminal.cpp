@@ -23,17 +23,6 @@ std::string CurrentDirectory() {
   return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
 }
 
-bool ReadAllStandardInput(std::string& text) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 std::string CommandLinePath(const std::string& path, const std::string& current_directory,
                             const DriveMap&) {
   return PosixCommandLinePath(path, current_directory);

@@ -59,23 +59,6 @@ std::string CurrentDirectory() {
   return Cp850FromUtf16(path).value_or("");
 }
 
-bool ReadAllStandardInput(std::string& text) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  char buffer[1 << 16];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(input, buffer, sizeof buffer, &got, nullptr)) {
-      const DWORD error = GetLastError();
-      // The writer of a pipe has closed it: the end of the input.
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return true;
-      errno = EIO;
-      return false;
-    }
-    if (got == 0) return true;
-    text.append(buffer, got);
-  }
-}
-
 std::string CommandLinePath(const std::string& path, const std::string& current_directory,
                             const DriveMap& drives) {
   return WindowsCommandLinePath(path, current_directory, drives);

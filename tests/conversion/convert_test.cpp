@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "conversion/record_pipeline.h"
 #include "shell/command_line.h"
 #include "shell/signals.h"
+#include "support/piped_standard_input.h"
 
 namespace {
 
@@ -114,12 +116,9 @@ class ConvertRunTest : public ::testing::Test {
         .error_is_smart_terminal = smart_,
         .error_columns = 60,
         .current_directory = dir_.path(),
-        .read_standard_input =
-            [&](std::string& text) {
-              text = standard_input_;
-              return true;
-            },
     };
+    std::optional<PipedStandardInput> input;
+    if (!standard_input_.empty()) input.emplace(standard_input_);
     result.status = RunConvert(line.convert, seams);
     return result;
   }

@@ -23,6 +23,7 @@
 #include "shell/signals.h"
 #include "support/expect_raises.h"
 #include "support/faulty_file_system.h"
+#include "support/piped_standard_input.h"
 #include "textconv/error_code.h"
 
 namespace {
@@ -830,39 +831,6 @@ TEST(GzipDatabase, BlockModeAndASearchWriteTheSameFiles) {
 }
 
 // ---- Standard input ----
-
-// Standard input replaced by a pipe that a thread fills with `bytes`.
-class PipedStandardInput {
- public:
-  explicit PipedStandardInput(std::string bytes) : bytes_(std::move(bytes)) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    saved_ = dup(0);
-    dup2(fds[0], 0);
-    close(fds[0]);
-    writer_ = std::thread([this, fd = fds[1]] {
-      std::size_t done = 0;
-      // Small writes: the reader sees the stream arrive in pieces.
-      while (done < bytes_.size()) {
-        const std::size_t piece = std::min<std::size_t>(1000, bytes_.size() - done);
-        const ssize_t n = write(fd, bytes_.data() + done, piece);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      close(fd);
-    });
-  }
-  ~PipedStandardInput() {
-    dup2(saved_, 0);
-    close(saved_);
-    writer_.join();
-  }
-
- private:
-  std::string bytes_;
-  int saved_ = -1;
-  std::thread writer_;
-};
 
 TEST(StandardInputDatabase, ReadsPlainAndGzipForward) {
   TempDir dir;

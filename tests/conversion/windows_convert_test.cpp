@@ -80,7 +80,6 @@ TEST(WindowsConvert, TheRejectsFileAndMadeFoldersAreNamedInUnicode) {
       .standard_error = [&](std::string_view text) { err += text; },
       .standard_output = [](std::string_view) { return true; },
       .current_directory = "",
-      .read_standard_input = nullptr,
   };
   EXPECT_EQ(RunConvert(line.convert, seams), 2) << err;
 

@@ -276,4 +276,32 @@ written=$(ls "$dir/elm" | wc -l)
 ((written >= 3900)) || fail "only $written files of the records that came"
 [[ $(one_line "$dir/err") == "vantrel: $written written, 0 skipped by filter, 0 rejected, 0 pruned; $written records in "*"; interrupted by SIGINT" ]] ||
   fail "summary with $written files: $(cat "$dir/err")"
+# ---- a signal while the names come from a silent pipe ----------------------
+# The names are read before anything is written; SIGTERM while the pipe
+# sends nothing ends the run at once, not when the writer gives up, and no
+# file is written after it.
+case="SIGTERM while --names-from - waits"
+new_dir names-stalled
+mkfifo "$dir/names"
+(cd "$dir" && exec env -i PATH=/usr/bin:/bin "$program" convert --database "$tmp/many.dat" \
+  --output elm --names-from - <"$dir/names" >"$dir/out" 2>"$dir/err") &
+pid=$!
+exec 3>"$dir/names"
+# Once its handlers are set (bit 15 of SigCgt: SIGTERM), a signal reaches
+# the run instead of ending the process outright.
+deadline=$((SECONDS + 30))
+until (( (0x$(awk '/^SigCgt/ { print $2 }' /proc/$pid/status 2>/dev/null || echo 0) >> 14) & 1 )) ||
+  ((SECONDS > deadline)); do sleep 0.01; done
+kill -TERM "$pid"
+deadline=$((SECONDS + 10))
+while kill -0 "$pid" 2>/dev/null && ((SECONDS <= deadline)); do sleep 0.05; done
+if kill -0 "$pid" 2>/dev/null; then
+  kill -KILL "$pid"
+  fail "still reading the names 10 s after SIGTERM"
+fi
+status=0
+wait "$pid" || status=$?
+exec 3>&-
+[[ $status == 143 ]] || fail "status $status: $(cat "$dir/err")"
+[[ -z $(ls "$dir/elm") ]] || fail "files written after the signal: $(ls "$dir/elm" | head -3)"
 echo "PASS"
