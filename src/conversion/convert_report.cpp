@@ -63,6 +63,11 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
+// Whether `seconds` of work are enough for a rate and a time left.
+bool LongEnoughForARate(double seconds) {
+  return seconds >= static_cast<double>(kMicrosecondsBeforeRate) / 1e6;
+}
+
 }  // namespace
 
 double FilesPerSecond(const ConvertSummary& summary) {
@@ -81,8 +86,10 @@ std::string SummaryLine(const ConvertSummary& summary) {
   line += std::to_string(summary.filtered) + " skipped by filter, " +
           std::to_string(summary.rejected) + " rejected, " + std::to_string(summary.pruned) +
           (summary.dry_run ? " to prune; " : " pruned; ") + std::to_string(summary.records) +
-          " records in " + Format("%.1f", summary.elapsed_seconds) + " s (" +
-          Format("%.0f", FilesPerSecond(summary)) + " files/s)";
+          " records in " + Format("%.1f", summary.elapsed_seconds) + " s";
+  if (LongEnoughForARate(summary.elapsed_seconds)) {
+    line += " (" + Format("%.0f", FilesPerSecond(summary)) + " files/s)";
+  }
   if (summary.signal != 0) line += "; interrupted by " + SignalName(summary.signal);
   if (!summary.error.empty()) line += "; stopped by the error above";
   if (!summary.prune_note.empty()) line += "; not pruned: " + summary.prune_note;
@@ -193,8 +200,9 @@ std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total,
   } else {
     text += " records";
   }
+  if (!LongEnoughForARate(elapsed_seconds)) return text;
   text += ", " + Format("%.0f", rate) + " files/s";
-  if (total && done > 0 && elapsed_seconds > 0) {
+  if (total && done > 0) {
     const double left = done >= *total ? 0
                                        : static_cast<double>(*total - done) * elapsed_seconds /
                                              static_cast<double>(done);
