@@ -17,7 +17,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 case=""
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
-command -v python3 >/dev/null || skip "python3 is needed to parse the JSON summary"
+command -v python3 >/dev/null ||
+  skip "python3 is not installed (tools/install-deps test installs it); it reads the JSON summary"
 
 # The program with nothing of this machine: no terminal, a home of its own.
 run() {  # run DIR ARGS...: status in $status, streams in DIR/out and DIR/err
