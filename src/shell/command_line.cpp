@@ -83,6 +83,8 @@ constexpr std::string_view kConvertFooter =
     "filters then apply to what is left. Names match as the interactive search\n"
     "matches: any case, over the name's 18 columns.\n"
     "\n"
+    "@LOCALE@"
+    "\n"
     "Exit status:\n"
     "  0      every selected record converted\n"
     "  2      the run finished, but --keep-going skipped bad records\n"
@@ -98,6 +100,13 @@ constexpr std::string_view kConvertFooter =
     "\n"
     "Example (cron): vantrel convert --database astorb.dat.gz --output ~/elm \\\n"
     "                                --prune --quiet\n";
+
+// The footer with the host's word on the ELM numbers' decimal separator.
+std::string ConvertFooter() {
+  std::string text(kConvertFooter);
+  text.replace(text.find("@LOCALE@"), 8, HostConvertLocaleNote());
+  return text;
+}
 
 // Help rows: the option and its value name, then the description from this
 // column on; descriptions hold their own line breaks, so that every line
@@ -462,7 +471,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--version", version);
   app.require_subcommand(0, 1);
   CLI::App* convert = app.add_subcommand("convert", ConvertDescription());
-  convert->footer(std::string(kConvertFooter));
+  convert->footer(ConvertFooter());
   RawConvertOptions raw;
   DefineConvertOptions(*convert, raw);
 

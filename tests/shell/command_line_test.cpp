@@ -95,6 +95,11 @@ TEST(ParseCommandLine, ConvertHelpNamesEveryOptionAndExitStatus) {
     SCOPED_TRACE(part);
     EXPECT_NE(line.out.find(part), std::string::npos) << line.out;
   }
+  // Where the ELM numbers' decimal separator comes from: the locale on
+  // Linux (LC_ALL=C for points), the regional settings on Windows.
+  EXPECT_NE(line.out.find(std::string(HostConvertLocaleNote()) + "\nExit status:"),
+            std::string::npos)
+      << line.out;
   ExpectLinesFit(line.out);
 }
 
