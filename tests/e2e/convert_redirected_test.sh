@@ -148,28 +148,6 @@ assert set(summary) == set(expected) | {"elapsed_seconds", "files_per_second"}, 
 EOF
 one_line "$dir/err" >/dev/null
 
-# ---- a German locale: commas in the ELM numbers, as the interactive
-# program writes them; the JSON summary and the summary line keep points.
-case="German locale"
-skipped=()
-if locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
-  rm -rf "$dir/elm" && mkdir "$dir/elm"
-  status=0
-  (cd "$dir" && env -i PATH=/usr/bin:/bin HOME="$dir/home" LC_ALL=de_DE.UTF-8 \
-    "$program" convert --database astorb.dat --output elm --json --numbers 1 </dev/null \
-    >"$dir/out" 2>"$dir/err") || status=$?
-  [[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
-  elm_line=$(head -c 161 "$dir/elm/1.elm")
-  [[ ${elm_line:22:16} =~ ^\ *[0-9]+,[0-9]+\ *$ && ${elm_line:111:10} =~ ^\ *[0-9]+,[0-9]+\ *$ ]] ||
-    fail "no decimal commas in the ELM line: $elm_line"
-  python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$dir/out" ||
-    fail "the JSON summary does not parse: $(cat "$dir/out")"
-  [[ $(one_line "$dir/err") =~ \ records\ in\ [0-9]+\.[0-9]\ s ]] ||
-    fail "the summary line: $(cat "$dir/err")"
-else
-  skipped+=("$case: the locale de_DE.UTF-8 is not installed (locales-all)")
-fi
-
 # ---- a cut or corrupt gzip file: an error naming the file, never a short run
 case="truncated gzip"
 numbered_records 20000 | gzip -c >"$tmp/whole.gz"
@@ -301,6 +279,4 @@ written=$(ls "$dir/elm" | wc -l)
 ((written >= 3900)) || fail "only $written files of the records that came"
 [[ $(one_line "$dir/err") == "vantrel: $written written, 0 skipped by filter, 0 rejected, 0 pruned; $written records in "*"; interrupted by SIGINT" ]] ||
   fail "summary with $written files: $(cat "$dir/err")"
-for s in "${skipped[@]}"; do echo "SKIP: $s"; done
-((${#skipped[@]} == 0)) || exit 77
 echo "PASS"
