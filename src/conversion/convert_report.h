@@ -36,8 +36,9 @@ double FilesPerSecond(const ConvertSummary& summary);
 
 // One line for standard error:
 // "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004
-// records in 0.5 s (2000 files/s)", then what ended it early, a dry run,
-// and the entries --prune left alone.
+// records in 2.5 s (400 files/s)" (no rate for a run of less than a
+// second), then what ended it early, a dry run, and the entries --prune
+// left alone.
 std::string SummaryLine(const ConvertSummary& summary);
 
 // The same as one JSON object on one line, for standard output. Every key
@@ -56,7 +57,8 @@ std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroi
                        std::string_view reason, std::string_view raw);
 
 // "123456 of 1504216 records (8%), 25300 files/s, 0:53 left"; without a
-// total: "123456 records, 25300 files/s".
+// total: "123456 records, 25300 files/s". The rate and the time left only
+// after a second of work: "1 of 200000 records (0%)" before.
 std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total,
                          std::uint64_t files, double elapsed_seconds);
 

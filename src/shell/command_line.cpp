@@ -83,6 +83,8 @@ constexpr std::string_view kConvertFooter =
     "filters then apply to what is left. Names match as the interactive search\n"
     "matches: any case, over the name's 18 columns.\n"
     "\n"
+    "@LOCALE@"
+    "\n"
     "Exit status:\n"
     "  0      every selected record converted\n"
     "  2      the run finished, but --keep-going skipped bad records\n"
@@ -98,6 +100,13 @@ constexpr std::string_view kConvertFooter =
     "\n"
     "Example (cron): vantrel convert --database astorb.dat.gz --output ~/elm \\\n"
     "                                --prune --quiet\n";
+
+// The footer with the host's word on the ELM numbers' decimal separator.
+std::string ConvertFooter() {
+  std::string text(kConvertFooter);
+  text.replace(text.find("@LOCALE@"), 8, HostConvertLocaleNote());
+  return text;
+}
 
 // Help rows: the option and its value name, then the description from this
 // column on; descriptions hold their own line breaks, so that every line
@@ -395,6 +404,56 @@ std::string UsageLine(std::string_view what, bool in_convert) {
   return line + (in_convert ? " (see vantrel convert --help)\n" : " (see vantrel --help)\n");
 }
 
+// Steps from one text to the other, each a byte added, dropped or changed,
+// or two neighbours swapped: "--databse" is one from "--database".
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  // Three rows of the table: two back for a swap, the one before, this one.
+  std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t changed = a[i - 1] == b[j - 1] ? 0 : 1;
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + changed});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+    }
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[b.size()];
+}
+
+// "unknown option --databse; did you mean --database?" for the first
+// argument that `app` left over and that is an option, the nearest of its
+// own options named where a slip of a letter or two explains the
+// difference; empty when nothing left over looks like an option.
+std::string UnknownOptionText(const CLI::App& app) {
+  for (const std::string& argument : app.remaining()) {
+    if (argument.size() < 2 || argument.front() != '-') continue;
+    const std::string typed = argument.substr(0, argument.find('='));
+    const std::size_t first_letter = typed.find_first_not_of('-');
+    const std::size_t letters = first_letter == std::string::npos ? 0 : typed.size() - first_letter;
+    std::string meant;
+    std::size_t nearest = std::numeric_limits<std::size_t>::max();
+    for (const CLI::Option* option : app.get_options()) {
+      std::vector<std::string> names;
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+      for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+      for (const std::string& name : names) {
+        const std::size_t distance = EditDistance(typed, name);
+        if (distance < nearest) nearest = distance, meant = name;
+      }
+    }
+    // "-x" is one step from "-h" too: a guess for so short a name is noise.
+    std::string text = "unknown option " + typed;
+    if (nearest <= 2 && 2 * nearest < letters) text += "; did you mean " + meant + "?";
+    return text;
+  }
+  return "";
+}
+
 }  // namespace
 
 bool ConvertOptions::WholeDatabase() const {
@@ -429,7 +488,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--version", version);
   app.require_subcommand(0, 1);
   CLI::App* convert = app.add_subcommand("convert", ConvertDescription());
-  convert->footer(std::string(kConvertFooter));
+  convert->footer(ConvertFooter());
   RawConvertOptions raw;
   DefineConvertOptions(*convert, raw);
 
@@ -438,7 +497,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::CallForHelp&) {
     return Ended(kExitDone, convert->help("vantrel"), "");
   } catch (const CLI::ParseError& error) {
-    return Ended(kExitUsage, "", UsageLine(error.what(), convert->parsed()));
+    const std::string unknown = UnknownOptionText(convert->parsed() ? *convert : app);
+    return Ended(kExitUsage, "",
+                 UsageLine(unknown.empty() ? error.what() : unknown, convert->parsed()));
   }
   if (help) return Ended(kExitDone, std::string(kHelpText) + std::string(HostHelp()), "");
   if (version) {

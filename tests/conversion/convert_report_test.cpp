@@ -17,7 +17,7 @@ ConvertSummary Finished() {
   summary.filtered = 3;
   summary.rejected = 1;
   summary.pruned = 2;
-  summary.elapsed_seconds = 0.5;
+  summary.elapsed_seconds = 2.5;
   return summary;
 }
 
@@ -30,39 +30,56 @@ TEST(SummaryLine, CountsTimeRateAndHowTheRunEnded) {
   std::vector<Row> rows;
   rows.push_back({"finished", Finished(),
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s)\n"});
+                  "records in 2.5 s (400 files/s)\n"});
   ConvertSummary dry = Finished();
   dry.dry_run = true;
   dry.written = 0;
   rows.push_back({"dry run", dry,
                   "vantrel: dry run: 1000 converted, nothing written, 3 skipped by filter, 1 "
-                  "rejected, 2 to prune; 1004 records in 0.5 s (2000 files/s)\n"});
+                  "rejected, 2 to prune; 1004 records in 2.5 s (400 files/s)\n"});
   ConvertSummary signalled = Finished();
   signalled.signal = 15;
   signalled.prune_note = "the run was interrupted";
   signalled.pruned = 0;
   rows.push_back({"interrupted", signalled,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 0 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s); interrupted by SIGTERM; not pruned: the "
+                  "records in 2.5 s (400 files/s); interrupted by SIGTERM; not pruned: the "
                   "run was interrupted\n"});
   ConvertSummary stopped;
   stopped.error = "record 7: semimajor axis is 0";
   rows.push_back({"stopped, nothing timed", stopped,
                   "vantrel: 0 written, 0 skipped by filter, 0 rejected, 0 pruned; 0 records in "
-                  "0.0 s (0 files/s); stopped by the error above\n"});
+                  "0.0 s; stopped by the error above\n"});
+  // Less than a second is too short to give a rate.
+  ConvertSummary tiny;
+  tiny.records = tiny.converted = tiny.written = 1;
+  tiny.elapsed_seconds = 0.000325;
+  rows.push_back({"one file at once", tiny,
+                  "vantrel: 1 written, 0 skipped by filter, 0 rejected, 0 pruned; 1 records in "
+                  "0.0 s\n"});
+  ConvertSummary short_run = Finished();
+  short_run.elapsed_seconds = 0.999;
+  rows.push_back({"just short of a second", short_run,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
+                  "records in 1.0 s\n"});
+  ConvertSummary second = Finished();
+  second.elapsed_seconds = 1.0;
+  rows.push_back({"a second", second,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
+                  "records in 1.0 s (1000 files/s)\n"});
   ConvertSummary left = Finished();
   left.left_alone = {"12.ELM (52 bytes)", "13.elm (a link)", "14.elm (a folder)", "a", "b"};
   left.left_alone_count = 7;
   rows.push_back({"left alone, more than shown", left,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s); left alone: 12.ELM (52 bytes), 13.elm (a "
+                  "records in 2.5 s (400 files/s); left alone: 12.ELM (52 bytes), 13.elm (a "
                   "link), 14.elm (a folder), a, b and 2 more\n"});
   ConvertSummary odd = Finished();
   odd.left_alone = {"x\ny.elm"};
   odd.left_alone_count = 1;
   rows.push_back({"a line break in a name", odd,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s); left alone: x y.elm\n"});
+                  "records in 2.5 s (400 files/s); left alone: x y.elm\n"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(SummaryLine(row.summary), row.line);
@@ -78,7 +95,7 @@ TEST(SummaryJson, EveryKeyOnOneLine) {
             "{\"status\":2,\"records\":1004,\"converted\":1000,\"written\":1000,"
             "\"skipped_by_filter\":3,\"rejected\":1,\"pruned\":2,"
             "\"left_alone\":[\"12.ELM (52 bytes)\"],\"left_alone_count\":1,\"prune_note\":null,"
-            "\"elapsed_seconds\":0.500,\"files_per_second\":2000.0,\"dry_run\":false,"
+            "\"elapsed_seconds\":2.500,\"files_per_second\":400.0,\"dry_run\":false,"
             "\"interrupted\":false,\"signal\":null,\"error\":null}\n");
   ConvertSummary stopped;
   stopped.status = 130;
@@ -136,7 +153,13 @@ TEST(ProgressText, CountPercentRateAndTimeLeft) {
     const char* text;
   };
   for (const Row& row : std::vector<Row>{
-           {0, 1504216, 0, 0, "0 of 1504216 records (0%), 0 files/s"},
+           {0, 1504216, 0, 0, "0 of 1504216 records (0%)"},
+           // No rate and no time left before a second of work: the first
+           // file after a few milliseconds gives hours left.
+           {1, 200000, 1, 0.09, "1 of 200000 records (0%)"},
+           {900, std::nullopt, 900, 0.999, "900 records"},
+           {1000, 200000, 1000, 1.0, "1000 of 200000 records (0%), 1000 files/s, 3:19 left"},
+           {0, 200000, 0, 1.5, "0 of 200000 records (0%), 0 files/s"},
            {123456, 1504216, 123456, 4.88, "123456 of 1504216 records (8%), 25298 files/s, 0:55 left"},
            {750000, 1500000, 700000, 30, "750000 of 1500000 records (50%), 23333 files/s, 0:30 left"},
            {1600000, 1500000, 10, 10, "1600000 of 1500000 records (100%), 1 files/s, 0:00 left"},

@@ -4,7 +4,7 @@
 # naming the file that did not fit, the summary after it; every file
 # written before is whole, the one that did not fit is not left behind and
 # no temporary file remains. A read-only folder stops the same way. Needs
-# root (mount); skipped otherwise.
+# root and mount; skipped otherwise, naming what is missing.
 # Usage: convert_disk_full_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -18,14 +18,14 @@ tmp=$(mktemp -d)
 elm="$tmp/elm"
 mkdir -p "$elm"
 cleanup() {
-  mountpoint -q "$elm" && umount "$elm"
+  mountpoint -q "$elm" 2>/dev/null && umount "$elm"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
 # 64 pages of 4 KiB: each 163-byte file takes one.
-mount -t tmpfs -o size=256k,nr_inodes=10000,mode=0755 tmpfs "$elm" 2>"$tmp/mount.err" ||
-  skip "cannot mount a small tmpfs for the ELM folder: $(cat "$tmp/mount.err")"
+mount_tmpfs "$elm" size=256k,nr_inodes=10000,mode=0755 ||
+  skip "a small tmpfs for the ELM folder: $mount_problem"
 
 numbered_records 300 >"$tmp/astorb.dat"
 
