@@ -600,6 +600,7 @@ class Run final : private RunReporter {
                         smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
     }
     total_ = RecordTotal();
+    converting_since_ = seams_.seconds();
 
     SilentConsoleDevice device;
     Console console(device);
@@ -645,7 +646,7 @@ class Run final : private RunReporter {
     const double now = seams_.seconds();
     progress_->Update(now, [&] {
       return ProgressText(static_cast<std::uint64_t>(counts.records), total_,
-                          static_cast<std::uint64_t>(counts.written), now - started_);
+                          static_cast<std::uint64_t>(counts.written), now - converting_since_);
     });
   }
 
@@ -761,6 +762,9 @@ class Run final : private RunReporter {
   std::optional<std::uint64_t> total_;  // the progress's, when the file says
   ConvertSummary summary_;
   double started_ = 0;
+  // The rates and the time left count from the first record, not from the
+  // check of the whole database before it (about a second for gzip).
+  double converting_since_ = 0;
   bool finished_ = false;
   bool output_missing_ = false;
   std::uint64_t unnamed_rejects_ = 0;
