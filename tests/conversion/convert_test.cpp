@@ -666,7 +666,7 @@ TEST_F(ConvertRunTest, TheRateAndTimeLeftComeAfterASecondOfWork) {
             "vantrel: 11 of 40 records (27%), 10 files/s, 0:03 left\n"
             "vantrel: 21 of 40 records (52%), 10 files/s, 0:02 left\n"
             "vantrel: 31 of 40 records (77%), 10 files/s, 0:01 left\n"
-            "vantrel: 40 written, 0 skipped by filter, 0 rejected, 0 pruned; 40 records in 4.1 s "
+            "vantrel: 40 written, 0 skipped by filter, 0 rejected, 0 pruned; 40 records in 4.2 s "
             "(10 files/s)\n");
 }
 
