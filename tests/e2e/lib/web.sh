@@ -135,8 +135,8 @@ proxy_start() {
 proxy_mode() { echo "$*" >"$PROXY_DIR/proxy.mode"; }
 
 web_stop() {
-  [[ -n ${PROXY_PID-} ]] && kill "$PROXY_PID" 2>/dev/null && wait "$PROXY_PID" 2>/dev/null
-  [[ -n ${WEB_PID-} ]] && kill "$WEB_PID" 2>/dev/null && wait "$WEB_PID" 2>/dev/null
+  if [[ -n ${PROXY_PID-} ]]; then kill "$PROXY_PID" 2>/dev/null || true; wait "$PROXY_PID" 2>/dev/null || true; fi
+  if [[ -n ${WEB_PID-} ]]; then kill "$WEB_PID" 2>/dev/null || true; wait "$WEB_PID" 2>/dev/null || true; fi
   PROXY_PID=""
   WEB_PID=""
 }
