@@ -299,12 +299,17 @@ class PartWriter final : public HttpBody {
   }
 
   bool Take(const char* bytes, std::size_t size) override {
-    if (offset_ == 0 && received_ == 0 && size > 0) {
-      const bool gzip = static_cast<unsigned char>(bytes[0]) == 0x1f &&
-                        (size < 2 || static_cast<unsigned char>(bytes[1]) == 0x8b);
-      if (!gzip) {
-        first_bytes_.assign(bytes, std::min<std::size_t>(size, 64));
-        return Refuse(BodyStop::kNotGzip);
+    if (offset_ == 0 && (received_ < 2 || not_gzip_)) {
+      // Every gzip file starts 1f 8b. What another answer starts with is
+      // kept for the message (an HTML page's first line says what it is),
+      // and none of it goes into the part.
+      for (std::size_t i = 0; !not_gzip_ && i < size && received_ + static_cast<std::int64_t>(i) < 2; ++i) {
+        const unsigned char expected = received_ + static_cast<std::int64_t>(i) == 0 ? 0x1f : 0x8b;
+        not_gzip_ = static_cast<unsigned char>(bytes[i]) != expected;
+      }
+      if (not_gzip_) {
+        first_bytes_.append(bytes, std::min<std::size_t>(size, kSniffBytes - first_bytes_.size()));
+        return first_bytes_.size() < kSniffBytes ? true : Refuse(BodyStop::kNotGzip);
       }
     }
     if (offset_ + received_ + static_cast<std::int64_t>(size) > max_bytes_) {
@@ -337,7 +342,7 @@ class PartWriter final : public HttpBody {
     return closed;
   }
 
-  BodyStop Stopped() const { return stop_; }
+  BodyStop Stopped() const { return not_gzip_ ? BodyStop::kNotGzip : stop_; }
   const HttpHead& Head() const { return head_; }
   std::int64_t Received() const { return received_; }
   std::int64_t Offset() const { return offset_; }
@@ -367,6 +372,8 @@ class PartWriter final : public HttpBody {
   std::int64_t offset_ = 0;
   std::int64_t received_ = 0;
   BodyStop stop_ = BodyStop::kNone;
+  static constexpr std::size_t kSniffBytes = 64;
+  bool not_gzip_ = false;
   std::string first_bytes_;
   int write_error_ = 0;
   std::string write_path_;
