@@ -127,7 +127,7 @@ class HelpFormatter final : public CLI::Formatter {
     for (const std::string& group : app->get_groups()) {
       const std::vector<const CLI::Option*> options = app->get_options(
           [&](const CLI::Option* option) { return option->get_group() == group; });
-      if (options.empty()) continue;
+      if (options.empty() || group.empty()) continue;  // no group: not shown
       out += "\n" + group + ":\n";
       for (const CLI::Option* option : options) out += make_option(option, false);
     }
