@@ -94,8 +94,10 @@ class CacheFolder {
   int Make() {
     int result = MakeAll(path_);
     if (result == 0) {
+      // The folder may be a link the user made (a cache on another disk);
+      // the files in it are never written through one.
       FileInfo info;
-      result = fs_.LinkInfo(path_.c_str(), &info);
+      result = fs_.Info(path_.c_str(), &info);
       if (result == 0 && info.kind != EntryKind::kDirectory) result = -ENOTDIR;
     }
     return result;
