@@ -556,6 +556,14 @@ class Update {
         done.result = DownloadResult::kNotModified;
         return done;
       }
+      if (status == 416 && resume && got.head.content_range == "bytes */" + std::to_string(part_size)) {
+        // The part is whole already (a run stopped between the last byte
+        // and the check): checked as it is.
+        HttpHead head;
+        head.etag = state_.part_etag;
+        head.last_modified = state_.part_last_modified;
+        return Finished(head, true);
+      }
       if (status == 416 && !restarted) {
         // The part is not a beginning of what the server has now.
         convert_.file_system.Remove(cache_->Of(kPartName).c_str());
@@ -602,7 +610,7 @@ class Update {
                        options_.url + "; the kept copy is unchanged",
                    kExitIoError};
       }
-      return Finished(body);
+      return Finished(body.Head(), body.Offset() > 0);
     }
   }
 
@@ -619,7 +627,7 @@ class Update {
   }
 
   // The whole file is in the part: checked, then renamed over the kept copy.
-  Attempt Finished(const PartWriter& body) {
+  Attempt Finished(const HttpHead& head, bool resumed) {
     const std::string part = cache_->Of(kPartName);
     Files files(convert_.file_system, convert_.drives);
     if (const std::optional<std::string> wrong = CheckDownloadedDatabase(files, part)) {
@@ -635,8 +643,8 @@ class Update {
       throw Stop{cache_->Of(kKeptName) + ": " + CodeText(-renamed), kExitIoError};
     }
     state_.url = options_.url;
-    state_.etag = body.Head().etag;
-    state_.last_modified = body.Head().last_modified;
+    state_.etag = head.etag;
+    state_.last_modified = head.last_modified;
     state_.length = size;
     state_.converted.clear();
     state_.part_url.clear();
@@ -645,7 +653,7 @@ class Update {
     SaveState();
     Attempt done;
     done.end = Attempt::End::kDone;
-    done.result = body.Offset() > 0 ? DownloadResult::kResumed : DownloadResult::kDownloaded;
+    done.result = resumed ? DownloadResult::kResumed : DownloadResult::kDownloaded;
     return done;
   }
 

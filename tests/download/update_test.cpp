@@ -113,6 +113,7 @@ class FakeServer final : public HttpClient {
       from = *request.range_from;
       if (from >= static_cast<std::int64_t>(file.size())) {
         result.head.status = 416;
+        result.head.content_range = "bytes */" + std::to_string(file.size());
         return result;
       }
       result.head.status = 206;
@@ -365,6 +366,22 @@ TEST_F(UpdateTest, A416RestartsThePart) {
   EXPECT_EQ(server_.requests[1].range_from, cut);
   EXPECT_FALSE(server_.requests[2].range_from);
   EXPECT_EQ(ReadBytes(Kept()), server_.file);
+}
+
+// A part that holds the whole file (a run stopped before its check): the
+// 416 says so, and the part is checked and kept without a byte more.
+TEST_F(UpdateTest, AWholePartIsCheckedNotFetchedAgain) {
+  server_.answers = {Drop(static_cast<std::int64_t>(server_.file.size()))};
+  ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+  ASSERT_EQ(ReadBytes(Part()), server_.file);
+  server_.answers.clear();
+  const Outcome outcome = Run({"--json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(server_.requests.size(), 2u);
+  EXPECT_EQ(server_.requests[1].range_from, static_cast<std::int64_t>(server_.file.size()));
+  EXPECT_EQ(ReadBytes(Kept()), server_.file);
+  EXPECT_NE(outcome.out.find("\"result\":\"resumed\",\"bytes\":0,"), std::string::npos) << outcome.out;
+  EXPECT_EQ(ElmCount(), 4u);
 }
 
 TEST_F(UpdateTest, ADamagedFileNeverReplacesTheKeptCopy) {
