@@ -44,9 +44,14 @@ struct Stop {
   int status;
 };
 
+// "60.1 kB" below a megabyte, "112.4 MB" from there on.
 std::string MegabytesText(double bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+  if (bytes < 1e6) {
+    std::snprintf(text, sizeof text, "%.1f kB", bytes / 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+  }
   return text;
 }
 
@@ -258,7 +263,7 @@ class PartWriter final : public HttpBody {
  public:
   PartWriter(CacheFolder& cache, UpdateState& state, const std::string& url,
              std::int64_t part_size, std::int64_t max_bytes,
-             std::function<void(std::int64_t, std::optional<std::int64_t>)> progress)
+             std::function<void(std::int64_t, std::int64_t, std::optional<std::int64_t>)> progress)
       : cache_(cache), state_(state), url_(url), part_size_(part_size), max_bytes_(max_bytes),
         progress_(std::move(progress)) {}
   ~PartWriter() override { Close(); }
@@ -331,7 +336,7 @@ class PartWriter final : public HttpBody {
   bool Continue(std::int64_t received, std::optional<std::int64_t> total) override {
     if (PendingTerminationSignal() != 0) return Refuse(BodyStop::kSignal);
     if (progress_ && file_ != kNoFile) {
-      progress_(offset_ + received, total ? std::optional(offset_ + *total) : std::nullopt);
+      progress_(offset_, offset_ + received, total ? std::optional(offset_ + *total) : std::nullopt);
     }
     return true;
   }
@@ -368,7 +373,7 @@ class PartWriter final : public HttpBody {
   const std::string& url_;
   std::int64_t part_size_;
   std::int64_t max_bytes_;
-  std::function<void(std::int64_t, std::optional<std::int64_t>)> progress_;
+  std::function<void(std::int64_t, std::int64_t, std::optional<std::int64_t>)> progress_;
   HttpHead head_;
   FileHandle file_ = kNoFile;
   std::int64_t offset_ = 0;
@@ -663,7 +668,7 @@ class Update {
     }
   }
 
-  std::function<void(std::int64_t, std::optional<std::int64_t>)> ProgressSink() {
+  std::function<void(std::int64_t, std::int64_t, std::optional<std::int64_t>)> ProgressSink() {
     const ConvertOptions& c = options_.convert;
     const bool show = !c.quiet && c.progress != ProgressMode::kNever &&
                       (c.progress == ProgressMode::kAlways || convert_.error_is_smart_terminal);
@@ -674,12 +679,11 @@ class Update {
                         smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
     }
     const double begun = convert_.seconds();
-    return [this, begun, first = std::optional<std::int64_t>()](
-               std::int64_t done, std::optional<std::int64_t> total) mutable {
+    return [this, begun](std::int64_t offset, std::int64_t done, std::optional<std::int64_t> total) {
       const double now = convert_.seconds();
-      if (!first) first = done;
       progress_->Update(now, [&] {
-        const double rate = now > begun ? static_cast<double>(done - *first) / (now - begun) : 0;
+        // This run's bytes, not those a resumed part held already.
+        const double rate = now > begun ? static_cast<double>(done - offset) / (now - begun) : 0;
         std::string text = MegabytesText(static_cast<double>(done));
         if (total && *total > 0) {
           text += " of " + MegabytesText(static_cast<double>(*total)) + " (" +
