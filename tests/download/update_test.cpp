@@ -204,7 +204,7 @@ class UpdateTest : public ::testing::Test {
               outcome.out += text;
               return true;
             },
-        .error_is_smart_terminal = false,
+        .error_is_smart_terminal = smart_,
         .error_columns = 80,
         .current_directory = dir_.path(),
         .read_standard_input = nullptr,
@@ -235,6 +235,7 @@ class UpdateTest : public ::testing::Test {
   HttpClient* http_ = &server_;
   std::string url_ = "https://ftp.example.org/pub/astorb.dat.gz";
   std::vector<double> pauses_;
+  bool smart_ = false;
 };
 
 using Kind = Answer::Kind;
@@ -518,6 +519,35 @@ TEST_F(UpdateTest, ASignalDuringTheTransferKeepsThePart) {
   ASSERT_EQ(Run({"--quiet"}).status, 0);
   EXPECT_EQ(server_.requests.back().range_from, 35);
   EXPECT_EQ(ReadBytes(Kept()), server_.file);
+}
+
+// On a terminal the download draws one line in place, then wipes it; with
+// --quiet, or --progress=never, nothing.
+TEST_F(UpdateTest, ProgressOnATerminalOnly) {
+  smart_ = true;
+  struct Row {
+    std::vector<std::string> args;
+    bool drawn;
+  };
+  const std::vector<Row> rows = {
+      {{"--force"}, true}, {{"--force", "--quiet"}, false}, {{"--force", "--progress=never"}, false}};
+  const std::string total = " of " + [this] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(server_.file.size()) / 1e3);
+    return std::string(text);
+  }();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.back());
+    std::filesystem::remove_all(Cache());
+    const Outcome outcome = Run(row.args);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::size_t drawn = outcome.err.find("\rvantrel: ");
+    EXPECT_EQ(drawn != std::string::npos, row.drawn) << outcome.err;
+    if (row.drawn) {
+      EXPECT_NE(outcome.err.find(total, drawn), std::string::npos) << outcome.err;
+      EXPECT_NE(outcome.err.find("\r\x1b[K"), std::string::npos) << outcome.err;
+    }
+  }
 }
 
 TEST(ResolveLocationTest, Forms) {

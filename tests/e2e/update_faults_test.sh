@@ -3,8 +3,8 @@
 # connection dropped after N bytes and resumed with Range (the result byte
 # for byte the server's), a file changed on the server between the two
 # tries (downloaded again whole, never spliced), 500 and 503 answers, a
-# 200 with an HTML page, a truncated and a corrupt gzip file, and a stall
-# until the timeout. After every failure the kept copy is unchanged and no
+# 200 with an HTML page, a truncated and a corrupt gzip file, a stall
+# until the timeout, and the proxy taken from http_proxy unless no_proxy. After every failure the kept copy is unchanged and no
 # ELM file is rewritten. Skipped without nginx or python3.
 # Usage: update_faults_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
@@ -59,6 +59,22 @@ cmp "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the resumed copy di
 grep -q '"result":"resumed","bytes":'$((size - 20000)) "$tmp/out" || fail "JSON: $(cat "$tmp/out")"
 [[ $(ls "$elm" | wc -l) == 20000 ]] || fail "$(ls "$elm" | wc -l) ELM files"
 [[ ! -e $cache/astorb.dat.gz.part ]] || fail ".part left"
+grep -q "User-Agent: vantrel/[0-9.]* " "$tmp/proxy.log" || fail "no User-Agent naming the version: $(cat "$tmp/proxy.log")"
+
+# The proxy as a proxy: the request line then holds the whole URL.
+case="http_proxy from the environment"
+: >"$tmp/proxy.log"
+UPDATE_ENV=(http_proxy="http://127.0.0.1:$PROXY_PORT")
+run_update --url "http://127.0.0.1:$WEB_PORT/astorb.dat.gz" --quiet
+[[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
+grep -q "^GET http://127.0.0.1:$WEB_PORT/astorb.dat.gz " "$tmp/proxy.log" || fail "not through the proxy: $(cat "$tmp/proxy.log")"
+case="no_proxy"
+: >"$tmp/proxy.log"
+UPDATE_ENV=(http_proxy="http://127.0.0.1:$PROXY_PORT" no_proxy=127.0.0.1)
+run_update --url "http://127.0.0.1:$WEB_PORT/astorb.dat.gz" --quiet
+[[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
+[[ ! -s $tmp/proxy.log ]] || fail "through the proxy: $(cat "$tmp/proxy.log")"
+UPDATE_ENV=()
 
 case="retried within one run"
 sleep 1

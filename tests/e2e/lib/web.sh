@@ -152,7 +152,8 @@ serve_records() {
 # update_scratch: $tmp with www/, the ELM folder $elm and the cache $cache,
 # removed with the servers on exit; run_update [ARGS...] runs the program
 # in a clean environment with status in $status, standard output in
-# $tmp/out and standard error in $tmp/err.
+# $tmp/out and standard error in $tmp/err; the variables in the array
+# UPDATE_ENV (NAME=VALUE) are added to its environment.
 update_scratch() {
   tmp=$(mktemp -d)
   chmod 755 "$tmp"
@@ -166,7 +167,7 @@ update_cleanup_more() { :; }
 
 run_update() {
   status=0
-  env -i PATH=/usr/bin:/bin HOME="$tmp/home" LC_ALL=C "$program" update --output "$elm" --mkdir \
+  env -i PATH=/usr/bin:/bin HOME="$tmp/home" LC_ALL=C ${UPDATE_ENV[@]+"${UPDATE_ENV[@]}"} "$program" update --output "$elm" --mkdir \
     --cache "$cache" "$@" </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
 }
 
