@@ -197,7 +197,7 @@ class CacheFolder {
 // at the end. One left by a process that is gone is taken over.
 class UpdateLock {
  public:
-  UpdateLock(CacheFolder& cache) : cache_(cache) {}
+  explicit UpdateLock(CacheFolder& cache) : cache_(cache) {}
   ~UpdateLock() {
     if (held_) cache_.System().Remove(cache_.Of(kLockName).c_str());
   }
