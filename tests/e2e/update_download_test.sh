@@ -2,7 +2,8 @@
 # `vantrel update` against nginx on loopback: the first download and its
 # conversion, a rerun that the server answers "not modified" (nothing
 # downloaded, no ELM file touched, status 0), a new file on the server,
-# redirects, and --json's download part. Skipped without nginx.
+# redirects, the default cache folder, and --json's download part. Skipped
+# without nginx.
 # Usage: update_download_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -89,6 +90,28 @@ run_update --url "http://127.0.0.1:$WEB_PORT/nothing.gz"
 [[ $(head -n1 "$tmp/err") == "vantrel: http://127.0.0.1:$WEB_PORT/nothing.gz: HTTP 404 (no such file on the server)" ]] ||
   fail "message: $(cat "$tmp/err")"
 cmp -s "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the kept copy changed"
+
+# Without --cache: $XDG_CACHE_HOME/vantrel when absolute, else ~/.cache/vantrel.
+for where in home xdg relative-xdg; do
+  case="default cache folder ($where)"
+  rm -rf "$tmp/home/.cache" "$tmp/xdg"
+  vars=(HOME="$tmp/home")
+  expected=$tmp/home/.cache/vantrel
+  [[ $where == xdg ]] && { vars+=(XDG_CACHE_HOME="$tmp/xdg"); expected=$tmp/xdg/vantrel; }
+  [[ $where == relative-xdg ]] && vars+=(XDG_CACHE_HOME=xdg)
+  status=0
+  (cd "$tmp" && env -i PATH=/usr/bin:/bin LC_ALL=C "${vars[@]}" "$program" update --url "$url" \
+    --output "$elm" --quiet </dev/null >"$tmp/out" 2>"$tmp/err") || status=$?
+  [[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
+  cmp -s "$expected/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "no kept copy in $expected"
+done
+case="no cache folder at all"
+status=0
+env -i PATH=/usr/bin:/bin LC_ALL=C "$program" update --url "$url" --output "$elm" </dev/null \
+  >"$tmp/out" 2>"$tmp/err" || status=$?
+[[ $status == 64 ]] || fail "status $status: $(cat "$tmp/err")"
+grep -q "^vantrel: no cache folder: neither --cache nor the environment names one" "$tmp/err" ||
+  fail "message: $(cat "$tmp/err")"
 
 case="nobody listening"
 run_update --url "http://127.0.0.1:$(free_port)/astorb.dat.gz" --retries 0
