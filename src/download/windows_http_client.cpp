@@ -1,17 +1,21 @@
 // The HTTP seam through WinHTTP, which every Windows has, so that the .exe
 // needs no DLL of its own. Certificates are checked against the Windows
-// store; a proxy comes from https_proxy / http_proxy and no_proxy as curl
+// store, or against the --ca-file authority (the chain checked here); a proxy comes from https_proxy / http_proxy and no_proxy as curl
 // reads them, else from the system's WinHTTP setting. WinHTTP has no
 // low-rate limit: a stall is a receive that waits the stall time for its
 // next bytes.
 #include <windows.h>
+#include <wincrypt.h>
 #include <winhttp.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "download/http_client.h"
+#include "shell/windows_code_page.h"
 
 namespace {
 
@@ -95,16 +99,81 @@ const char* Environment(const char* lower, const char* upper) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// The first certificate of a PEM file; nullptr when there is none.
+PCCERT_CONTEXT CertificateFromFile(const std::string& path) {
+  FILE* file = _wfopen(Utf16FromCp850(path).c_str(), L"rb");
+  if (file == nullptr) return nullptr;
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < (1u << 20);) {
+    text.append(buffer, n);
+  }
+  std::fclose(file);
+  DWORD size = 0;
+  if (!CryptStringToBinaryA(text.c_str(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER,
+                            nullptr, &size, nullptr, nullptr)) {
+    return nullptr;
+  }
+  std::vector<BYTE> der(size);
+  if (!CryptStringToBinaryA(text.c_str(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER,
+                            der.data(), &size, nullptr, nullptr)) {
+    return nullptr;
+  }
+  return CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, der.data(), size);
+}
+
+// Whether the server's certificate chains up to `authority` with nothing
+// else wrong (WinHTTP was told to let an unknown root through, and only
+// that; the name and the dates it checked itself).
+bool ChainsTo(HINTERNET request, PCCERT_CONTEXT authority) {
+  PCCERT_CONTEXT server = nullptr;
+  DWORD size = sizeof server;
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) ||
+      server == nullptr) {
+    return false;
+  }
+  HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
+  bool trusted = false;
+  if (extra != nullptr &&
+      CertAddCertificateContextToStore(extra, authority, CERT_STORE_ADD_ALWAYS, nullptr)) {
+    CERT_CHAIN_PARA para{};
+    para.cbSize = sizeof para;
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    if (CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &chain)) {
+      const DWORD errors = chain->TrustStatus.dwErrorStatus & ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
+      if (errors == 0 && chain->cChain > 0 && chain->rgpChain[0]->cElement > 0) {
+        const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+        const PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
+        trusted = CertCompareCertificate(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, root->pCertInfo,
+                                         authority->pCertInfo) != FALSE;
+      }
+      CertFreeCertificateChain(chain);
+    }
+  }
+  if (extra != nullptr) CertCloseStore(extra, 0);
+  CertFreeCertificateContext(server);
+  return trusted;
+}
+
+struct Certificate {
+  PCCERT_CONTEXT c = nullptr;
+  ~Certificate() {
+    if (c != nullptr) CertFreeCertificateContext(c);
+  }
+};
+
 class WinHttpClient final : public HttpClient {
  public:
   HttpResult Get(const HttpRequest& request, HttpBody& body) override {
     HttpResult result;
+    Certificate authority;
     if (!request.ca_file.empty()) {
-      result.failure = HttpFailure::kCertificate;
-      result.error_text =
-          "--ca-file is not taken on Windows: add the certificate authority to the Windows "
-          "certificate store";
-      return result;
+      authority.c = CertificateFromFile(request.ca_file);
+      if (authority.c == nullptr) {
+        result.failure = HttpFailure::kCertificate;
+        result.error_text = request.ca_file + ": no PEM certificate that can be read";
+        return result;
+      }
     }
     const std::wstring url = Wide(request.url);
     URL_COMPONENTS parts{};
@@ -147,6 +216,13 @@ class WinHttpClient final : public HttpClient {
     // Redirects are the caller's, by its rules.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(call.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    if (authority.c != nullptr && secure) {
+      // Another authority: WinHTTP lets an unknown root through, and the
+      // chain is checked against that authority below, before any byte of
+      // the body is taken.
+      DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+      WinHttpSetOption(call.h, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+    }
 
     std::wstring headers;
     if (!request.if_none_match.empty()) headers += L"If-None-Match: " + Wide(request.if_none_match) + L"\r\n";
@@ -162,6 +238,11 @@ class WinHttpClient final : public HttpClient {
                             0, 0, 0) ||
         !WinHttpReceiveResponse(call.h, nullptr)) {
       return Failed(result);
+    }
+    if (authority.c != nullptr && secure && !ChainsTo(call.h, authority.c)) {
+      result.failure = HttpFailure::kCertificate;
+      result.error_text = "the server's certificate is not signed by " + request.ca_file;
+      return result;
     }
     DWORD status = 0, size = sizeof status;
     WinHttpQueryHeaders(call.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,

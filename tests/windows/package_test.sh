@@ -24,8 +24,9 @@ imports() { "$objdump" -p "$1" | awk '/DLL Name:/ { print tolower($3) }' | sort 
 
 # Windows' own DLLs (the C runtime msvcrt.dll among them); the MinGW runtime
 # DLLs (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) and zlib1 are not;
-# winhttp.dll, the HTTP client of `vantrel update`, is in every Windows.
-system_dlls='^(kernel32|msvcrt|ntdll|advapi32|user32|shell32|ws2_32|bcrypt|winhttp|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
+# winhttp.dll and crypt32.dll, the HTTP client of `vantrel update` and its
+# certificate checks, are in every Windows.
+system_dlls='^(kernel32|msvcrt|ntdll|advapi32|user32|shell32|ws2_32|bcrypt|winhttp|crypt32|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
 list=$(imports "$exe")
 [[ -n $list ]] || fail "no imports found in $exe"
 others=$(grep -Ev "$system_dlls" <<<"$list")
