@@ -286,6 +286,8 @@ class Run final : private RunReporter {
       : options_(options), seams_(seams), files_(seams.file_system, seams.drives),
         rejects_(seams.file_system) {}
 
+  void SetDownload(const std::optional<DownloadSummary>& download) { summary_.download = download; }
+
   int Go() {
     started_ = seams_.seconds();
     summary_.dry_run = options_.dry_run;
@@ -813,8 +815,10 @@ std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failur
   return CodeText(failure.code);
 }
 
-int RunConvert(const ConvertOptions& options, ConvertSeams& seams) {
+int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
+               const std::optional<DownloadSummary>& download) {
   Run run(options, seams);
+  run.SetDownload(download);
   return run.Go();
 }
 

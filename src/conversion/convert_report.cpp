@@ -158,6 +158,20 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
+// ",\"download\":{...}" for an update's summary; "" for convert's.
+std::string DownloadJson(const std::optional<DownloadSummary>& download) {
+  if (!download) return "";
+  const auto text_or_null = [](const std::string& text) {
+    return text.empty() ? std::string("null") : JsonString(text);
+  };
+  return ",\"download\":{\"url\":" + JsonString(download->url) +
+         ",\"result\":" + text_or_null(download->result) +
+         ",\"bytes\":" + std::to_string(download->bytes) +
+         ",\"seconds\":" + JsonNumber(download->seconds, 3) +
+         ",\"last_modified\":" + text_or_null(download->last_modified) +
+         ",\"conversion\":" + text_or_null(download->conversion) + "}";
+}
+
 std::string SummaryJson(const ConvertSummary& summary) {
   std::string left = "[";
   for (std::size_t i = 0; i < summary.left_alone.size(); ++i) {
@@ -182,7 +196,7 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"dry_run\":" + (summary.dry_run ? "true" : "false") +
          ",\"interrupted\":" + (summary.signal != 0 ? "true" : "false") +
          ",\"signal\":" + (summary.signal != 0 ? JsonString(SignalName(summary.signal)) : "null") +
-         ",\"error\":" + text_or_null(summary.error) + "}\n";
+         ",\"error\":" + text_or_null(summary.error) + DownloadJson(summary.download) + "}\n";
 }
 
 std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroid_number,

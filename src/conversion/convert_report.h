@@ -10,6 +10,17 @@
 #include <string_view>
 #include <vector>
 
+// What `vantrel update` fetched before the conversion.
+struct DownloadSummary {
+  std::string url;
+  std::string result;  // "downloaded", "resumed", "not modified"; "" when it failed
+  std::uint64_t bytes = 0;  // received by this run
+  double seconds = 0;
+  std::string last_modified;  // the server's, of the kept copy
+  std::string conversion;     // "ran", "not needed"; "" when it did not come to it
+  bool operator==(const DownloadSummary&) const = default;
+};
+
 // The counts of one run, and how it ended.
 struct ConvertSummary {
   std::uint64_t records = 0;    // records read from the database
@@ -29,6 +40,7 @@ struct ConvertSummary {
   int signal = 0;     // the signal that stopped the run, 0 for none
   std::string error;  // the message of the failure that stopped it, if any
   int status = 0;     // the exit status
+  std::optional<DownloadSummary> download;  // an update's, as "download" in the JSON
 };
 
 // Files (or, in a dry run, lines) per second; 0 before any time has passed.
