@@ -42,8 +42,10 @@ grep -qF 'vantrel convert --database ~/astro/astorb.dat.gz --output ~/elm --prun
   fail "the README lacks the cron example"
 # The ELM numbers follow the locale; all three say how to have points.
 grep -qF 'LC_ALL=C vantrel convert' "$tmp/help" || fail "the help does not say LC_ALL=C gives points"
-sed -n '/^\.SH LOCALE/,/^\.SH /p' "$page" | grep -qF '.B "LC_ALL=C vantrel convert"' ||
+# Here-strings, not pipes: grep -q stops at the first match, and under
+# pipefail the SIGPIPE of a writer with more to send would fail the check.
+grep -qF '.B "LC_ALL=C vantrel convert"' <<<"$(sed -n '/^\.SH LOCALE/,/^\.SH /p' "$page")" ||
   fail "the manual page's LOCALE section lacks LC_ALL=C vantrel convert"
-sed -n '/^## Command line/,/^## /p' "$readme" | grep -qF '`LC_ALL=C vantrel convert' ||
+grep -qF '`LC_ALL=C vantrel convert' <<<"$(sed -n '/^## Command line/,/^## /p' "$readme")" ||
   fail "the README's command line section lacks LC_ALL=C vantrel convert"
 echo "PASS"
