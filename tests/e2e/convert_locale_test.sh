@@ -10,7 +10,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
 
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
-locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' ||
+# A here-string, not a pipe: grep -q stops at the first match, and under
+# pipefail the SIGPIPE of `locale -a` (hundreds of names) would read as no
+# match.
+grep -qix 'de_DE\.utf-\?8' <<<"$(locale -a 2>/dev/null)" ||
   skip "the locale de_DE.UTF-8 is not installed (locales-all; tools/install-deps test installs it)"
 command -v python3 >/dev/null ||
   skip "python3 is not installed (tools/install-deps test installs it); it reads the JSON summary"
