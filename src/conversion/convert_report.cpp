@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "conversion/run_figures.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ void ProgressPrinter::Update(double now, const std::function<std::string()>& mak
     // leaves some terminals waiting to wrap, and the next \r then lands on
     // the row below.
     const std::size_t room = width_ > 1 ? static_cast<std::size_t>(width_ - 1) : 1;
-    if (text.size() > room) text.resize(room);
+    if (text.size() > room) text = ElideMiddle(text, room);
     sink_("\r" + text + "\x1b[K");
   } else {
     sink_(text + "\n");

@@ -92,7 +92,6 @@ class ProgressPrinter {
   // Wipes the line on a smart terminal, so that the next line starts in
   // column 1 of an empty row. Nothing when nothing is drawn.
   void Clear();
-  bool Drawn() const { return drawn_; }
 
  private:
   Sink sink_;

@@ -91,6 +91,7 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // What the first line told, for the tests and the fuzzer to check it by.
   RecordLayout Layout() const { return layout_; }
   int SlotLength() const { return slot_length_; }
   int RecordLength() const;

@@ -202,9 +202,16 @@ TEST(ProgressPrinter, SmartTerminalOverwritesOneElidedLineOnAClock) {
   EXPECT_EQ(drawn.bytes, "\rvantrel: record 1000\x1b[K"
                          "\rvantrel: record 2000\x1b[K");
   drawn.bytes.clear();
+  // A longer line loses its middle, not its end: the time left stays.
+  ProgressPrinter progress(drawn.Sink(), true, 41, 0.25);
+  progress.Update(0, [] {
+    return std::string("123456 of 1504216 records (8%), 25298 files/s, 0:55 left");
+  });
+  EXPECT_EQ(drawn.bytes, "\rvantrel: 123456 of... files/s, 0:55 left\x1b[K");
+  drawn.bytes.clear();
   ProgressPrinter narrow(drawn.Sink(), true, 12, 0.25);
   narrow.Update(0, [] { return std::string("123456789"); });
-  EXPECT_EQ(drawn.bytes, "\rvantrel: 12\x1b[K");
+  EXPECT_EQ(drawn.bytes, "\rvant...6789\x1b[K");
   drawn.bytes.clear();
   narrow.Clear();
   EXPECT_EQ(drawn.bytes, "\r\x1b[K");

@@ -123,5 +123,28 @@ TEST(UpperCaseChar, WholeTable) {
   }
 }
 
+// The start and the end of a long text stay; the end gets the odd column.
+TEST(ElideMiddle, KeepsBothEndsAroundThreeDots) {
+  struct Row {
+    std::string text;
+    std::size_t width;
+    std::string elided;
+  };
+  const Row rows[] = {
+      {"vantrel: 123456789", 18, "vantrel: 123456789"},
+      {"vantrel: 123456789", 17, "vantrel...3456789"},
+      {"vantrel: 123456789", 11, "vant...6789"},
+      {"vantrel: 123456789", 10, "van...6789"},
+      {"abcdef", 4, "...f"},
+      {"abcdef", 3, "..."},
+      {"abcdef", 2, ".."},
+      {"abcdef", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text + " " + std::to_string(row.width));
+    EXPECT_EQ(ElideMiddle(row.text, row.width), row.elided);
+  }
+}
 
 }  // namespace
