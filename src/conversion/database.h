@@ -201,6 +201,13 @@ std::unique_ptr<Database> OpenDatabaseAtHostPath(Files& files, const std::string
 float ParseAsteroidNumber(const RecordBuffer& buffer);
 FieldText<18> ParseAsteroidName(const RecordBuffer& buffer);
 
+// A name as both searches compare it (the menu's and the command line's):
+// the first 18 characters over 18 blanks, upper-cased.
+//   "Ceres" -> "CERES" + 13 blanks; "1 Ceres" -> "1 CERES" + 11 blanks;
+//   "Schwassmann-Wachmann" -> "SCHWASSMANN-WACHMA".
+using NameKey = std::array<char, 18>;
+NameKey MakeNameKey(std::string_view name);
+
 // Cuts the fields by the buffer's layout. Numbers through ParseNumber;
 // singles raise 6 when too large for single precision.
 AsteroidRecord ParseRecord(const RecordBuffer& buffer);

@@ -89,3 +89,9 @@ std::string ElideMiddle(std::string_view text, std::size_t width) {
   result.append(text.substr(text.size() - tail));
   return result;
 }
+
+std::string_view Trim(std::string_view text, std::string_view blanks) {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}

@@ -123,6 +123,28 @@ TEST(UpperCaseChar, WholeTable) {
   }
 }
 
+TEST(Trim, RemovesTheGivenCharactersAtBothEnds) {
+  struct Row {
+    std::string text;
+    std::string blanks;
+    std::string trimmed;
+  };
+  const Row rows[] = {
+      {"  433 \t", " \t", "433"},
+      {"\tCeres\t", " \t", "Ceres"},
+      {"\tCeres\t", " ", "\tCeres\t"},
+      {"  van Gogh  ", " ", "van Gogh"},
+      {"    ", " ", ""},
+      {"", " ", ""},
+      {"Eros\0\0"s, " \0"s, "Eros"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Trim(row.text, row.blanks), row.trimmed);
+  }
+  EXPECT_EQ(Trim("  x  "), "x");
+}
+
 // The start and the end of a long text stay; the end gets the odd column.
 TEST(ElideMiddle, KeepsBothEndsAroundThreeDots) {
   struct Row {
