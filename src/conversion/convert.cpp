@@ -20,6 +20,7 @@
 #include "conversion/elements.h"
 #include "conversion/elm_line.h"
 #include "conversion/record_pipeline.h"
+#include "conversion/run_figures.h"
 #include "shell/console.h"
 #include "shell/console_device.h"
 #include "shell/database_name.h"
@@ -643,7 +644,7 @@ class Run final : private RunReporter {
     if (!progress_) return;
     const double now = seams_.seconds();
     progress_->Update(now, [&] {
-      return ProgressText(static_cast<std::uint64_t>(counts.records), total_,
+      return ProgressLine(static_cast<std::uint64_t>(counts.records), total_,
                           static_cast<std::uint64_t>(counts.written), now - converting_since_);
     });
   }
