@@ -9,7 +9,6 @@ program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
 
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' ||
   skip "the locale de_DE.UTF-8 is not installed (locales-all; tools/install-deps test installs it)"
 command -v python3 >/dev/null ||

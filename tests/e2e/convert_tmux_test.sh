@@ -14,7 +14,6 @@ source "$here/lib/tmux.sh"
 tmux_require
 tmux_scratch
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 # Enough records that the run lasts long enough to be seen drawing.
 numbered_records 400000 >"$tmp/astorb.dat"
