@@ -181,8 +181,8 @@ class BlockScreen final : public RunReporter {
     const int width = std::min(kFiguresWidth, console.Columns() - kFiguresColumn);
     drawn_at_ = now;
     if (width < 1 || console.Rows() < kFiguresRow) return;
-    std::string text = ProgressText(counts.records, std::max(total_, counts.records),
-                                    counts.written, now - started_);
+    std::string text = ProgressRow(counts.records, std::max(total_, counts.records), counts.written,
+                                   now - started_);
     text.resize(static_cast<std::size_t>(width), ' ');
     const int row = console.CursorRow();
     const int column = console.CursorColumn();

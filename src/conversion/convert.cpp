@@ -20,6 +20,7 @@
 #include "conversion/elements.h"
 #include "conversion/elm_line.h"
 #include "conversion/record_pipeline.h"
+#include "conversion/run_figures.h"
 #include "shell/console.h"
 #include "shell/console_device.h"
 #include "shell/database_name.h"
@@ -30,6 +31,7 @@
 #include "shell/program_end.h"
 #include "shell/signals.h"
 #include "textconv/error_code.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -102,12 +104,6 @@ std::string FailureText(const std::string& subject, const RaisedError& failure,
          std::to_string(ErrorNumber(failure.code)) + ")";
 }
 
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return std::string(text);
-}
-
 std::string WholeNumberText(double value) {
   char text[48];
   std::snprintf(text, sizeof text, "%.0f", value);
@@ -120,7 +116,8 @@ std::string RecordName(double r, const RecordBuffer* bytes) {
   if (bytes == nullptr) return name;
   try {
     const float number = ParseAsteroidNumber(*bytes);
-    const std::string asteroid = Trimmed(ParseAsteroidName(*bytes).view());
+    // A short last record's name is zero-filled.
+    const std::string asteroid(Trim(ParseAsteroidName(*bytes).view(), std::string_view(" \0", 2)));
     std::string label = number != 0 ? WholeNumberText(number) : "";
     if (!asteroid.empty()) label += (label.empty() ? "" : " ") + asteroid;
     if (!label.empty()) name += " (" + label + ")";
@@ -647,7 +644,7 @@ class Run final : private RunReporter {
     if (!progress_) return;
     const double now = seams_.seconds();
     progress_->Update(now, [&] {
-      return ProgressText(static_cast<std::uint64_t>(counts.records), total_,
+      return ProgressLine(static_cast<std::uint64_t>(counts.records), total_,
                           static_cast<std::uint64_t>(counts.written), now - converting_since_);
     });
   }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "conversion/run_figures.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -211,32 +212,6 @@ std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroi
   return line + "\n";
 }
 
-std::string DurationText(double seconds) {
-  return ClockText(std::llround(seconds > 0 ? seconds : 0));
-}
-
-std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total,
-                         std::uint64_t files, double elapsed_seconds) {
-  const double rate = elapsed_seconds > 0 ? static_cast<double>(files) / elapsed_seconds : 0;
-  std::string text = std::to_string(done);
-  if (total && *total > 0) {
-    // The total can be an estimate that the run outgrows.
-    const std::uint64_t percent = done >= *total ? 100 : done * 100 / *total;
-    text += " of " + std::to_string(*total) + " records (" + std::to_string(percent) + "%)";
-  } else {
-    text += " records";
-  }
-  if (!LongEnoughForARate(elapsed_seconds)) return text;
-  text += ", " + Format("%.0f", rate) + " files/s";
-  if (total && done > 0) {
-    const double left = done >= *total ? 0
-                                       : static_cast<double>(*total - done) * elapsed_seconds /
-                                             static_cast<double>(done);
-    text += ", " + DurationText(left) + " left";
-  }
-  return text;
-}
-
 ProgressPrinter::ProgressPrinter(Sink sink, bool smart, int width, double period)
     : sink_(std::move(sink)), smart_(smart), width_(width), period_(period) {}
 
@@ -249,7 +224,7 @@ void ProgressPrinter::Update(double now, const std::function<std::string()>& mak
     // leaves some terminals waiting to wrap, and the next \r then lands on
     // the row below.
     const std::size_t room = width_ > 1 ? static_cast<std::size_t>(width_ - 1) : 1;
-    if (text.size() > room) text.resize(room);
+    if (text.size() > room) text = ElideMiddle(text, room);
     sink_("\r" + text + "\x1b[K");
   } else {
     sink_(text + "\n");

@@ -68,15 +68,6 @@ std::string JsonString(std::string_view text);
 std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroid_number,
                        std::string_view reason, std::string_view raw);
 
-// "123456 of 1504216 records (8%), 25300 files/s, 0:53 left"; without a
-// total: "123456 records, 25300 files/s". The rate and the time left only
-// after a second of work: "1 of 200000 records (0%)" before.
-std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total,
-                         std::uint64_t files, double elapsed_seconds);
-
-// "0:07", "12:05", "1:02:03" for a number of seconds.
-std::string DurationText(double seconds);
-
 // Where the progress goes: one line overwritten in place on a smart
 // terminal (a tty whose TERM is not "dumb"), elided to its width; plain
 // lines otherwise. Redrawn at most every `period` seconds of the clock
@@ -92,7 +83,6 @@ class ProgressPrinter {
   // Wipes the line on a smart terminal, so that the next line starts in
   // column 1 of an empty row. Nothing when nothing is drawn.
   void Clear();
-  bool Drawn() const { return drawn_; }
 
  private:
   Sink sink_;

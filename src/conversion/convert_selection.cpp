@@ -1,5 +1,5 @@
-// The selection predicate. Names are folded as the interactive search folds
-// them, so that a name found there is found here.
+// The selection predicate. Names are folded by MakeNameKey, as the
+// interactive search folds them, so that a name found there is found here.
 #include "conversion/convert_selection.h"
 
 #include <algorithm>
@@ -17,20 +17,7 @@ bool InRanges(const std::vector<NumberRange>& ranges, double number) {
   return found != ranges.end() && found->first <= number;
 }
 
-std::string_view TrimmedBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
-
-NameKey MakeNameKey(std::string_view name) {
-  NameKey key;
-  key.fill(' ');
-  for (std::size_t i = 0; i < key.size() && i < name.size(); ++i) key[i] = UpperCaseChar(name[i]);
-  return key;
-}
 
 RecordSelection MakeSelection(const ConvertOptions& options,
                               const std::vector<std::string>& more_names) {
@@ -75,7 +62,7 @@ std::vector<std::string> NamesFromText(std::string_view text) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = TrimmedBlanks(line);
+    line = Trim(line, " \t");
     if (!line.empty()) names.emplace_back(line);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);

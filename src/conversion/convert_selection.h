@@ -12,11 +12,6 @@
 #include "conversion/database.h"
 #include "shell/command_line.h"
 
-// A name as the interactive search compares it: the first 18 characters
-// over 18 blanks, upper-cased.
-using NameKey = std::array<char, 18>;
-NameKey MakeNameKey(std::string_view name);
-
 struct RecordSelection {
   // A record in either list is taken; both empty takes every record.
   std::vector<NumberRange> numbers;  // sorted, merged

@@ -19,6 +19,7 @@
 #include "textconv/arithmetic.h"
 #include "textconv/error_code.h"
 #include "textconv/number_parse.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -418,6 +419,13 @@ float ParseAsteroidNumber(const RecordBuffer& buffer) {
 
 FieldText<18> ParseAsteroidName(const RecordBuffer& buffer) {
   return TextField<18>(buffer, ColumnsOf(buffer.layout).name);
+}
+
+NameKey MakeNameKey(std::string_view name) {
+  NameKey key;
+  key.fill(' ');
+  for (std::size_t i = 0; i < key.size() && i < name.size(); ++i) key[i] = UpperCaseChar(name[i]);
+  return key;
 }
 
 AsteroidRecord ParseRecord(const RecordBuffer& buffer) {

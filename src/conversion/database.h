@@ -91,6 +91,7 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // What the first line told, for the tests and the fuzzer to check it by.
   RecordLayout Layout() const { return layout_; }
   int SlotLength() const { return slot_length_; }
   int RecordLength() const;
@@ -199,6 +200,13 @@ std::unique_ptr<Database> OpenDatabaseAtHostPath(Files& files, const std::string
 // that would overflow elsewhere in the record must not stop a scan).
 float ParseAsteroidNumber(const RecordBuffer& buffer);
 FieldText<18> ParseAsteroidName(const RecordBuffer& buffer);
+
+// A name as both searches compare it (the menu's and the command line's):
+// the first 18 characters over 18 blanks, upper-cased.
+//   "Ceres" -> "CERES" + 13 blanks; "1 Ceres" -> "1 CERES" + 11 blanks;
+//   "Schwassmann-Wachmann" -> "SCHWASSMANN-WACHMA".
+using NameKey = std::array<char, 18>;
+NameKey MakeNameKey(std::string_view name);
 
 // Cuts the fields by the buffer's layout. Numbers through ParseNumber;
 // singles raise 6 when too large for single precision.

@@ -14,6 +14,15 @@ namespace {
 constexpr std::string_view kSourceName = "Astorb.data ";
 constexpr std::string_view kStampPicture = "DD-mmm-YYYY hh:mm:ss";
 
+// The columns' pictures, read once at compile time rather than per record.
+constexpr NumberPicture kNumberPicture = ParseNumberPicture("##########");
+constexpr NumberPicture kJulianDatePicture = ParseNumberPicture("#######.######");
+constexpr NumberPicture kDistancePicture = ParseNumberPicture("##.########");
+constexpr NumberPicture kAnglePicture = ParseNumberPicture("##.########");
+constexpr NumberPicture kEccentricityPicture = ParseNumberPicture("0.#######");
+constexpr NumberPicture kInclinationPicture = ParseNumberPicture("0.########");
+constexpr NumberPicture kMagnitudePicture = ParseNumberPicture("#####.#");
+
 // Slot rule: written from the slot's first column; a longer text is cut
 // (never rounded again), a shorter one leaves the rest blank.
 void FillSlot(ElmLine& line, int first_column, int width, std::string_view text) {
@@ -64,17 +73,17 @@ ElmLine BuildElmBody(const AsteroidRecord& record, const ElementSet& elements,
   ElmLine line;
   line.text.fill(' ');
   FillSlot(line, 1, 10, record.AsteroidName.view());
-  FillSlot(line, 11, 10, FormatNumber(record.AsteroidNumber, "##########", country));
+  FillSlot(line, 11, 10, FormatNumber(record.AsteroidNumber, kNumberPicture, country));
   FillSlot(line, 21, 1, "0");
-  FillSlot(line, 23, 16, FormatNumber(elements.PerihelionJD, "#######.######", country));
-  FillSlot(line, 40, 10, FormatNumber(elements.PerihelionDistance, "##.########", country));
-  FillSlot(line, 52, 10, FormatNumber(record.Eccentricity, "0.#######", country));
-  FillSlot(line, 62, 10, FormatNumber(elements.InclinationRadians, "0.########", country));
-  FillSlot(line, 73, 10, FormatNumber(elements.ArgPerihelionRadians, "##.########", country));
-  FillSlot(line, 84, 10, FormatNumber(elements.AscendingNodeRadians, "##.########", country));
-  FillSlot(line, 95, 10, FormatNumber(elements.MagnitudeField, "#####.#", country));
+  FillSlot(line, 23, 16, FormatNumber(elements.PerihelionJD, kJulianDatePicture, country));
+  FillSlot(line, 40, 10, FormatNumber(elements.PerihelionDistance, kDistancePicture, country));
+  FillSlot(line, 52, 10, FormatNumber(record.Eccentricity, kEccentricityPicture, country));
+  FillSlot(line, 62, 10, FormatNumber(elements.InclinationRadians, kInclinationPicture, country));
+  FillSlot(line, 73, 10, FormatNumber(elements.ArgPerihelionRadians, kAnglePicture, country));
+  FillSlot(line, 84, 10, FormatNumber(elements.AscendingNodeRadians, kAnglePicture, country));
+  FillSlot(line, 95, 10, FormatNumber(elements.MagnitudeField, kMagnitudePicture, country));
   FillSlot(line, 105, 4, "2000");
-  FillSlot(line, 112, 10, FormatNumber(elements.EpochJD, "#######.######", country));
+  FillSlot(line, 112, 10, FormatNumber(elements.EpochJD, kJulianDatePicture, country));
   return line;
 }
 

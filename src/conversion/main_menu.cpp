@@ -33,22 +33,11 @@ constexpr int kProgressColumn = 10;
 constexpr int kWipeWidth = 47;
 constexpr float kMessagePause = 2;
 
-// The answer's first 18 characters over 18 blanks.
-using Selection = std::array<char, kNameWidth>;
-
-Selection MakeSelection(std::string_view answer) {
-  Selection selection;
-  selection.fill(' ');
-  for (std::size_t i = 0; i < selection.size() && i < answer.size(); ++i) {
-    selection[i] = answer[i];
-  }
-  return selection;
-}
-
 // A name holds a character above code 64 (letters, the signs after them,
-// everything from 128 up); anything else is a record number.
-bool IsName(const Selection& selection) {
-  for (char c : selection) {
+// everything from 128 up); anything else is a record number. Upper-casing
+// keeps every character on its side of 64, so the key tells as the answer.
+bool IsName(const NameKey& key) {
+  for (char c : key) {
     if (static_cast<unsigned char>(c) > 64) return true;
   }
   return false;
@@ -56,9 +45,11 @@ bool IsName(const Selection& selection) {
 
 // Upper-cased comparison over all 18 characters, trailing blanks included;
 // char by char, so a scan allocates nothing per record.
-bool SameName(const Selection& upper_selection, std::string_view name) {
+bool SameName(const NameKey& key, std::string_view name) {
   for (int i = 0; i < kNameWidth; ++i) {
-    if (upper_selection[i] != UpperCaseChar(name[i])) return false;
+    if (key[static_cast<std::size_t>(i)] != UpperCaseChar(name[static_cast<std::size_t>(i)])) {
+      return false;
+    }
   }
   return true;
 }
@@ -84,10 +75,8 @@ void WipeProgress(Console& console) {
 // number, the answer gives; converts it or says it is not there.
 void Search(Program& program, std::string_view answer) {
   Console& console = program.console;
-  const Selection selection = MakeSelection(answer);
-  const bool is_name = IsName(selection);
-  Selection upper = selection;
-  for (char& c : upper) c = UpperCaseChar(c);
+  const NameKey key = MakeNameKey(answer);
+  const bool is_name = IsName(key);
   std::optional<double> typed_number;  // read at the first number test
 
   std::unique_ptr<Database> database = OpenDatabase(program);
@@ -106,12 +95,13 @@ void Search(Program& program, std::string_view answer) {
     console.PrintNumber(record_counter);
     console.PrintLine();
 
-    if (SameName(upper, ParseAsteroidName(buffer).view())) {
+    if (SameName(key, ParseAsteroidName(buffer).view())) {
       found = true;
       break;
     }
     if (!is_name) {
-      if (!typed_number) typed_number = ParseNumber({selection.data(), selection.size()});
+      // A number has no character above 64, which upper-casing leaves alone.
+      if (!typed_number) typed_number = ParseNumber({key.data(), key.size()});
       if (record_counter == *typed_number) {
         found = true;
         break;

@@ -2,6 +2,7 @@
 // show: tenths and seconds are counted, never printed from a double.
 #include "conversion/run_figures.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -37,12 +38,16 @@ std::string ClockText(std::int64_t seconds) {
   return text;
 }
 
-std::string DurationText(std::int64_t microseconds) {
+std::string DurationFromMicroseconds(std::int64_t microseconds) {
   if (microseconds < 0) microseconds = 0;
   if (microseconds < 60 * kMicrosecondsPerSecond) {
     return TenthsText(ScaleRounded(microseconds, 10, kMicrosecondsPerSecond)) + " s";
   }
   return ClockText(microseconds / kMicrosecondsPerSecond);
+}
+
+std::string ClockFromSeconds(double seconds) {
+  return ClockText(std::llround(seconds > 0 ? seconds : 0));
 }
 
 std::string RateText(std::int64_t files, std::int64_t microseconds) {
@@ -52,8 +57,8 @@ std::string RateText(std::int64_t files, std::int64_t microseconds) {
   return std::to_string((tenths + 5) / 10) + " files/s";
 }
 
-std::string ProgressText(std::int64_t done, std::int64_t total, std::int64_t files,
-                         std::int64_t microseconds) {
+std::string ProgressRow(std::int64_t done, std::int64_t total, std::int64_t files,
+                        std::int64_t microseconds) {
   const std::string total_text = std::to_string(total);
   std::string done_text = std::to_string(done);
   if (done_text.size() < total_text.size()) {
@@ -78,9 +83,33 @@ std::string ProgressText(std::int64_t done, std::int64_t total, std::int64_t fil
   return text;
 }
 
+std::string ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
+                         std::uint64_t files, double elapsed_seconds) {
+  const double rate = elapsed_seconds > 0 ? static_cast<double>(files) / elapsed_seconds : 0;
+  std::string text = std::to_string(done);
+  if (total && *total > 0) {
+    // The total can be an estimate that the run outgrows.
+    const std::uint64_t percent = done >= *total ? 100 : done * 100 / *total;
+    text += " of " + std::to_string(*total) + " records (" + std::to_string(percent) + "%)";
+  } else {
+    text += " records";
+  }
+  if (elapsed_seconds < static_cast<double>(kMicrosecondsBeforeRate) / 1e6) return text;
+  char rate_text[48];
+  std::snprintf(rate_text, sizeof rate_text, "%.0f", rate);
+  text += std::string(", ") + rate_text + " files/s";
+  if (total && done > 0) {
+    const double left = done >= *total ? 0
+                                       : static_cast<double>(*total - done) * elapsed_seconds /
+                                             static_cast<double>(done);
+    text += ", " + ClockFromSeconds(left) + " left";
+  }
+  return text;
+}
+
 std::string SummaryText(std::int64_t files, std::int64_t microseconds, std::string_view ending) {
-  std::string text = std::to_string(files) + (files == 1 ? " file" : " files") +
-                     " written in " + DurationText(microseconds) + ", ";
+  std::string text = std::to_string(files) + (files == 1 ? " file" : " files") + " written in " +
+                     DurationFromMicroseconds(microseconds) + ", ";
   const std::string rate =
       microseconds >= kMicrosecondsBeforeRate ? RateText(files, microseconds) : "";
   if (!rate.empty()) text += rate + ", ";

@@ -1,9 +1,11 @@
 // Figures of a run for people: how far it is, how fast it goes, how long it
-// has left and how long it took, as the short texts the screens show. Pure:
-// the counts and the microseconds come from the caller.
+// has left and how long it took, as the short texts the screens and the
+// command line show. Pure: the counts and the times come from the caller.
+// Each rendering is named for where it goes; a duration's name says its unit.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,19 +19,30 @@ std::string ClockText(std::int64_t seconds);
 
 // Below a minute seconds with one decimal, then minutes and seconds, then
 // hours: 400000 -> "0.4 s", 65000000 -> "1:05", 3725000000 -> "1:02:05".
-std::string DurationText(std::int64_t microseconds);
+std::string DurationFromMicroseconds(std::int64_t microseconds);
+
+// ClockText of the seconds rounded to nearest, none below 0:
+// 7.4 -> "0:07", 725 -> "12:05", 3723 -> "1:02:03", -3 -> "0:00".
+std::string ClockFromSeconds(double seconds);
 
 // Files per second with one decimal below 100, whole above: "7.5 files/s",
 // "30211 files/s"; "" when no time has passed.
 std::string RateText(std::int64_t files, std::int64_t microseconds);
 
-// The progress row: records done of the records in the run (done right-
-// aligned to the total's width), the share done (rounded down, so 100.0
-// only at the end), and after a second of work the files per second and
-// the time left at the pace so far (rounded up):
+// Block mode's progress row, in columns: records done of the records in
+// the run (done right-aligned to the total's width), the share done
+// (rounded down, so 100.0 only at the end), and after a second of work the
+// files per second and the time left at the pace so far (rounded up):
 // "  1234 of 1500000 records    0.0 %   3021 files/s   8:15 left".
-std::string ProgressText(std::int64_t done, std::int64_t total, std::int64_t files,
-                         std::int64_t microseconds);
+std::string ProgressRow(std::int64_t done, std::int64_t total, std::int64_t files,
+                        std::int64_t microseconds);
+
+// The command line's progress line, one phrase after another:
+// "123456 of 1504216 records (8%), 25300 files/s, 0:53 left"; without a
+// total: "123456 records, 25300 files/s". The rate and the time left only
+// after a second of work: "1 of 200000 records (0%)" before.
+std::string ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
+                         std::uint64_t files, double elapsed_seconds);
 
 // The summary line: "3 files written in 1.2 s, 2.5 files/s, " + `ending`
 // ("1 file written" for one; no rate for a run of less than a second).

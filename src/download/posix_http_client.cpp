@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "download/http_client.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -15,15 +16,6 @@ std::string Lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string TrimmedLine(std::string_view text) {
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
-                           text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  return std::string(text);
 }
 
 struct Transfer {
@@ -47,7 +39,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return size * count;
   const std::string name = Lowered(line.substr(0, colon));
-  std::string value = TrimmedLine(line.substr(colon + 1));
+  // The line comes with its CR LF.
+  std::string value(Trim(line.substr(colon + 1), " \t\r\n"));
   if (name == "etag") head.etag = value;
   if (name == "last-modified") head.last_modified = value;
   if (name == "content-range") head.content_range = value;

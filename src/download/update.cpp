@@ -13,6 +13,7 @@
 #include "conversion/convert_report.h"
 #include "conversion/convert_terminal.h"
 #include "conversion/database.h"
+#include "conversion/run_figures.h"
 #include "shell/errno_map.h"
 #include "shell/signals.h"
 #include "shell/temporary_files.h"
@@ -491,7 +492,7 @@ class Update {
       const double wait = options_.retry_wait_seconds * std::pow(2.0, attempt);
       if (!options_.convert.quiet) {
         convert_.standard_error("vantrel: " + outcome.stop.message + "; trying again in " +
-                                DurationText(wait) + "\n");
+                                ClockFromSeconds(wait) + "\n");
       }
       if (!seams_.pause(wait)) Signalled();
     }
@@ -691,7 +692,7 @@ class Update {
         }
         text += ", " + MegabytesText(rate) + "/s";
         if (total && rate > 0) {
-          text += ", " + DurationText(static_cast<double>(*total - done) / rate) + " left";
+          text += ", " + ClockFromSeconds(static_cast<double>(*total - done) / rate) + " left";
         }
         return text;
       });
@@ -736,7 +737,7 @@ class Update {
       } else {
         line += std::string(ResultText(*result_)) + " " +
                 MegabytesText(static_cast<double>(summary_.bytes)) + " in " +
-                DurationText(convert_.seconds() - started_);
+                ClockFromSeconds(convert_.seconds() - started_);
       }
       convert_.standard_error(line + "\n");
     }

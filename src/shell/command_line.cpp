@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "shell/host.h"
+#include "textconv/text_ops.h"
 
 #ifndef VANTREL_VERSION
 #error "VANTREL_VERSION must be defined by the build (the CMake project version)"
@@ -148,13 +149,6 @@ class HelpFormatter final : public CLI::Formatter {
   }
 };
 
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 std::optional<std::uint32_t> ParseWhole(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint32_t value = 0;
@@ -254,7 +248,7 @@ ConvertOptions CheckConvertOptions(const RawConvertOptions& raw, const CLI::App&
     std::string_view rest = list;
     for (;;) {
       const auto comma = rest.find(',');
-      std::string name = Trimmed(rest.substr(0, comma));
+      std::string name(Trim(rest.substr(0, comma)));
       if (name.empty()) Refuse("--names: " + Quoted(list) + " holds an empty name");
       options.names.push_back(std::move(name));
       if (comma == std::string_view::npos) break;

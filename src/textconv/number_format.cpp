@@ -102,47 +102,7 @@ void RoundDigits(Digits& w, int keep) {
 
 // --- Number pictures -------------------------------------------------------
 
-// A number picture read once: the places on either side of the point and
-// the two sections the writer walks, each holding only digit placeholders
-// and literal characters.
-struct NumberPicture {
-  std::string_view integer_section;   // before the point; all of it without one
-  std::string_view fraction_section;  // after the point
-  bool has_point = false;
-  int integer_places = 0;   // I
-  int fraction_places = 0;  // Fr
-};
-
 bool IsPlaceholder(char c) { return c == '#' || c == '0'; }
-
-// Raises 5 for what this program does not offer: sections, grouping and
-// scaling, percent, exponent marks, quotes, escapes, a second point, or a
-// picture without any digit placeholder.
-//   "#####.#" -> I 5, Fr 1; "0.#######" -> I 1, Fr 7; "##########" -> I 10, no point
-NumberPicture ReadNumberPicture(std::string_view picture) {
-  NumberPicture p;
-  p.integer_section = picture;
-  for (std::size_t i = 0; i < picture.size(); ++i) {
-    const char c = picture[i];
-    if (IsPlaceholder(c)) {
-      ++(p.has_point ? p.fraction_places : p.integer_places);
-    } else if (c == '.') {
-      if (p.has_point) Raise(ErrorCode::kIllegalFunctionCall);
-      p.has_point = true;
-      p.integer_section = picture.substr(0, i);
-      p.fraction_section = picture.substr(i + 1);
-    } else if (c == ';' || c == ',' || c == '%' || c == '"' || c == '\\' || c == '\'' ||
-               c == '*' || c == '_' || c == '@' || c == '!' || c == '&' || c == '<' ||
-               c == '>') {
-      Raise(ErrorCode::kIllegalFunctionCall);
-    } else if ((c == 'E' || c == 'e') && i + 1 < picture.size() &&
-               (picture[i + 1] == '+' || picture[i + 1] == '-')) {
-      Raise(ErrorCode::kIllegalFunctionCall);
-    }
-  }
-  if (p.integer_places + p.fraction_places == 0) Raise(ErrorCode::kIllegalFunctionCall);
-  return p;
-}
 
 // Digit i of the rounded value, counted from its first: beyond the 16
 // significant digits every integer position is 0.
@@ -302,7 +262,25 @@ std::size_t FormatInto(char* out, double value, bool single, std::string_view pi
                              false, 1};
     return WriteGeneral(out, digits, style);
   }
-  return WritePicture(out, digits, ReadNumberPicture(picture), country.decimal_separator);
+  return WritePicture(out, digits, ParseNumberPicture(picture), country.decimal_separator);
+}
+
+std::size_t FormatParsedInto(char* out, double value, const NumberPicture& picture,
+                             const CountrySettings& country) {
+  if (!std::isfinite(value)) return WriteNonFinite(out, value, false);
+  return WritePicture(out, MakeDigitString(value), picture, country.decimal_separator);
+}
+
+std::string FormatParsedToString(double value, const NumberPicture& picture,
+                                 const CountrySettings& country) {
+  constexpr std::size_t kStackBuffer = 512;
+  if (FormatNumberBufferSize(picture) <= kStackBuffer) {
+    char buffer[kStackBuffer];
+    return std::string(buffer, FormatParsedInto(buffer, value, picture, country));
+  }
+  std::string buffer(FormatNumberBufferSize(picture), '\0');
+  buffer.resize(FormatParsedInto(buffer.data(), value, picture, country));
+  return buffer;
 }
 
 std::string FormatToString(double value, bool single, std::string_view picture,
@@ -407,3 +385,23 @@ std::string ConsoleNumberText(std::int16_t value) {
 std::string ConsoleNumberText(float value) { return ConsoleText(static_cast<double>(value), true); }
 
 std::string ConsoleNumberText(double value) { return ConsoleText(value, false); }
+
+std::string FormatNumber(float value, const NumberPicture& picture,
+                         const CountrySettings& country) {
+  return FormatParsedToString(static_cast<double>(value), picture, country);
+}
+
+std::string FormatNumber(double value, const NumberPicture& picture,
+                         const CountrySettings& country) {
+  return FormatParsedToString(value, picture, country);
+}
+
+std::size_t FormatNumberInto(char* out, float value, const NumberPicture& picture,
+                             const CountrySettings& country) {
+  return FormatParsedInto(out, static_cast<double>(value), picture, country);
+}
+
+std::size_t FormatNumberInto(char* out, double value, const NumberPicture& picture,
+                             const CountrySettings& country) {
+  return FormatParsedInto(out, value, picture, country);
+}

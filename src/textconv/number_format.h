@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "textconv/country_settings.h"
+#include "textconv/error_code.h"
 
 // |value| = 0.d1d2...dN x 10^exponent, 1 to 16 digits, no trailing zeros.
 struct DigitString {
@@ -25,6 +26,49 @@ struct DigitString {
 // 433 -> "433" E=3; 0.0484 -> "484" E=-1; 0 -> "0" E=0. A value that is
 // not finite gives the zero digits with the value's sign (callers check).
 DigitString MakeDigitString(double value);
+
+// A number picture read once: the places on either side of the point and
+// the two sections the writer walks, each holding only digit placeholders
+// and literal characters. The sections view the picture's own text, which
+// must outlive them (a literal does).
+struct NumberPicture {
+  std::string_view integer_section;   // before the point; all of it without one
+  std::string_view fraction_section;  // after the point
+  bool has_point = false;
+  int integer_places = 0;   // I
+  int fraction_places = 0;  // Fr
+};
+
+// Reads a number picture (not a date/time one, not the empty general form).
+// A constant picture is read at compile time: one this program does not
+// offer then fails the build. Raises 5 for what it does not offer:
+// sections, grouping and scaling, percent, exponent marks, quotes, escapes,
+// a second point, or a picture without any digit placeholder.
+//   "#####.#" -> I 5, Fr 1; "0.#######" -> I 1, Fr 7; "##########" -> I 10, no point
+constexpr NumberPicture ParseNumberPicture(std::string_view picture) {
+  NumberPicture p;
+  p.integer_section = picture;
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    const char c = picture[i];
+    if (c == '#' || c == '0') {
+      ++(p.has_point ? p.fraction_places : p.integer_places);
+    } else if (c == '.') {
+      if (p.has_point) Raise(ErrorCode::kIllegalFunctionCall);
+      p.has_point = true;
+      p.integer_section = picture.substr(0, i);
+      p.fraction_section = picture.substr(i + 1);
+    } else if (c == ';' || c == ',' || c == '%' || c == '"' || c == '\\' || c == '\'' ||
+               c == '*' || c == '_' || c == '@' || c == '!' || c == '&' || c == '<' ||
+               c == '>') {
+      Raise(ErrorCode::kIllegalFunctionCall);
+    } else if ((c == 'E' || c == 'e') && i + 1 < picture.size() &&
+               (picture[i + 1] == '+' || picture[i + 1] == '-')) {
+      Raise(ErrorCode::kIllegalFunctionCall);
+    }
+  }
+  if (p.integer_places + p.fraction_places == 0) Raise(ErrorCode::kIllegalFunctionCall);
+  return p;
+}
 
 // Through a picture ("##.########"), or the general form when the picture is
 // empty; a date/time picture goes to FormatDateTime. A single is widened
@@ -45,6 +89,23 @@ constexpr std::size_t FormatNumberBufferSize(std::string_view picture) {
 std::size_t FormatNumberInto(char* out, float value, std::string_view picture,
                              const CountrySettings& country);
 std::size_t FormatNumberInto(char* out, double value, std::string_view picture,
+                             const CountrySettings& country);
+
+// The same through a picture read already, for a picture used on every
+// record: FormatNumber(x, kPicture, country) with kPicture =
+// ParseNumberPicture("##.########") writes what FormatNumber(x,
+// "##.########", country) writes. `out` holds at least
+// FormatNumberBufferSize(picture) bytes.
+constexpr std::size_t FormatNumberBufferSize(const NumberPicture& picture) {
+  return FormatNumberBufferSize(std::string_view{}) +
+         3 * (picture.integer_section.size() + picture.fraction_section.size() + 1);
+}
+std::string FormatNumber(float value, const NumberPicture& picture, const CountrySettings& country);
+std::string FormatNumber(double value, const NumberPicture& picture,
+                         const CountrySettings& country);
+std::size_t FormatNumberInto(char* out, float value, const NumberPicture& picture,
+                             const CountrySettings& country);
+std::size_t FormatNumberInto(char* out, double value, const NumberPicture& picture,
                              const CountrySettings& country);
 
 // Console form: sign position (blank or "-"), digits, "." always, exponent of

@@ -77,3 +77,21 @@ std::string UpperCase(std::string_view s) {
   for (char& c : result) c = UpperCaseChar(c);
   return result;
 }
+
+std::string ElideMiddle(std::string_view text, std::size_t width) {
+  constexpr std::string_view kMark = "...";
+  if (text.size() <= width) return std::string(text);
+  if (width <= kMark.size()) return std::string(kMark.substr(0, width));
+  const std::size_t tail = (width - kMark.size() + 1) / 2;
+  const std::size_t head = width - kMark.size() - tail;
+  std::string result(text.substr(0, head));
+  result.append(kMark);
+  result.append(text.substr(text.size() - tail));
+  return result;
+}
+
+std::string_view Trim(std::string_view text, std::string_view blanks) {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}

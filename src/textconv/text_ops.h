@@ -17,3 +17,13 @@ std::string Concatenate(std::string_view a, std::string_view b);
 // a-z to A-Z; code page 850 accented letters to their capitals.
 std::string UpperCase(std::string_view s);
 char UpperCaseChar(char c);
+
+// `text` without the `blanks` characters at either end:
+//   "  433 \t", " \t" -> "433"; "  ", " " -> ""; "a b", " " -> "a b".
+std::string_view Trim(std::string_view text, std::string_view blanks = " ");
+
+// At most `width` characters: a longer text keeps its start and its end
+// (the end one longer when they differ) around "...", so that a long
+// path's file name and a progress line's time left stay in sight.
+//   "vantrel: 123456789", 11 -> "vant...6789"; "abc", 2 -> ".."
+std::string ElideMiddle(std::string_view text, std::size_t width);

@@ -144,41 +144,6 @@ TEST(RejectLine, RecordNumberReasonAndRawLineTabSeparated) {
             "3\t0\tcut short\tabc\n");
 }
 
-TEST(ProgressText, CountPercentRateAndTimeLeft) {
-  struct Row {
-    std::uint64_t done;
-    std::optional<std::uint64_t> total;
-    std::uint64_t files;
-    double elapsed;
-    const char* text;
-  };
-  for (const Row& row : std::vector<Row>{
-           {0, 1504216, 0, 0, "0 of 1504216 records (0%)"},
-           // No rate and no time left before a second of work: the first
-           // file after a few milliseconds gives hours left.
-           {1, 200000, 1, 0.09, "1 of 200000 records (0%)"},
-           {900, std::nullopt, 900, 0.999, "900 records"},
-           {1000, 200000, 1000, 1.0, "1000 of 200000 records (0%), 1000 files/s, 3:19 left"},
-           {0, 200000, 0, 1.5, "0 of 200000 records (0%), 0 files/s"},
-           {123456, 1504216, 123456, 4.88, "123456 of 1504216 records (8%), 25298 files/s, 0:55 left"},
-           {750000, 1500000, 700000, 30, "750000 of 1500000 records (50%), 23333 files/s, 0:30 left"},
-           {1600000, 1500000, 10, 10, "1600000 of 1500000 records (100%), 1 files/s, 0:00 left"},
-           {5000, std::nullopt, 4000, 2, "5000 records, 2000 files/s"},
-           {10, 3600000, 10, 10, "10 of 3600000 records (0%), 1 files/s, 999:59:50 left"},
-       }) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(ProgressText(row.done, row.total, row.files, row.elapsed), row.text);
-  }
-}
-
-TEST(DurationText, MinutesAndHours) {
-  EXPECT_EQ(DurationText(0), "0:00");
-  EXPECT_EQ(DurationText(7.4), "0:07");
-  EXPECT_EQ(DurationText(725), "12:05");
-  EXPECT_EQ(DurationText(3723), "1:02:03");
-  EXPECT_EQ(DurationText(-3), "0:00");
-}
-
 struct Drawn {
   std::string bytes;
   ProgressPrinter::Sink Sink() {
@@ -202,9 +167,16 @@ TEST(ProgressPrinter, SmartTerminalOverwritesOneElidedLineOnAClock) {
   EXPECT_EQ(drawn.bytes, "\rvantrel: record 1000\x1b[K"
                          "\rvantrel: record 2000\x1b[K");
   drawn.bytes.clear();
+  // A longer line loses its middle, not its end: the time left stays.
+  ProgressPrinter progress(drawn.Sink(), true, 41, 0.25);
+  progress.Update(0, [] {
+    return std::string("123456 of 1504216 records (8%), 25298 files/s, 0:55 left");
+  });
+  EXPECT_EQ(drawn.bytes, "\rvantrel: 123456 of... files/s, 0:55 left\x1b[K");
+  drawn.bytes.clear();
   ProgressPrinter narrow(drawn.Sink(), true, 12, 0.25);
   narrow.Update(0, [] { return std::string("123456789"); });
-  EXPECT_EQ(drawn.bytes, "\rvantrel: 12\x1b[K");
+  EXPECT_EQ(drawn.bytes, "\rvant...6789\x1b[K");
   drawn.bytes.clear();
   narrow.Clear();
   EXPECT_EQ(drawn.bytes, "\r\x1b[K");

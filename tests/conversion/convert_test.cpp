@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/block_mode.h"
 #include "conversion/conversion_harness.h"
 #include "conversion/record_pipeline.h"
 #include "shell/command_line.h"
@@ -31,6 +32,7 @@ using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::FiveRecords;
 using conversion_fixtures::ReadBytes;
 using conversion_fixtures::RealLines;
+using conversion_fixtures::RunResult;
 using conversion_fixtures::StampTime;
 using conversion_fixtures::TempDir;
 using conversion_fixtures::WorkedCeresFile;
@@ -128,19 +130,14 @@ class ConvertRunTest : public ::testing::Test {
   }
 
   // The ELM folder holds the files block mode writes from `database`, each
-  // with the same bytes.
+  // with the same bytes: block mode as a person runs it, from record 1 to
+  // an end past the last record, so that the file's end stops it.
   void ExpectTheFilesBlockModeWrites(const std::string& database) {
     ConversionRun block;
     block.PutDatabase(database);
-    block.Start(
-        [](Program& program) {
-          std::unique_ptr<::Database> opened = OpenDatabase(program);
-          RunReporter reporter;
-          PipelineOptions options;
-          options.end = 1e6;  // past the last record: the file's end stops it
-          RunPipeline(program, *opened, options, reporter);
-        },
-        "");
+    const RunResult run = block.Start(BlockMode, "1\r999999\r");
+    ASSERT_FALSE(run.status);
+    ASSERT_FALSE(block.ElmFiles().empty());
     ASSERT_EQ(Files(Elm()), block.ElmFiles());
     for (const std::string& name : block.ElmFiles()) {
       SCOPED_TRACE(name);

@@ -435,6 +435,28 @@ TEST(ParseRecord, CutsTheUsedFieldsOfRealRecords) {
   }
 }
 
+TEST(MakeNameKey, FirstEighteenUpperCasedOverBlanks) {
+  struct Row {
+    std::string name;
+    std::string key;
+  };
+  const Row rows[] = {
+      {"Ceres", "CERES             "},
+      {"", "                  "},
+      {"1 Ceres", "1 CERES           "},
+      {"Schwassmann-Wachmann", "SCHWASSMANN-WACHMA"},
+      {"433", "433               "},
+      // Code page 850: a-umlaut (0x84) is capital A-umlaut (0x8E).
+      {"\x84ko", "\x8EKO               "},
+      {"ceres             x", "CERES             "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const NameKey key = MakeNameKey(row.name);
+    EXPECT_EQ(std::string(key.data(), key.size()), row.key);
+  }
+}
+
 TEST(ParseRecord, WidenedAxisAbutsTheEccentricity) {
   // A semimajor axis of 1000 AU or more fills column 169 of the current
   // layout, right after the eccentricity.

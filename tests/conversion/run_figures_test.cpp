@@ -1,15 +1,17 @@
-// The figures of a run as texts: durations, rates, the progress row and the
-// summary line, from counts and microseconds given as a fake clock would.
+// The figures of a run as texts: durations, rates, the progress row and
+// line and the summary line, from counts and times given as a fake clock would.
 #include "conversion/run_figures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(RunFigures, DurationText) {
+TEST(RunFigures, DurationFromMicroseconds) {
   struct Row {
     std::int64_t microseconds;
     const char* text;
@@ -29,7 +31,7 @@ TEST(RunFigures, DurationText) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.microseconds);
-    EXPECT_EQ(DurationText(row.microseconds), row.text);
+    EXPECT_EQ(DurationFromMicroseconds(row.microseconds), row.text);
   }
 }
 
@@ -52,7 +54,7 @@ TEST(RunFigures, RateText) {
   }
 }
 
-TEST(RunFigures, ProgressText) {
+TEST(RunFigures, ProgressRow) {
   struct Row {
     std::int64_t done, total, files, microseconds;
     const char* text;
@@ -77,8 +79,45 @@ TEST(RunFigures, ProgressText) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(ProgressText(row.done, row.total, row.files, row.microseconds), row.text);
+    EXPECT_EQ(ProgressRow(row.done, row.total, row.files, row.microseconds), row.text);
   }
+}
+
+TEST(RunFigures, ProgressLine) {
+  struct Row {
+    std::uint64_t done;
+    std::optional<std::uint64_t> total;
+    std::uint64_t files;
+    double elapsed;
+    const char* text;
+  };
+  for (const Row& row : std::vector<Row>{
+           {0, 1504216, 0, 0, "0 of 1504216 records (0%)"},
+           // No rate and no time left before a second of work: the first
+           // file after a few milliseconds gives hours left.
+           {1, 200000, 1, 0.09, "1 of 200000 records (0%)"},
+           {900, std::nullopt, 900, 0.999, "900 records"},
+           {1000, 200000, 1000, 1.0, "1000 of 200000 records (0%), 1000 files/s, 3:19 left"},
+           {0, 200000, 0, 1.5, "0 of 200000 records (0%), 0 files/s"},
+           {123456, 1504216, 123456, 4.88,
+            "123456 of 1504216 records (8%), 25298 files/s, 0:55 left"},
+           {750000, 1500000, 700000, 30,
+            "750000 of 1500000 records (50%), 23333 files/s, 0:30 left"},
+           {1600000, 1500000, 10, 10, "1600000 of 1500000 records (100%), 1 files/s, 0:00 left"},
+           {5000, std::nullopt, 4000, 2, "5000 records, 2000 files/s"},
+           {10, 3600000, 10, 10, "10 of 3600000 records (0%), 1 files/s, 999:59:50 left"},
+       }) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(ProgressLine(row.done, row.total, row.files, row.elapsed), row.text);
+  }
+}
+
+TEST(RunFigures, ClockFromSeconds) {
+  EXPECT_EQ(ClockFromSeconds(0), "0:00");
+  EXPECT_EQ(ClockFromSeconds(7.4), "0:07");
+  EXPECT_EQ(ClockFromSeconds(725), "12:05");
+  EXPECT_EQ(ClockFromSeconds(3723), "1:02:03");
+  EXPECT_EQ(ClockFromSeconds(-3), "0:00");
 }
 
 TEST(RunFigures, SummaryText) {

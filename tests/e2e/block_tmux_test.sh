@@ -16,15 +16,7 @@ source "$here/lib/tmux.sh"
 tmux_require
 tmux_scratch
 
-fail() {
-  echo "FAIL: $case: $*" >&2
-  printf '%s\n' "--- screen:" "$(tmux_capture)" >&2
-  exit 1
-}
-row() { tmux_capture | sed -n "$1p"; }
-expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
-# expect_row_re ROW REGEX: the row matches the extended regular expression.
-expect_row_re() { [[ $(row "$1") =~ $2 ]] || fail "row $1 is '$(row "$1")', expected /$2/"; }
+FAIL_SHOWS_SCREEN=1  # fail prints the screen after its message
 # The rate and the time left come after a second of work: a run this short
 # shows them only on a machine slow enough to take that long.
 rate='[0-9]+(\.[0-9])? files/s'

@@ -14,16 +14,13 @@ tmux_require
 tmux_scratch
 failures=0
 
-fail() {
-  echo "FAIL [$run_name]: $*" >&2
-  failures=$((failures + 1))
-}
+FAIL_GOES_ON=1  # fail counts in $failures and the script goes on
 
 # start NAME [INPUT-FILE]: the program on an empty drive C, in a pane whose
 # shell records stty -a before and after it and its status.
 start() {
-  run_name=$1
-  dir="$tmp/$run_name"
+  case=$1
+  dir="$tmp/$case"
   mkdir -p "$dir/c" "$dir/home"
   case_env "$dir"
   tmux_start_recorded "$dir" "${2:-}" "${CASE_ENV[@]}" "$program"

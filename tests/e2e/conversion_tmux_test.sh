@@ -14,13 +14,7 @@ tmux_scratch
 
 
 screen=""
-fail() {
-  echo "FAIL: $*" >&2
-  printf '%s\n' "--- screen:" "$(tmux_capture)" >&2
-  exit 1
-}
-row() { tmux_capture | sed -n "$1p"; }
-expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
+FAIL_SHOWS_SCREEN=1  # fail prints the screen after its message
 
 # start CASE [STDERR-FILE]: the program on a fresh drive C, through the
 # intro and both set-up questions (directories kept), up to the main menu;

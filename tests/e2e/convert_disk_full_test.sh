@@ -12,20 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
 
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
-tmp=$(mktemp -d)
-elm="$tmp/elm"
-mkdir -p "$elm"
-cleanup() {
-  mountpoint -q "$elm" 2>/dev/null && umount "$elm"
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# 64 pages of 4 KiB: each 163-byte file takes one.
-mount_tmpfs "$elm" size=256k,nr_inodes=10000,mode=0755 ||
-  skip "a small tmpfs for the ELM folder: $mount_problem"
+small_tmpfs_scratch "the ELM folder"
 
 numbered_records 300 >"$tmp/astorb.dat"
 

@@ -9,7 +9,6 @@ program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
 
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 # A here-string, not a pipe: grep -q stops at the first match, and under
 # pipefail the SIGPIPE of `locale -a` (hundreds of names) would read as no
 # match.

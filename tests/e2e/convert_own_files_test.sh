@@ -14,7 +14,6 @@ source "$here/lib/common.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 run() {  # run ARGS...: in $dir, status in $status, streams in $dir/out, $dir/err
   status=0

@@ -16,7 +16,6 @@ demo=$E2E_DEMO_DATABASE
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 command -v python3 >/dev/null ||
   skip "python3 is not installed (tools/install-deps test installs it); it reads the JSON summary"
 

@@ -14,7 +14,6 @@ source "$here/lib/tmux.sh"
 tmux_require
 tmux_scratch
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 # Enough records that the run lasts long enough to be seen drawing.
 numbered_records 400000 >"$tmp/astorb.dat"
@@ -37,7 +36,8 @@ start() {  # start ARGS...: the program in a fresh pane, recorded, in $tmp
 
 case="progress while it runs"
 start
-_tmux_until "the progress line" test -n "\$(progress_row)" || fail "no progress line"
+shows_progress() { [[ -n $(progress_row) ]]; }
+_tmux_until "the progress line" shows_progress || fail "no progress line"
 first=$(progress_row)
 count_of() { sed -E 's/^vantrel: ([0-9]+) of.*/\1/' <<<"$1"; }
 # Redrawn in place: a later count on the same row, still one row.

@@ -10,8 +10,6 @@ root=$E2E_ROOT
 demo=$E2E_DEMO_DATABASE
 real=$E2E_REAL_LINES
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
 [[ -s $demo ]] || fail "no demo database at $demo"
 ! grep -q $'\r' "$demo" || fail "the demo database holds CR bytes"
 [[ $(tail -c1 "$demo" | od -An -tx1 | tr -d ' ') == 0a ]] || fail "the last line has no LF"

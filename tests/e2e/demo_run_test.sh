@@ -11,7 +11,7 @@ TMUX_DEADLINE_SECONDS=${TMUX_DEADLINE_SECONDS:-30}
 source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 
-fail() { echo "FAIL: $*" >&2; printf '%s\n' "--- screen:" "$(tmux_capture)" >&2; exit 1; }
+FAIL_SHOWS_SCREEN=1  # fail prints the screen after its message
 
 tmux_require
 tmux_scratch

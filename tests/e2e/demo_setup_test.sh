@@ -11,7 +11,7 @@ program=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 run_demo="$root/tools/run-demo"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/common.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -17,7 +17,7 @@ source "$here/lib/stderr.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
-fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
+FAIL_GOES_ON=1  # fail counts in $failures and the script goes on
 
 # Three records of the older 266-character layout, numbered 1 to 3.
 original_three() {

@@ -15,21 +15,8 @@ program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/common.sh"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-tmp=$(mktemp -d)
-elm="$tmp/elm"
-mkdir -p "$tmp/c/data" "$elm" "$tmp/home"
-cleanup() {
-  mountpoint -q "$elm" 2>/dev/null && umount "$elm"
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# 64 pages of 4 KiB: each 163-byte file takes one, so the disk is full
-# after about 64 files; inodes are plenty, so it is space that runs out.
-mount_tmpfs "$elm" size=256k,nr_inodes=10000,mode=0755 ||
-  skip "a small tmpfs for the ELM drive: $mount_problem"
+small_tmpfs_scratch "the ELM drive"
+mkdir -p "$tmp/c/data" "$tmp/home"
 
 # 300 records of today's layout, numbered 1 to 300 (Ceres's orbit each).
 numbered_records 300 >"$tmp/c/data/astorb.dat"

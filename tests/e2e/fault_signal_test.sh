@@ -15,7 +15,6 @@ source "$here/lib/common.sh"
 source "$here/lib/tmux.sh"
 
 tmux_scratch
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 # What a file held before the run: 161 characters and CR LF, plainly not a
 # converted line, so that a mix of old and new bytes shows.
 old_line=$(printf 'O%.0s' {1..161})

@@ -10,7 +10,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
 source "$(dirname "$0")/lib/common.sh"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 command -v dpkg-query >/dev/null || skip "not a Debian system (no dpkg-query)"
 

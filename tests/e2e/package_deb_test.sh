@@ -11,7 +11,7 @@ set -euo pipefail
 program=$(realpath "$1")
 build=$(realpath "$2")
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/common.sh"
 
 for tool in cpack dpkg-deb dpkg; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }

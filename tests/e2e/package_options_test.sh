@@ -7,7 +7,7 @@ set -euo pipefail
 program=$(realpath "$1")
 build=$(realpath "$2")
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/common.sh"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 

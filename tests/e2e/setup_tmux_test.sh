@@ -15,17 +15,14 @@ tmux_require
 tmux_scratch
 failures=0
 
-fail() {
-  echo "FAIL [$run_name]: $*" >&2
-  failures=$((failures + 1))
-}
+FAIL_GOES_ON=1  # fail counts in $failures and the script goes on
 
 # start NAME [ANSWERS]: a fresh drive C holding ASTORB.DAT, and the program
 # in a pane whose shell records its status and the terminal's modes (its
 # standard input from a file of ANSWERS, printf %b escapes, when given).
 start() {
-  run_name=$1
-  dir="$tmp/$run_name"
+  case=$1
+  dir="$tmp/$case"
   mkdir -p "$dir/c" "$dir/home"
   cp "$E2E_DEMO_DATABASE" "$dir/c/astorb.dat"
   [[ -z ${2:-} ]] || printf '%b' "$2" > "$dir/answers"

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 page="$here/../../man/vantrel.1"
 readme="$here/../../README.md"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/common.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

@@ -12,7 +12,6 @@ source "$here/lib/common.sh"
 source "$here/lib/web.sh"
 
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 web_need
 update_scratch

@@ -12,7 +12,6 @@ source "$here/lib/web.sh"
 source "$here/lib/tmux.sh"
 
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 tmux_require
 web_need

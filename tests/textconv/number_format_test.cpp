@@ -45,6 +45,13 @@ void ExpectPictureRows(const char* picture, std::initializer_list<PictureRow> ro
                                  ? FormatNumber(static_cast<float>(row.value), picture, country)
                                  : FormatNumber(row.value, picture, country);
     EXPECT_EQ(text, row.expected);
+    if (*picture == '\0') continue;  // the general form has no picture to read
+    // The picture read once writes the same text.
+    const NumberPicture parsed = ParseNumberPicture(picture);
+    const std::string from_parsed =
+        row.single ? FormatNumber(static_cast<float>(row.value), parsed, country)
+                   : FormatNumber(row.value, parsed, country);
+    EXPECT_EQ(from_parsed, row.expected);
   }
 }
 
@@ -375,6 +382,57 @@ TEST(FormatNumber, UnsupportedPicturesRaiseIllegalFunctionCall) {
     SCOPED_TRACE(picture);
     EXPECT_RAISES(FormatNumber(1.5, picture, kDefaults), ErrorCode::kIllegalFunctionCall);
   }
+}
+
+TEST(ParseNumberPicture, PlacesAndSections) {
+  struct Row {
+    const char* picture;
+    const char* integer_section;
+    const char* fraction_section;
+    bool has_point;
+    int integer_places;
+    int fraction_places;
+  };
+  const Row rows[] = {
+      {"##########", "##########", "", false, 10, 0},
+      {"#######.######", "#######", "######", true, 7, 6},
+      {"0.#######", "0", "#######", true, 1, 7},
+      {"#####.#", "#####", "#", true, 5, 1},
+      {"a##.#b", "a##", "#b", true, 2, 1},
+      {".##", "", "##", true, 0, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.picture);
+    const NumberPicture p = ParseNumberPicture(row.picture);
+    EXPECT_EQ(p.integer_section, row.integer_section);
+    EXPECT_EQ(p.fraction_section, row.fraction_section);
+    EXPECT_EQ(p.has_point, row.has_point);
+    EXPECT_EQ(p.integer_places, row.integer_places);
+    EXPECT_EQ(p.fraction_places, row.fraction_places);
+  }
+  // A constant picture is read while compiling.
+  constexpr NumberPicture kMagnitude = ParseNumberPicture("#####.#");
+  static_assert(kMagnitude.integer_places == 5 && kMagnitude.fraction_places == 1);
+}
+
+TEST(ParseNumberPicture, UnsupportedPicturesRaiseIllegalFunctionCall) {
+  const char* pictures[] = {"#;#",     "#,###.##", "##%",  "0.00E+00", "0.0e-0",
+                            "\"x\"#", "\\##",     "#.#.#", "abc",      "*#", ""};
+  for (const char* picture : pictures) {
+    SCOPED_TRACE(picture);
+    EXPECT_RAISES(ParseNumberPicture(picture), ErrorCode::kIllegalFunctionCall);
+  }
+}
+
+TEST(FormatNumber, ParsedPictureKeepsTheCallersBufferBound) {
+  constexpr NumberPicture kJulianDate = ParseNumberPicture("#######.######");
+  char buffer[FormatNumberBufferSize(kJulianDate)];
+  EXPECT_EQ(std::string(buffer, FormatNumberInto(buffer, 2451234.1234575, kJulianDate, kDefaults)),
+            "2451234.123458");
+  constexpr NumberPicture kOne = ParseNumberPicture("#");
+  char wide[FormatNumberBufferSize(kOne)];
+  EXPECT_EQ(FormatNumberInto(wide, -0x1.fffffffffffffp+1023, kOne, kDefaults), 310u);
+  EXPECT_EQ(FormatNumber(std::numeric_limits<double>::infinity(), kOne, kDefaults), "inf");
 }
 
 TEST(FormatNumber, DateTimePictureGoesToTheDateFormatter) {

@@ -123,5 +123,50 @@ TEST(UpperCaseChar, WholeTable) {
   }
 }
 
+TEST(Trim, RemovesTheGivenCharactersAtBothEnds) {
+  struct Row {
+    std::string text;
+    std::string blanks;
+    std::string trimmed;
+  };
+  const Row rows[] = {
+      {"  433 \t", " \t", "433"},
+      {"\tCeres\t", " \t", "Ceres"},
+      {"\tCeres\t", " ", "\tCeres\t"},
+      {"  van Gogh  ", " ", "van Gogh"},
+      {"    ", " ", ""},
+      {"", " ", ""},
+      {"Eros\0\0"s, " \0"s, "Eros"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Trim(row.text, row.blanks), row.trimmed);
+  }
+  EXPECT_EQ(Trim("  x  "), "x");
+}
+
+// The start and the end of a long text stay; the end gets the odd column.
+TEST(ElideMiddle, KeepsBothEndsAroundThreeDots) {
+  struct Row {
+    std::string text;
+    std::size_t width;
+    std::string elided;
+  };
+  const Row rows[] = {
+      {"vantrel: 123456789", 18, "vantrel: 123456789"},
+      {"vantrel: 123456789", 17, "vantrel...3456789"},
+      {"vantrel: 123456789", 11, "vant...6789"},
+      {"vantrel: 123456789", 10, "van...6789"},
+      {"abcdef", 4, "...f"},
+      {"abcdef", 3, "..."},
+      {"abcdef", 2, ".."},
+      {"abcdef", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text + " " + std::to_string(row.width));
+    EXPECT_EQ(ElideMiddle(row.text, row.width), row.elided);
+  }
+}
 
 }  // namespace

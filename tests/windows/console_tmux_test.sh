@@ -22,8 +22,6 @@ fail() {
   tmux_capture | sed 's/^/  | /' >&2
   failures=$((failures + 1))
 }
-row() { tmux_capture | sed -n "$1p"; }
-expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
 
 # start CASE [SETTINGS]: drive C with five published records in c:\data and
 # in its root, an empty c:\elm, the settings file holding SETTINGS (printf

@@ -1,14 +1,16 @@
 # Steps every end-to-end script shares: records from the published test
-# data, a case's drives, the program's clean environment, and skipping with
-# a reason. Source it from an e2e script:
+# data, a case's drives, the program's clean environment, failing and
+# skipping with a reason, a small disk that fills. Source it from an e2e script:
 #
 #   source "$(dirname "$0")/lib/common.sh"
 #   make_drives "$dir"                       # c/data, c/elm, settings, home
 #   numbered_records 300 >"$dir/c/data/astorb.dat"
 #   in_case "$dir" VANTREL_DRIVE_E="$elm" "$program" <answers >out
 #   case_env "$dir"; tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
+#   fail "3 files left"                      # "FAIL: $case: ...", exits 1
 #   skip "cannot mount a tmpfs"              # prints "SKIP: ...", exits 77
 #   mount_tmpfs "$dir/elm" size=256k || skip "$mount_problem"
+#   small_tmpfs_scratch "the ELM folder"     # $tmp, and $elm that fills
 #   unprivileged_problem "$program"          # why user 65534 cannot run it
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
@@ -68,6 +70,22 @@ case_env() {
   CASE_ENV=(env -i PATH="$PATH" HOME="$1/home" LC_ALL=C VANTREL_DRIVE_C="$1/c")
 }
 
+# fail MESSAGE...: says on standard error what failed, after the case's
+# name when the script keeps one in $case ("FAIL: prune: 3 files left"),
+# and ends the script with status 1. A script that goes on through its other
+# cases sets FAIL_GOES_ON=1 (and failures=0): fail then counts in $failures,
+# which the script reports at its end. A tmux script sets
+# FAIL_SHOWS_SCREEN=1 to have the screen printed after the message.
+fail() {
+  echo "FAIL: ${case:+$case: }$*" >&2
+  if [[ -n ${FAIL_SHOWS_SCREEN-} ]]; then printf '%s\n' "--- screen:" "$(tmux_capture)" >&2; fi
+  if [[ -n ${FAIL_GOES_ON-} ]]; then
+    failures=$((failures + 1))
+    return 0
+  fi
+  exit 1
+}
+
 # skip REASON: this machine cannot make the script's condition (no tmux,
 # not root, no mount): CTest reports the script as skipped, with REASON in
 # its output, never as passed.
@@ -92,6 +110,20 @@ mount_tmpfs() {
     mount_problem="cannot mount a tmpfs: ${err:-mount failed}"
   fi
   [[ -z $mount_problem ]]
+}
+
+# small_tmpfs_scratch WHAT: a new folder $tmp, and in it $elm mounted as a
+# tmpfs of 64 pages of 4 KiB: each 163-byte file takes one, so the disk is
+# full after about 64 files (inodes are plenty, so it is space that runs
+# out). Both go when the script exits. Skips, naming WHAT and what is
+# missing, when the tmpfs cannot be mounted.
+small_tmpfs_scratch() {
+  tmp=$(mktemp -d)
+  elm="$tmp/elm"
+  mkdir -p "$elm"
+  trap 'mountpoint -q "$elm" 2>/dev/null && umount "$elm"; rm -rf "$tmp"' EXIT
+  mount_tmpfs "$elm" size=256k,nr_inodes=10000,mode=0755 ||
+    skip "a small tmpfs for $1: $mount_problem"
 }
 
 # unprivileged_problem PROGRAM: prints why PROGRAM cannot be run here as the

@@ -11,6 +11,7 @@
 #   tmux_shows "NO SUCH DRIVE"         # on the screen now (no wait)
 #   tmux_wait_for_screen expected.txt  # until the screen is the file, row for row
 #   tmux_cursor                        # "row column", 1-based
+#   expect_row 6 "text"                # or fail (common.sh); row 6, expect_row_re
 #   tmux_wait_for_exit || exit 1       # then: tmux_exit_status
 #   tmux_end                           # also on EXIT, unless the script has
 #                                      # its own EXIT trap (call it there)
@@ -85,6 +86,13 @@ tmux_send_text() { _tmux send-keys -t "$TMUX_TARGET" -l "$1"; }
 tmux_capture() {
   _tmux capture-pane -p -t "$TMUX_TARGET" | sed 's/[[:space:]]*$//'
 }
+
+# row N: row N of the screen now, trailing blanks removed. expect_row N
+# TEXT: the row is TEXT; expect_row_re N REGEX: it matches the extended
+# regular expression; otherwise fail (common.sh) says what the row holds.
+row() { tmux_capture | sed -n "$1p"; }
+expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
+expect_row_re() { [[ $(row "$1") =~ $2 ]] || fail "row $1 is '$(row "$1")', expected /$2/"; }
 
 # "row column" of the pane's cursor, counted from 1.
 tmux_cursor() {
