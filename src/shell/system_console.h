@@ -6,7 +6,7 @@
 
 #include "shell/console_device.h"
 #include "shell/redirected_console.h"
-#include "shell/terminal_console.h"
+#include "shell/terminal_console_posix.h"
 
 class SystemConsoleDevice final : public ConsoleDevice {
  public:

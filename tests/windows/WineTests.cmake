@@ -12,11 +12,12 @@ set(VANTREL_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(VANTREL_WINDOWS_TESTS ${CMAKE_CURRENT_LIST_DIR})
 set(run_under_wine ${VANTREL_WINDOWS_TESTS}/run_under_wine.sh)
 
-# Unit test files that need a POSIX system (pseudo-terminals, descriptors,
-# pipes and FIFOs, mounts, symbolic links, POSIX signals, fork and users);
-# the windows_*_test.cpp files and the end-to-end scripts under Wine stand
-# for them. A test file that needs POSIX goes here or is named posix_*.
-string(JOIN "|" posix_only_tests terminal_console redirected_console clock signals files
+# Test files of shared code that need a POSIX system for their fixtures
+# (pseudo-terminals, descriptors, pipes and FIFOs, mounts, symbolic links,
+# POSIX signals, fork and users); the *_windows_test.cpp files and the
+# end-to-end scripts under Wine stand for them. The tests of a platform's
+# own file follow it by name (*_posix_test.cpp).
+string(JOIN "|" posix_only_tests redirected_console clock files
   files_ownership database convert convert_prune path_setup update)
 set(VANTREL_POSIX_ONLY_TESTS "/(${posix_only_tests})_test\\.cpp$")
 

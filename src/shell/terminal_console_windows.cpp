@@ -1,6 +1,6 @@
 // The Windows console: input events to keys, frames to the console window,
 // and the console's state put back on every way out.
-#include "shell/windows_console.h"
+#include "shell/terminal_console_windows.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,9 +10,9 @@
 
 #include "shell/frame.h"
 #include "shell/signals.h"
-#include "shell/windows_code_page.h"
-#include "shell/windows_host.h"
-#include "shell/windows_signals.h"
+#include "shell/code_page_windows.h"
+#include "shell/host_windows.h"
+#include "shell/signals_windows.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The Windows host: the system's drives, the settings file in the user's
 // application data, the help for both.
-#include "shell/windows_host.h"
+#include "shell/host_windows.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "shell/host.h"
-#include "shell/windows_code_page.h"
+#include "shell/code_page_windows.h"
 
 namespace {
 

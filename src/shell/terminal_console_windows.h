@@ -26,7 +26,7 @@
 // on many keyboards. nullopt for key releases (but the character that Alt
 // and keypad digits make, which comes with Alt's release), lone Shift, Ctrl
 // and Alt, keypad digits while Alt is held, Ctrl+Break (the console makes it
-// an event; see windows_signals.h) and characters code page 850 lacks.
+// an event; see signals_windows.h) and characters code page 850 lacks.
 std::optional<Key> KeyFromEvent(const KEY_EVENT_RECORD& event);
 
 // Keys from the console input: processed, line and echo input off (Ctrl+C

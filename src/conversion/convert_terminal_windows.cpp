@@ -10,8 +10,8 @@
 
 #include "conversion/convert_terminal.h"
 #include "shell/name_resolution.h"
-#include "shell/windows_code_page.h"
-#include "shell/windows_host.h"
+#include "shell/code_page_windows.h"
+#include "shell/host_windows.h"
 
 namespace {
 

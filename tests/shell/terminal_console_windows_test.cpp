@@ -1,6 +1,6 @@
 // The Windows console: key events to the program's keys, and the device
 // over redirected handles (pipes, a file) as a transcript.
-#include "shell/windows_console.h"
+#include "shell/terminal_console_windows.h"
 
 #include <gtest/gtest.h>
 
