@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/code_page_windows.h"
 #include "shell/file_system.h"
 #include "shell/redirected_console.h"
 #include "shell/signals.h"
-#include "shell/code_page_windows.h"
 
 namespace {
 

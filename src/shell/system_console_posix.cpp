@@ -1,59 +1,19 @@
-// The system console device: dispatch to the terminal or stream halves.
-#include "shell/system_console.h"
-
+// The system console on POSIX: a terminal on a descriptor gives its halves
+// (raw-mode keys, the drawn screen), anything else is redirected.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "shell/signals.h"
+#include "shell/system_console.h"
+#include "shell/terminal_console_posix.h"
 
-SystemConsoleDevice::SystemConsoleDevice(int input_fd, int output_fd) {
-  if (isatty(input_fd)) {
-    keys_.emplace(input_fd);
-  } else {
-    bytes_.emplace(input_fd);
-  }
-  if (isatty(output_fd)) {
-    screen_.emplace(output_fd);
-  } else {
-    stream_.emplace(output_fd);
-  }
-}
-
-// Redirected output keeps a 25 x 80 model for the fit rule and the bounds.
-ScreenSize SystemConsoleDevice::Size() { return screen_ ? screen_->Size() : ScreenSize{25, 80}; }
-
-KeyRead SystemConsoleDevice::NextKey(bool wait) {
-  return keys_ ? keys_->NextKey(wait) : bytes_->NextKey(wait);
-}
-
-void SystemConsoleDevice::DiscardTypedAhead() {
-  if (keys_) keys_->Discard();
-}
-
-std::optional<std::string> SystemConsoleDevice::NextLine() {
-  if (bytes_) return bytes_->NextLine();
-  return std::nullopt;
-}
-
-void SystemConsoleDevice::Show(const Screen& screen, bool waiting) {
-  if (screen_) screen_->Show(screen, waiting);
-  if (stream_ && waiting) stream_->Flush();
-}
-
-void SystemConsoleDevice::Beep() {
-  if (screen_) screen_->Beep();
-}
-
-void SystemConsoleDevice::SetInsertCursor(bool insert) {
-  if (screen_) screen_->SetInsertCursor(insert);
-}
-
-void SystemConsoleDevice::Emit(std::string_view text) {
-  if (stream_) stream_->Emit(text);
-}
-
-void SystemConsoleDevice::EmitLineBreak() {
-  if (stream_) stream_->EmitLineBreak();
+TerminalHalves OpenTerminalHalves(StreamHandle input, StreamHandle output) {
+  TerminalHalves halves;
+  const int input_fd = static_cast<int>(input);
+  const int output_fd = static_cast<int>(output);
+  if (isatty(input_fd)) halves.keys = std::make_unique<TerminalKeys>(input_fd);
+  if (isatty(output_fd)) halves.screen = std::make_unique<TerminalScreen>(output_fd);
+  return halves;
 }
 
 bool StandardErrorIsTheScreen() {

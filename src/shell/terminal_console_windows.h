@@ -1,5 +1,5 @@
-// The Windows console: keys from its input events, whose PC scan codes are
-// the program's own key codes, and the screen model drawn through
+// The Windows console's halves: keys from its input events, whose PC scan
+// codes are the program's own key codes, and the screen model drawn through
 // virtual-terminal sequences where the console takes them, else through the
 // console output API, one byte per cell in code page 850. The console's
 // modes, code pages and cursor come back on every way out.
@@ -13,37 +13,24 @@
 #include <string_view>
 
 #include "shell/console_device.h"
-#include "shell/redirected_console.h"
 #include "shell/screen.h"
-
-// The key that one console key event stands for, as a PC's BIOS gives it:
-// a character key in code page 850 (Ctrl+letters as their control codes,
-// Enter 13, Ctrl+C 3, Ctrl+Backspace 127); a key without a character as an
-// extended key with its scan code, changed by Shift, Ctrl or Alt as the
-// BIOS changes it (Ctrl+Left 115, Shift+F1 84, F11 133, Alt+Del 163); Alt
-// with a character key its scan code (Alt+X 45, Alt+1 120); Shift+Tab 15.
-// AltGr (Ctrl and Alt together) keeps its character: it types '\' and '@'
-// on many keyboards. nullopt for key releases (but the character that Alt
-// and keypad digits make, which comes with Alt's release), lone Shift, Ctrl
-// and Alt, keypad digits while Alt is held, Ctrl+Break (the console makes it
-// an event; see signals_windows.h) and characters code page 850 lacks.
-std::optional<Key> KeyFromEvent(const KEY_EVENT_RECORD& event);
+#include "shell/system_console.h"
 
 // Keys from the console input: processed, line and echo input off (Ctrl+C
 // is a key, nothing is echoed), window events on, for as long as it lives.
-class WindowsConsoleKeys {
+class WindowsConsoleKeys final : public ConsoleKeys {
  public:
   explicit WindowsConsoleKeys(HANDLE input);
-  ~WindowsConsoleKeys();
+  ~WindowsConsoleKeys() override;
   WindowsConsoleKeys(const WindowsConsoleKeys&) = delete;
   WindowsConsoleKeys& operator=(const WindowsConsoleKeys&) = delete;
 
   // As ConsoleDevice::NextKey. A wait also ends without a key for a
   // resize and for a console control event.
-  KeyRead NextKey(bool wait);
-  void Discard();
+  KeyRead NextKey(bool wait) override;
+  void Discard() override;
   // True once after the console reported a new buffer size.
-  bool TakeResize();
+  bool TakeResize() override;
 
  private:
   enum class Events { kKeys, kResized, kWoken, kNothing, kEnded };
@@ -59,24 +46,40 @@ class WindowsConsoleKeys {
   std::int64_t last_read_us_ = 0;
 };
 
+// How the screen goes to the console.
+enum class ConsoleDrawing {
+  // Virtual-terminal sequences where the console takes the mode (Windows
+  // 10 and later), else the console output API.
+  kSequencesWhereTaken,
+  // Always the console output API.
+  kOutputApi,
+};
+
+// The drawing that VANTREL_CONSOLE_DRAWING asks for: "api" the console
+// output API, for a console that takes the virtual-terminal mode but does
+// not draw the sequences as Windows does (the tests run under one);
+// anything else, or unset, the sequences where taken.
+ConsoleDrawing ConsoleDrawingFromEnvironment();
+
 // The screen on the console window: its size is the window's, its rows the
-// window's rows from where the window stood at the start.
-class WindowsConsoleScreen {
+// window's rows from where the window stood at the start. The output mode
+// is set here and put back in the destructor.
+class WindowsConsoleScreen final : public ConsoleScreen {
  public:
-  explicit WindowsConsoleScreen(HANDLE output);
+  WindowsConsoleScreen(HANDLE output, ConsoleDrawing drawing);
   // Output mode and cursor shape back; the last frame stays, and the
   // cursor goes to a row of its own below it.
-  ~WindowsConsoleScreen();
+  ~WindowsConsoleScreen() override;
   WindowsConsoleScreen(const WindowsConsoleScreen&) = delete;
   WindowsConsoleScreen& operator=(const WindowsConsoleScreen&) = delete;
 
   // The window's size, read again after a resize event and every so often
   // (a window that grows taller than its buffer sends no event).
-  ScreenSize Size();
-  void NoteResize() { size_stale_ = true; }
-  void Show(const Screen& screen, bool waiting);
-  void Beep();
-  void SetInsertCursor(bool insert);
+  ScreenSize Size() override;
+  void NoteResize() override { size_stale_ = true; }
+  void Show(const Screen& screen, bool waiting) override;
+  void Beep() override;
+  void SetInsertCursor(bool insert) override;
   // Virtual-terminal sequences (else the console output API).
   bool DrawsWithSequences() const { return sequences_; }
 
@@ -102,40 +105,19 @@ class WindowsConsoleScreen {
   bool insert_cursor_ = false;
 };
 
-// The program's console device on Windows: the console or redirected
-// streams, chosen per standard handle, code page 850 on the console while
-// it lives.
-class WindowsConsoleDevice final : public ConsoleDevice {
+// Code page 850 on the console, input and output, while it lives: what the
+// program writes to the console by other ways (standard error) shows in
+// the program's code page too.
+class WindowsConsoleCodePages final : public ConsoleSession {
  public:
-  WindowsConsoleDevice(HANDLE input, HANDLE output);
-
-  ScreenSize Size() override;
-  KeyRead NextKey(bool wait) override;
-  void DiscardTypedAhead() override;
-  bool InputIsLines() const override { return !keys_.has_value(); }
-  std::optional<std::string> NextLine() override;
-  void Show(const Screen& screen, bool waiting) override;
-  void Beep() override;
-  void SetInsertCursor(bool insert) override;
-  void Emit(std::string_view text) override;
-  void EmitLineBreak() override;
-  bool BothStreamsAreConsole() const override { return keys_ && screen_; }
-  bool ShowsScreen() const override { return screen_.has_value(); }
+  WindowsConsoleCodePages();
+  ~WindowsConsoleCodePages() override;
+  WindowsConsoleCodePages(const WindowsConsoleCodePages&) = delete;
+  WindowsConsoleCodePages& operator=(const WindowsConsoleCodePages&) = delete;
 
  private:
-  // Declared first, so that the code pages come back after everything else
-  // has been drawn.
-  struct CodePages {
-    explicit CodePages(bool console);
-    ~CodePages();
-    UINT input = 0;
-    UINT output = 0;
-  };
-  CodePages code_pages_;
-  std::optional<WindowsConsoleKeys> keys_;
-  std::optional<ByteInput> bytes_;
-  std::optional<WindowsConsoleScreen> screen_;
-  std::optional<StreamOutput> stream_;
+  UINT input_ = 0;
+  UINT output_ = 0;
 };
 
 // A console handle (else a file, a pipe or the null device).

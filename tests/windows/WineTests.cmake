@@ -35,12 +35,17 @@ set_target_properties(windows_hold_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CM
 
 # The program as the end-to-end scripts run it: one executable path that
 # starts vantrel.exe in this build's prefix, whatever environment the
-# script gives it (they run it under `env -i`).
+# script gives it (they run it under `env -i`). The scripts choose the
+# console's drawing; the program has no idea of Wine.
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/vantrel-wine
   CONTENT "#!/bin/sh
-# vantrel.exe under Wine in the prefix of this build's test run.
+# vantrel.exe under Wine in the prefix of this build's test run. Wine's
+# console takes the virtual-terminal mode but draws the sequences written
+# through it out of place, so the screens compared are drawn through the
+# console output API unless the caller sets VANTREL_CONSOLE_DRAWING itself.
 WINEPREFIX='${VANTREL_WINEPREFIX}' WINEDEBUG=-all
-export WINEPREFIX WINEDEBUG
+VANTREL_CONSOLE_DRAWING=\${VANTREL_CONSOLE_DRAWING-api}
+export WINEPREFIX WINEDEBUG VANTREL_CONSOLE_DRAWING
 . '${VANTREL_WINDOWS_TESTS}/wine_layout.sh'
 exec $wine_layout '${VANTREL_WINE}' '$<TARGET_FILE:vantrel>' \"$@\"
 "
