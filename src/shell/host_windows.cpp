@@ -14,8 +14,8 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/host.h"
 #include "shell/code_page_windows.h"
+#include "shell/host.h"
 
 namespace {
 
@@ -118,11 +118,6 @@ std::optional<std::vector<std::string>> ArgumentsOf(const wchar_t* command_line,
 
 std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv) {
   return ArgumentsOf(GetCommandLineW(), argc > 0 ? argv[0] : "vantrel");
-}
-
-bool RunsUnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 void PrepareStandardStreams() {
