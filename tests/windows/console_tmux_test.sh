@@ -6,8 +6,9 @@
 # console's last screen and the terminal's modes as they were (stty -a).
 # The screens are drawn through the console output API (vantrel-wine asks
 # for it: Wine's console draws virtual-terminal sequences out of place);
-# one block run takes the sequences, as on Windows 10, where the files,
-# the status and the terminal's modes are checked.
+# one block run and one `vantrel convert` take the sequences, as on
+# Windows 10, where the files, the status and the terminal's modes are
+# checked.
 # Usage: console_tmux_test.sh <vantrel-wine> <build-dir>
 set -uo pipefail
 program=$(realpath "$1")
@@ -237,6 +238,20 @@ ended 0
 [[ $(ls "$dir/c/elm" | sort -n | tr '\n' ' ') == "1.elm 3.elm 4.elm 433.elm 20461.elm " ]] ||
   fail "files after the block: $(ls "$dir/c/elm" | tr '\n' ' ')"
 [[ -z $(find "$dir/c/elm" -type f ! -size 163c) ]] || fail "a file that is not whole"
+
+# --- `vantrel convert` with standard error on the console, which takes the
+# sequences that redraw its progress line (TERM names a terminal, as a
+# Windows terminal's shell may set it): status 0, every file written, the
+# console's modes put back.
+case=convert_sequences
+dir="$tmp/$case"
+make_drives "$dir"
+numbered_records 2000 >"$dir/c/data/astorb.dat"
+case_env "$dir"
+tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" VANTREL_CONSOLE_DRAWING=sequences TERM=xterm \
+  "$program" convert --database 'c:\data\astorb.dat' --output 'c:\elm'
+ended 0
+[[ $(ls "$dir/c/elm" | wc -l) == 2000 ]] || fail "$(ls "$dir/c/elm" | wc -l) files, expected 2000"
 
 # --- Ctrl+C at a question: "*Break*" right after the typed line, the
 # closing key prompt, status 0; the settings file is left as it was.
