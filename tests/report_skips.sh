@@ -33,7 +33,7 @@ allowed=(
   "skipped e2e.fault_resize_test: the other cases passed; could not stop the program inside a search for: *"
   # Wine's CreateSymbolicLinkW reports success and makes no link (Wine 8 of
   # Debian 12): the Windows links test has nothing to look at under Wine.
-  "skipped windows_file_system_test: this Windows makes no symbolic links here*"
+  "skipped file_system_windows_test: this Windows makes no symbolic links here*"
 )
 unexpected=()
 while IFS= read -r line; do

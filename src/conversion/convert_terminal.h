@@ -3,15 +3,39 @@
 // One implementation per platform.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "shell/drive_map.h"
 
-struct StreamTerminal {
+// Standard error as a progress line sees it, for as long as it lives. A
+// Windows console counts as a terminal only where it takes the sequences
+// that redraw a line in place: its mode is changed for that when opened and
+// put back when this ends (the console is the user's, shared with the shell
+// that started the program).
+class StreamTerminal {
+ public:
+  ~StreamTerminal() {
+    if (close_) close_();
+  }
+  StreamTerminal(StreamTerminal&& other) noexcept
+      : is_tty(other.is_tty),
+        columns(other.columns),
+        close_(std::exchange(other.close_, nullptr)) {}
+  StreamTerminal& operator=(StreamTerminal&&) = delete;
+
   bool is_tty = false;
   int columns = 80;  // when the terminal does not say
+
+ private:
+  friend StreamTerminal StandardErrorTerminal();
+  StreamTerminal() = default;
+
+  std::function<void()> close_;  // what puts the stream back as it was
 };
 
+// Opens standard error's terminal.
 StreamTerminal StandardErrorTerminal();
 
 // The working folder, "" when it cannot be had (removed meanwhile).

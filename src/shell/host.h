@@ -1,6 +1,6 @@
 // What the host the program runs on decides beyond the seams: its drive
 // letters, where the settings file lies, and what --help says of them.
-// One implementation per platform (posix_host.cpp, windows_host.cpp).
+// One implementation per platform (host_posix.cpp, host_windows.cpp).
 #pragma once
 
 #include <optional>
@@ -23,7 +23,7 @@ DriveMap HostDrives();
 // layer take them. POSIX: argv itself. Windows: from the UTF-16 command
 // line, for the C library's argv is in the ANSI code page (there é is 0xE9,
 // which code page 850 reads as Ú); nullopt when an argument has a character
-// outside code page 850 (ArgumentsOf in windows_host.h).
+// outside code page 850 (ArgumentsOf in host_windows.h).
 std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv);
 
 // First thing in main(): on Windows the standard streams carry the

@@ -1,7 +1,7 @@
 // Redirected standard streams: input taken as bytes and lines, output as a
 // text stream with CR LF line breaks. Either works with a terminal on the
 // other stream. The line rules are here once; reading and writing the
-// stream itself is the platform's (posix_streams.cpp, windows_streams.cpp).
+// stream itself is the platform's (redirected_console_posix.cpp, redirected_console_windows.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,26 +1,27 @@
-// The system console device: dispatch to the terminal or stream halves.
+// The system console device: dispatch to the terminal's halves or to the
+// redirected streams.
 #include "shell/system_console.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
-#include "shell/signals.h"
+SystemConsoleDevice::SystemConsoleDevice(StreamHandle input, StreamHandle output)
+    : SystemConsoleDevice(OpenTerminalHalves(input, output), input, output) {}
 
-SystemConsoleDevice::SystemConsoleDevice(int input_fd, int output_fd) {
-  if (isatty(input_fd)) {
-    keys_.emplace(input_fd);
-  } else {
-    bytes_.emplace(input_fd);
-  }
-  if (isatty(output_fd)) {
-    screen_.emplace(output_fd);
-  } else {
-    stream_.emplace(output_fd);
-  }
+SystemConsoleDevice::SystemConsoleDevice(TerminalHalves halves, StreamHandle input,
+                                         StreamHandle output)
+    : session_(std::move(halves.session)),
+      keys_(std::move(halves.keys)),
+      screen_(std::move(halves.screen)) {
+  if (!keys_) bytes_.emplace(input);
+  if (!screen_) stream_.emplace(output);
 }
 
 // Redirected output keeps a 25 x 80 model for the fit rule and the bounds.
-ScreenSize SystemConsoleDevice::Size() { return screen_ ? screen_->Size() : ScreenSize{25, 80}; }
+ScreenSize SystemConsoleDevice::Size() {
+  if (!screen_) return ScreenSize{25, 80};
+  if (keys_ && keys_->TakeResize()) screen_->NoteResize();
+  return screen_->Size();
+}
 
 KeyRead SystemConsoleDevice::NextKey(bool wait) {
   return keys_ ? keys_->NextKey(wait) : bytes_->NextKey(wait);
@@ -54,17 +55,4 @@ void SystemConsoleDevice::Emit(std::string_view text) {
 
 void SystemConsoleDevice::EmitLineBreak() {
   if (stream_) stream_->EmitLineBreak();
-}
-
-bool StandardErrorIsTheScreen() {
-  if (!isatty(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
-  // Two terminals (2>/dev/pts/7) are told apart by their device numbers.
-  struct stat out, err;
-  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
-  return out.st_rdev == err.st_rdev;
-}
-
-std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice() {
-  InstallSignalHandlers();
-  return std::make_unique<SystemConsoleDevice>(STDIN_FILENO, STDOUT_FILENO);
 }

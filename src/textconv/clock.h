@@ -23,7 +23,7 @@ class Clock {
 };
 
 // The host clock: clock_gettime(CLOCK_REALTIME) and localtime_r with the
-// time-zone rules read once (posix_clock.cpp), GetLocalTime on Windows.
+// time-zone rules read once (clock_posix.cpp), GetLocalTime on Windows.
 class SystemClock final : public Clock {
  public:
   CivilTime Now() override;

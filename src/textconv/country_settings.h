@@ -1,7 +1,7 @@
 // CountrySettings: the separators of the user's country, loaded once at
 // start-up and passed to FormatNumber and FormatDateTime. The pure reading
 // of a locale's texts is here; which facility gives the texts is the
-// platform's (posix_country.cpp, windows_country.cpp).
+// platform's (country_settings_posix.cpp, country_settings_windows.cpp).
 #pragma once
 
 #include <string>

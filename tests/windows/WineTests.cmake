@@ -12,11 +12,12 @@ set(VANTREL_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(VANTREL_WINDOWS_TESTS ${CMAKE_CURRENT_LIST_DIR})
 set(run_under_wine ${VANTREL_WINDOWS_TESTS}/run_under_wine.sh)
 
-# Unit test files that need a POSIX system (pseudo-terminals, descriptors,
-# pipes and FIFOs, mounts, symbolic links, POSIX signals, fork and users);
-# the windows_*_test.cpp files and the end-to-end scripts under Wine stand
-# for them. A test file that needs POSIX goes here or is named posix_*.
-string(JOIN "|" posix_only_tests terminal_console redirected_console clock signals files
+# Test files of shared code that need a POSIX system for their fixtures
+# (pseudo-terminals, descriptors, pipes and FIFOs, mounts, symbolic links,
+# POSIX signals, fork and users); the *_windows_test.cpp files and the
+# end-to-end scripts under Wine stand for them. The tests of a platform's
+# own file follow it by name (*_posix_test.cpp).
+string(JOIN "|" posix_only_tests redirected_console clock files
   files_ownership database convert convert_prune path_setup update)
 set(VANTREL_POSIX_ONLY_TESTS "/(${posix_only_tests})_test\\.cpp$")
 
@@ -34,12 +35,17 @@ set_target_properties(windows_hold_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CM
 
 # The program as the end-to-end scripts run it: one executable path that
 # starts vantrel.exe in this build's prefix, whatever environment the
-# script gives it (they run it under `env -i`).
+# script gives it (they run it under `env -i`). The scripts choose the
+# console's drawing; the program has no idea of Wine.
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/vantrel-wine
   CONTENT "#!/bin/sh
-# vantrel.exe under Wine in the prefix of this build's test run.
+# vantrel.exe under Wine in the prefix of this build's test run. Wine's
+# console takes the virtual-terminal mode but draws the sequences written
+# through it out of place, so the screens compared are drawn through the
+# console output API unless the caller sets VANTREL_CONSOLE_DRAWING itself.
 WINEPREFIX='${VANTREL_WINEPREFIX}' WINEDEBUG=-all
-export WINEPREFIX WINEDEBUG
+VANTREL_CONSOLE_DRAWING=\${VANTREL_CONSOLE_DRAWING-api}
+export WINEPREFIX WINEDEBUG VANTREL_CONSOLE_DRAWING
 . '${VANTREL_WINDOWS_TESTS}/wine_layout.sh'
 exec $wine_layout '${VANTREL_WINE}' '$<TARGET_FILE:vantrel>' \"$@\"
 "

@@ -4,6 +4,11 @@
 # a right path, a single conversion, a block stopped with Z and one with
 # Ctrl+C, Ctrl+C at a question, a resize while a line is edited, and after each run the
 # console's last screen and the terminal's modes as they were (stty -a).
+# The screens are drawn through the console output API (vantrel-wine asks
+# for it: Wine's console draws virtual-terminal sequences out of place);
+# one block run and one `vantrel convert` take the sequences, as on
+# Windows 10, where the files, the status and the terminal's modes are
+# checked.
 # Usage: console_tmux_test.sh <vantrel-wine> <build-dir>
 set -uo pipefail
 program=$(realpath "$1")
@@ -214,6 +219,37 @@ written=$(ls "$dir/c/elm" | wc -l)
 ((written >= 10 && written < 20000)) || fail "$written files after Ctrl+C"
 [[ -z $(find "$dir/c/elm" -type f ! -size 163c) ]] || fail "a file that is not whole"
 [[ -z $(ls -A "$dir/c/elm" | grep -v '^[0-9]*\.elm$') ]] || fail "stray files in the ELM folder"
+
+# --- The path Windows 10 takes: the screen drawn with virtual-terminal
+# sequences (Wine shows them out of place, so no screen is compared), the
+# answers from a file. A block of records 1 to 5 ends the program with
+# status 0, the files as on Linux, the console's modes put back.
+case=sequences
+dir="$tmp/$case"
+make_drives "$dir"
+five_records >"$dir/c/data/astorb.dat"
+printf 'x\n\nb\n1\n5\n' >"$dir/answers"
+case_env "$dir"
+tmux_start_recorded "$dir" "$dir/answers" "${CASE_ENV[@]}" VANTREL_CONSOLE_DRAWING=sequences \
+  "$program"
+ended 0
+[[ $(ls "$dir/c/elm" | sort -n | tr '\n' ' ') == "1.elm 3.elm 4.elm 433.elm 20461.elm " ]] ||
+  fail "files after the block: $(ls "$dir/c/elm" | tr '\n' ' ')"
+[[ -z $(find "$dir/c/elm" -type f ! -size 163c) ]] || fail "a file that is not whole"
+
+# --- `vantrel convert` with standard error on the console, which takes the
+# sequences that redraw its progress line (TERM names a terminal, as a
+# Windows terminal's shell may set it): status 0, every file written, the
+# console's modes put back.
+case=convert_sequences
+dir="$tmp/$case"
+make_drives "$dir"
+numbered_records 2000 >"$dir/c/data/astorb.dat"
+case_env "$dir"
+tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" VANTREL_CONSOLE_DRAWING=sequences TERM=xterm \
+  "$program" convert --database 'c:\data\astorb.dat' --output 'c:\elm'
+ended 0
+[[ $(ls "$dir/c/elm" | wc -l) == 2000 ]] || fail "$(ls "$dir/c/elm" | wc -l) files, expected 2000"
 
 # --- Ctrl+C at a question: "*Break*" right after the typed line, the
 # closing key prompt, status 0; the settings file is left as it was.

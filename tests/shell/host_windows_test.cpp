@@ -1,6 +1,6 @@
 // The Windows host: the system's drives, the variables over them, where
 // the settings file lies, and the help about them.
-#include "shell/windows_host.h"
+#include "shell/host_windows.h"
 
 #include <gtest/gtest.h>
 

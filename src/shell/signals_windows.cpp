@@ -11,7 +11,7 @@
 
 #include "shell/program_end.h"
 #include "shell/signals.h"
-#include "shell/windows_signals.h"
+#include "shell/signals_windows.h"
 
 namespace {
 

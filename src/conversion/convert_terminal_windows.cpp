@@ -4,41 +4,26 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "conversion/convert_terminal.h"
+#include "shell/code_page_windows.h"
 #include "shell/name_resolution.h"
-#include "shell/windows_code_page.h"
-#include "shell/windows_host.h"
-
-namespace {
-
-// The console's mode as the program found it, put back at the end: the
-// console is the user's, shared with the shell that started the program.
-HANDLE error_console = nullptr;
-DWORD error_console_mode = 0;
-
-void RestoreErrorConsole() { SetConsoleMode(error_console, error_console_mode); }
-
-}  // namespace
+#include "shell/terminal_console_windows.h"
 
 // A console counts as a terminal only where it takes the sequences that
-// redraw a progress line in place; elsewhere the progress comes as lines.
+// redraw a progress line in place (not with VANTREL_CONSOLE_DRAWING=api);
+// elsewhere the progress comes as lines.
 StreamTerminal StandardErrorTerminal() {
   StreamTerminal terminal;
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (error != nullptr && error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode) &&
-      !RunsUnderWine()) {
-    if (error_console == nullptr) {
-      error_console = error;
-      error_console_mode = mode;
-      std::atexit(RestoreErrorConsole);
-    }
+      ConsoleDrawingFromEnvironment() == ConsoleDrawing::kSequencesWhereTaken) {
     terminal.is_tty =
         SetConsoleMode(error, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    if (terminal.is_tty) terminal.close_ = [error, mode] { SetConsoleMode(error, mode); };
   }
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (terminal.is_tty && GetConsoleScreenBufferInfo(error, &info)) {

@@ -1,7 +1,7 @@
 // The terminal console: frames, raw mode on a pseudo-terminal, keys read
 // from it, SIGTERM/SIGHUP while waiting, and the whole device in a real
 // terminal (tmux) compared with the screen model.
-#include "shell/terminal_console.h"
+#include "shell/terminal_console_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -31,7 +31,3 @@ std::string DriveRoot(std::string folder);
 //   "C:\caf\x82"}
 std::optional<std::vector<std::string>> ArgumentsOf(const wchar_t* command_line,
                                                     const char* program);
-
-// Wine's Windows: its console takes the virtual-terminal mode but draws the
-// sequences written through it out of place.
-bool RunsUnderWine();

@@ -1,6 +1,6 @@
 // Country settings on Windows: regional pictures read as strftime formats,
 // and the separators they give.
-#include "textconv/windows_country.h"
+#include "textconv/country_settings_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "shell/redirected_console.h"
-#include "shell/windows_signals.h"
+#include "shell/signals_windows.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The FileSystem of Windows: CreateFileW and its kin on UTF-16 names made
 // from the program's code page 850 bytes, Win32 errors reported as the
 // errno values the file layer maps to ErrorCodes (one table, below).
-#include "shell/windows_file_system.h"
+#include "shell/file_system_windows.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/code_page_windows.h"
 #include "shell/file_system.h"
 #include "shell/redirected_console.h"
 #include "shell/signals.h"
-#include "shell/windows_code_page.h"
 
 namespace {
 

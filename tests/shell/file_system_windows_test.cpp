@@ -1,7 +1,7 @@
 // The FileSystem of Windows: Win32 errors as the errno values the file
 // layer maps (and the ErrorCodes they become), names given to Windows, and
 // the calls on a real folder: failures, writes, sharing, links, listing.
-#include "shell/windows_file_system.h"
+#include "shell/file_system_windows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

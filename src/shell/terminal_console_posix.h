@@ -1,6 +1,6 @@
-// The real terminal: keys from a terminal in raw mode (escape sequences
-// decoded, a lone Esc settled by timeout) and the screen model drawn with
-// ECMA-48 sequences, a frame at a time, only what changed.
+// The terminal's halves on POSIX: keys from a terminal in raw mode (escape
+// sequences decoded, a lone Esc settled by timeout) and the screen model
+// drawn with ECMA-48 sequences, a frame at a time, only what changed.
 #pragma once
 
 #include <termios.h>
@@ -12,6 +12,7 @@
 #include "shell/console_device.h"
 #include "shell/frame.h"
 #include "shell/screen.h"
+#include "shell/system_console.h"
 
 // Waits this long after an Esc for the rest of a sequence; a terminal sends
 // a sequence's bytes together, a person cannot type a second key that fast.
@@ -38,11 +39,11 @@ class RawMode {
 
 // Keys from a terminal: bytes read in bulk into a buffer, one key taken
 // from it per call.
-class TerminalKeys {
+class TerminalKeys final : public ConsoleKeys {
  public:
   explicit TerminalKeys(int fd);
-  KeyRead NextKey(bool wait);
-  void Discard();
+  KeyRead NextKey(bool wait) override;
+  void Discard() override;
 
  private:
   bool ReadAvailable(int timeout_milliseconds);
@@ -58,19 +59,20 @@ class TerminalKeys {
 };
 
 // The screen on a terminal.
-class TerminalScreen {
+class TerminalScreen final : public ConsoleScreen {
  public:
   explicit TerminalScreen(int fd);
   // Scroll region, cursor shape and cursor back to the terminal's defaults;
   // the last frame stays on the screen.
-  ~TerminalScreen();
+  ~TerminalScreen() override;
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
-  ScreenSize Size();
-  void Show(const Screen& screen, bool waiting);
-  void Beep();
-  void SetInsertCursor(bool insert);
+  // Read again after SIGWINCH and after the program was continued.
+  ScreenSize Size() override;
+  void Show(const Screen& screen, bool waiting) override;
+  void Beep() override;
+  void SetInsertCursor(bool insert) override;
 
  private:
   void Send(std::string_view bytes);

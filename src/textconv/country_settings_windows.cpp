@@ -1,5 +1,5 @@
 // Country settings from the user's regional settings on Windows.
-#include "textconv/windows_country.h"
+#include "textconv/country_settings_windows.h"
 
 #include <windows.h>
 

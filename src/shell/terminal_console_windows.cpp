@@ -1,18 +1,19 @@
-// The Windows console: input events to keys, frames to the console window,
-// and the console's state put back on every way out.
-#include "shell/windows_console.h"
+// The Windows console's halves: input events to keys, frames to the
+// console window, and the console's state put back on every way out.
+#include "shell/terminal_console_windows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/code_page_windows.h"
 #include "shell/frame.h"
+#include "shell/key_events_windows.h"
 #include "shell/signals.h"
-#include "shell/windows_code_page.h"
-#include "shell/windows_host.h"
-#include "shell/windows_signals.h"
+#include "shell/signals_windows.h"
 
 namespace {
 
@@ -20,66 +21,6 @@ namespace {
 // comes while no keys are read, as during a search): as often as frames.
 constexpr std::int64_t kSizeCheckIntervalMicroseconds = kFrameIntervalMilliseconds * 1000;
 constexpr DWORD kEventsPerRead = 128;
-// The extended code a PC gives for Shift+Tab.
-constexpr std::uint8_t kScanShiftTab = 15;
-
-// ---- Keys ----
-
-struct ModifiedKey {
-  std::uint8_t scan, shift, ctrl, alt;
-};
-
-// The extended codes of a PC's BIOS for the keys that change with Shift,
-// Ctrl or Alt; F1-F10 follow a rule of their own.
-constexpr ModifiedKey kModifiedKeys[] = {
-    {87, 135, 137, 139},  // F11 (133 unmodified)
-    {88, 136, 138, 140},  // F12 (134)
-    {71, 71, 119, 151},   // Home
-    {72, 72, 141, 152},   // Up
-    {73, 73, 132, 153},   // PgUp
-    {75, 75, 115, 155},   // Left
-    {76, 76, 143, 76},    // the keypad's 5
-    {77, 77, 116, 157},   // Right
-    {79, 79, 117, 159},   // End
-    {80, 80, 145, 160},   // Down
-    {81, 81, 118, 161},   // PgDn
-    {82, 82, 146, 162},   // Ins
-    {83, 83, 147, 163},   // Del
-};
-
-std::uint8_t ExtendedCode(std::uint8_t scan, bool shift, bool ctrl, bool alt) {
-  if (scan >= kScanF1 && scan <= kScanF10) {
-    if (alt) return static_cast<std::uint8_t>(scan + 45);
-    if (ctrl) return static_cast<std::uint8_t>(scan + 35);
-    if (shift) return static_cast<std::uint8_t>(scan + 25);
-    return scan;
-  }
-  for (const ModifiedKey& key : kModifiedKeys) {
-    if (key.scan != scan) continue;
-    if (alt) return key.alt;
-    if (ctrl) return key.ctrl;
-    if (shift) return key.shift;
-    if (scan == 87) return kScanF11;
-    if (scan == 88) return kScanF12;
-    return scan;
-  }
-  return scan;
-}
-
-std::optional<Key> CharacterKey(wchar_t c) {
-  const std::optional<std::uint8_t> byte = Cp850FromUtf16(c);
-  if (!byte) return std::nullopt;
-  return CharKey(*byte);
-}
-
-// The keypad's keys (the grey ones carry ENHANCED_KEY): with Alt held they
-// type a character code digit by digit.
-bool IsKeypadKey(const KEY_EVENT_RECORD& event) {
-  const WORD vk = event.wVirtualKeyCode;
-  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return true;
-  const bool grey = (event.dwControlKeyState & ENHANCED_KEY) != 0;
-  return !grey && event.wVirtualScanCode >= 71 && event.wVirtualScanCode <= 83;
-}
 
 // ---- What the restore hook puts back ----
 
@@ -115,57 +56,6 @@ void RestoreConsoleFromSignal() {
 
 }  // namespace
 
-std::optional<Key> KeyFromEvent(const KEY_EVENT_RECORD& event) {
-  const DWORD state = event.dwControlKeyState;
-  const bool shift = (state & SHIFT_PRESSED) != 0;
-  const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
-  const wchar_t c = event.uChar.UnicodeChar;
-  if (!event.bKeyDown) {
-    if (event.wVirtualKeyCode == VK_MENU && c != 0) return CharacterKey(c);
-    return std::nullopt;
-  }
-  switch (event.wVirtualKeyCode) {
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_MENU:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_SCROLL:
-    case VK_LWIN:
-    case VK_RWIN:
-    case VK_CANCEL:  // Ctrl+Break
-    case VK_PAUSE:
-      return std::nullopt;
-    default:
-      break;
-  }
-  const auto scan = static_cast<std::uint8_t>(event.wVirtualScanCode);
-  const bool alt_alone = alt && !ctrl;  // Ctrl and Alt together are AltGr
-  if (alt_alone && IsKeypadKey(event)) return std::nullopt;
-  if (c != 0 && !alt_alone) {
-    if (c == L'\t' && shift && !ctrl) return ExtendedKey(kScanShiftTab);
-    return CharacterKey(c);
-  }
-  if (c == 0 && !alt_alone) {
-    // Wine's console gives these keys without their character.
-    switch (event.wVirtualKeyCode) {
-      case VK_ESCAPE: return CharKey(kCharEsc);
-      case VK_RETURN: return CharKey(kCharEnter);
-      case VK_BACK: return CharKey(kCharBackspace);
-      case VK_TAB: return shift ? ExtendedKey(kScanShiftTab) : CharKey(kCharTab);
-      default: break;
-    }
-  }
-  if (c != 0) {
-    // Alt with the digit row (1 to 0, -, =) gives 120 to 131, with any
-    // other key its scan code.
-    if (scan >= 2 && scan <= 13) return ExtendedKey(static_cast<std::uint8_t>(scan + 118));
-    return ExtendedKey(scan);
-  }
-  return ExtendedKey(ExtendedCode(scan, shift, ctrl, alt));
-}
-
 std::int64_t MonotonicMicroseconds() {
   static const std::int64_t frequency = [] {
     LARGE_INTEGER f;
@@ -181,6 +71,12 @@ std::int64_t MonotonicMicroseconds() {
 bool IsConsoleHandle(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+ConsoleDrawing ConsoleDrawingFromEnvironment() {
+  const char* drawing = std::getenv("VANTREL_CONSOLE_DRAWING");
+  if (drawing != nullptr && std::string_view(drawing) == "api") return ConsoleDrawing::kOutputApi;
+  return ConsoleDrawing::kSequencesWhereTaken;
 }
 
 // ---- WindowsConsoleKeys ----
@@ -311,7 +207,8 @@ bool WindowsConsoleKeys::TakeResize() {
 
 // ---- WindowsConsoleScreen ----
 
-WindowsConsoleScreen::WindowsConsoleScreen(HANDLE output) : output_(output), shown_(1, 1) {
+WindowsConsoleScreen::WindowsConsoleScreen(HANDLE output, ConsoleDrawing drawing)
+    : output_(output), shown_(1, 1) {
   have_mode_ = GetConsoleMode(output_, &original_mode_) != 0;
   GetConsoleCursorInfo(output_, &original_cursor_);
   restore_output_mode = original_mode_;
@@ -319,9 +216,9 @@ WindowsConsoleScreen::WindowsConsoleScreen(HANDLE output) : output_(output), sho
   restore_output = output_;
   SetTerminationRestoreHook(RestoreConsoleFromSignal);
   // Processed output for the beep and the final line break; sequences
-  // where the console takes them. Wine's takes the mode but draws them out
-  // of place; its console output API is exact.
-  if (have_mode_ && !RunsUnderWine()) {
+  // where the console takes them (Windows 10 and later), else the console
+  // output API.
+  if (have_mode_ && drawing == ConsoleDrawing::kSequencesWhereTaken) {
     sequences_ = SetConsoleMode(output_, original_mode_ | ENABLE_PROCESSED_OUTPUT |
                                              ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     restore_scroll_region = sequences_;
@@ -452,93 +349,20 @@ void WindowsConsoleScreen::SetInsertCursor(bool insert) {
   SetConsoleCursorInfo(output_, &cursor);
 }
 
-// ---- WindowsConsoleDevice ----
+// ---- WindowsConsoleCodePages ----
 
-WindowsConsoleDevice::CodePages::CodePages(bool console) {
-  if (!console) return;
-  input = GetConsoleCP();
-  output = GetConsoleOutputCP();
-  restore_input_cp = input;
-  restore_output_cp = output;
+WindowsConsoleCodePages::WindowsConsoleCodePages()
+    : input_(GetConsoleCP()), output_(GetConsoleOutputCP()) {
+  restore_input_cp = input_;
+  restore_output_cp = output_;
   SetTerminationRestoreHook(RestoreConsoleFromSignal);
-  // What the program writes to the console by other ways (standard error)
-  // shows in the program's code page too.
   SetConsoleCP(kProgramCodePage);
   SetConsoleOutputCP(kProgramCodePage);
 }
 
-WindowsConsoleDevice::CodePages::~CodePages() {
-  if (input != 0) SetConsoleCP(input);
-  if (output != 0) SetConsoleOutputCP(output);
+WindowsConsoleCodePages::~WindowsConsoleCodePages() {
+  if (input_ != 0) SetConsoleCP(input_);
+  if (output_ != 0) SetConsoleOutputCP(output_);
   restore_input_cp = 0;
   restore_output_cp = 0;
-}
-
-WindowsConsoleDevice::WindowsConsoleDevice(HANDLE input, HANDLE output)
-    : code_pages_(IsConsoleHandle(input) || IsConsoleHandle(output)) {
-  if (IsConsoleHandle(input)) {
-    keys_.emplace(input);
-  } else {
-    bytes_.emplace(reinterpret_cast<StreamHandle>(input));
-  }
-  if (IsConsoleHandle(output)) {
-    screen_.emplace(output);
-  } else {
-    stream_.emplace(reinterpret_cast<StreamHandle>(output));
-  }
-}
-
-// Redirected output keeps a 25 x 80 model for the fit rule and the bounds.
-ScreenSize WindowsConsoleDevice::Size() {
-  if (!screen_) return ScreenSize{25, 80};
-  if (keys_ && keys_->TakeResize()) screen_->NoteResize();
-  return screen_->Size();
-}
-
-KeyRead WindowsConsoleDevice::NextKey(bool wait) {
-  return keys_ ? keys_->NextKey(wait) : bytes_->NextKey(wait);
-}
-
-void WindowsConsoleDevice::DiscardTypedAhead() {
-  if (keys_) keys_->Discard();
-}
-
-std::optional<std::string> WindowsConsoleDevice::NextLine() {
-  if (bytes_) return bytes_->NextLine();
-  return std::nullopt;
-}
-
-void WindowsConsoleDevice::Show(const Screen& screen, bool waiting) {
-  if (screen_) screen_->Show(screen, waiting);
-  if (stream_ && waiting) stream_->Flush();
-}
-
-void WindowsConsoleDevice::Beep() {
-  if (screen_) screen_->Beep();
-}
-
-void WindowsConsoleDevice::SetInsertCursor(bool insert) {
-  if (screen_) screen_->SetInsertCursor(insert);
-}
-
-void WindowsConsoleDevice::Emit(std::string_view text) {
-  if (stream_) stream_->Emit(text);
-}
-
-void WindowsConsoleDevice::EmitLineBreak() {
-  if (stream_) stream_->EmitLineBreak();
-}
-
-std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice() {
-  InstallSignalHandlers();
-  return std::make_unique<WindowsConsoleDevice>(GetStdHandle(STD_INPUT_HANDLE),
-                                                GetStdHandle(STD_OUTPUT_HANDLE));
-}
-
-// A process has one console at most: standard output and standard error
-// both on it are the same screen.
-bool StandardErrorIsTheScreen() {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 &&
-         GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }

@@ -1,6 +1,6 @@
 // The Windows host: the system's drives, the settings file in the user's
 // application data, the help for both.
-#include "shell/windows_host.h"
+#include "shell/host_windows.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -14,8 +14,8 @@
 #include <optional>
 #include <string_view>
 
+#include "shell/code_page_windows.h"
 #include "shell/host.h"
-#include "shell/windows_code_page.h"
 
 namespace {
 
@@ -118,11 +118,6 @@ std::optional<std::vector<std::string>> ArgumentsOf(const wchar_t* command_line,
 
 std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv) {
   return ArgumentsOf(GetCommandLineW(), argc > 0 ? argv[0] : "vantrel");
-}
-
-bool RunsUnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 void PrepareStandardStreams() {

@@ -1,5 +1,5 @@
 // Terminal keys and drawing: raw mode, bulk reads, Esc timeout, frames.
-#include "shell/terminal_console.h"
+#include "shell/terminal_console_posix.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
