@@ -67,16 +67,25 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
 
 double FilesPerSecond(const ConvertSummary& summary) {
   if (!(summary.elapsed_seconds > 0)) return 0;
-  const double files = static_cast<double>(summary.dry_run ? summary.converted : summary.written);
+  // Files gone through: an unchanged one is as much the run's work.
+  const double files = static_cast<double>(
+      summary.dry_run || summary.changed_only ? summary.converted : summary.written);
   return files / summary.elapsed_seconds;
 }
 
 std::string SummaryLine(const ConvertSummary& summary) {
   std::string line = "vantrel: ";
+  const std::string unchanged =
+      summary.changed_only ? std::to_string(summary.unchanged) + " unchanged, " : "";
   if (summary.dry_run) {
-    line += "dry run: " + std::to_string(summary.converted) + " converted, nothing written, ";
+    line += "dry run: " + std::to_string(summary.converted) + " converted, ";
+    if (summary.changed_only) {
+      line += std::to_string(summary.converted - summary.unchanged) + " would change, " +
+              unchanged;
+    }
+    line += "nothing written, ";
   } else {
-    line += std::to_string(summary.written) + " written, ";
+    line += std::to_string(summary.written) + " written, " + unchanged;
   }
   line += std::to_string(summary.filtered) + " skipped by filter, " +
           std::to_string(summary.rejected) + " rejected, " + std::to_string(summary.pruned) +
@@ -85,6 +94,14 @@ std::string SummaryLine(const ConvertSummary& summary) {
           Format("%.0f", FilesPerSecond(summary)) + " files/s)";
   if (summary.signal != 0) line += "; interrupted by " + SignalName(summary.signal);
   if (!summary.error.empty()) line += "; stopped by the error above";
+  if (summary.out_of_order) {
+    line += summary.done_to ? "; done to record " + std::to_string(*summary.done_to)
+                            : std::string("; nothing done in record order");
+    if (summary.written_after > 0) {
+      line += ", and " + std::to_string(summary.written_after) +
+              (summary.done_to ? " files written after it" : " files written out of order");
+    }
+  }
   if (!summary.prune_note.empty()) line += "; not pruned: " + summary.prune_note;
   if (summary.left_alone_count > 0) {
     line += "; left alone: ";
@@ -153,6 +170,7 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"records\":" + std::to_string(summary.records) +
          ",\"converted\":" + std::to_string(summary.converted) +
          ",\"written\":" + std::to_string(summary.written) +
+         ",\"unchanged\":" + std::to_string(summary.unchanged) +
          ",\"skipped_by_filter\":" + std::to_string(summary.filtered) +
          ",\"rejected\":" + std::to_string(summary.rejected) +
          ",\"pruned\":" + std::to_string(summary.pruned) + ",\"left_alone\":" + left +
@@ -161,6 +179,9 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"elapsed_seconds\":" + JsonNumber(summary.elapsed_seconds, 3) +
          ",\"files_per_second\":" + JsonNumber(FilesPerSecond(summary), 1) +
          ",\"dry_run\":" + (summary.dry_run ? "true" : "false") +
+         ",\"done_to_record\":" +
+         (summary.out_of_order && summary.done_to ? std::to_string(*summary.done_to) : "null") +
+         ",\"written_after\":" + std::to_string(summary.written_after) +
          ",\"interrupted\":" + (summary.signal != 0 ? "true" : "false") +
          ",\"signal\":" + (summary.signal != 0 ? JsonString(SignalName(summary.signal)) : "null") +
          ",\"error\":" + text_or_null(summary.error) + "}\n";
