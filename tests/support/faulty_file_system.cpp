@@ -3,14 +3,19 @@
 #include <algorithm>
 
 void FaultyFileSystem::FailNth(FsCall call, int nth, int err) {
-  faults_.push_back({call, Calls(call) + nth, err, 0});
+  const int at = Calls(call) + nth;
+  std::lock_guard lock(mutex_);
+  faults_.push_back({call, at, err, 0});
 }
 
 void FaultyFileSystem::ShortWriteNth(FsCall call, int nth, size_t bytes, int err) {
-  faults_.push_back({call, Calls(call) + nth, err, bytes});
+  const int at = Calls(call) + nth;
+  std::lock_guard lock(mutex_);
+  faults_.push_back({call, at, err, bytes});
 }
 
 long FaultyFileSystem::Next(FsCall call) {
+  std::lock_guard lock(mutex_);
   int count = ++counts_[static_cast<size_t>(call)];
   for (const Fault& fault : faults_) {
     if (fault.call != call) continue;
