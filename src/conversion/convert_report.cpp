@@ -92,16 +92,18 @@ std::string SummaryLine(const ConvertSummary& summary) {
           (summary.dry_run ? " to prune; " : " pruned; ") + std::to_string(summary.records) +
           " records in " + Format("%.1f", summary.elapsed_seconds) + " s (" +
           Format("%.0f", FilesPerSecond(summary)) + " files/s)";
-  if (summary.signal != 0) line += "; interrupted by " + SignalName(summary.signal);
-  if (!summary.error.empty()) line += "; stopped by the error above";
+  // Several workers stopped where each stood: what is certainly done.
   if (summary.out_of_order) {
     line += summary.done_to ? "; done to record " + std::to_string(*summary.done_to)
                             : std::string("; nothing done in record order");
     if (summary.written_after > 0) {
       line += ", and " + std::to_string(summary.written_after) +
-              (summary.done_to ? " files written after it" : " files written out of order");
+              (summary.written_after == 1 ? " file" : " files") +
+              (summary.done_to ? " written after it" : " written out of order");
     }
   }
+  if (summary.signal != 0) line += "; interrupted by " + SignalName(summary.signal);
+  if (!summary.error.empty()) line += "; stopped by the error above";
   if (!summary.prune_note.empty()) line += "; not pruned: " + summary.prune_note;
   if (summary.left_alone_count > 0) {
     line += "; left alone: ";
@@ -170,7 +172,6 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"records\":" + std::to_string(summary.records) +
          ",\"converted\":" + std::to_string(summary.converted) +
          ",\"written\":" + std::to_string(summary.written) +
-         ",\"unchanged\":" + std::to_string(summary.unchanged) +
          ",\"skipped_by_filter\":" + std::to_string(summary.filtered) +
          ",\"rejected\":" + std::to_string(summary.rejected) +
          ",\"pruned\":" + std::to_string(summary.pruned) + ",\"left_alone\":" + left +
@@ -179,12 +180,12 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"elapsed_seconds\":" + JsonNumber(summary.elapsed_seconds, 3) +
          ",\"files_per_second\":" + JsonNumber(FilesPerSecond(summary), 1) +
          ",\"dry_run\":" + (summary.dry_run ? "true" : "false") +
-         ",\"done_to_record\":" +
-         (summary.out_of_order && summary.done_to ? std::to_string(*summary.done_to) : "null") +
-         ",\"written_after\":" + std::to_string(summary.written_after) +
          ",\"interrupted\":" + (summary.signal != 0 ? "true" : "false") +
          ",\"signal\":" + (summary.signal != 0 ? JsonString(SignalName(summary.signal)) : "null") +
-         ",\"error\":" + text_or_null(summary.error) + "}\n";
+         ",\"error\":" + text_or_null(summary.error) +
+         ",\"unchanged\":" + std::to_string(summary.unchanged) + ",\"done_to_record\":" +
+         (summary.out_of_order && summary.done_to ? std::to_string(*summary.done_to) : "null") +
+         ",\"written_after\":" + std::to_string(summary.written_after) + "}\n";
 }
 
 std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroid_number,

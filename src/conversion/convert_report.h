@@ -49,8 +49,8 @@ double FilesPerSecond(const ConvertSummary& summary);
 // records in 0.5 s (2000 files/s)", then what ended it early, a dry run,
 // and the entries --prune left alone. With --changed-only "12 written, 988
 // unchanged, ..." ("dry run: 1000 converted, 12 would change, 988
-// unchanged, ..."); after a stop out of order "...; interrupted by SIGTERM;
-// done to record 650, and 37 files written after it".
+// unchanged, ..."); after a stop out of order "...(2000 files/s); done to
+// record 650, and 37 files written after it; interrupted by SIGTERM".
 std::string SummaryLine(const ConvertSummary& summary);
 
 // The same as one JSON object on one line, for standard output. Every key

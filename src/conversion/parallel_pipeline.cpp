@@ -111,14 +111,16 @@ class ParallelRun {
   ParallelRun(const ParallelRun&) = delete;
   ParallelRun& operator=(const ParallelRun&) = delete;
 
-  // The caller's half: every pass in record order.
+  // The caller's half: every pass in record order. Once a signal or a stop
+  // request is seen here, the workers are stopped, and the passes they had
+  // done in order still count as done in order.
   void Report() {
     done_to_ = StoreSingle(Extended{options_.start} - 1);
     for (std::uint64_t index = 0;; ++index) {
       Batch* batch = Finished(index);
       if (batch == nullptr) {
-        if (halted_) {
-          EndOutOfOrder(index, 0);
+        if (halted_ || Halting()) {
+          Finish(index, 0);
         } else {
           // The reader found the end before any pass of this batch.
           outcome_.end = RunEnd::kEndOfFile;
@@ -126,7 +128,29 @@ class ParallelRun {
         return;
       }
       for (std::size_t k = 0; k < batch->count; ++k) {
-        if (!ReportPass(index, k, *batch)) return;
+        Item& item = batch->items[k];
+        const bool undone = item.done == Done::kNotReached || item.done == Done::kFailed;
+        if ((k < batch->stop && undone) || (Halting() && (k >= batch->stop || undone))) {
+          Finish(index, k);
+          return;
+        }
+        if (!ReportPass(item)) return;
+        if (item.pass.last) {
+          if (Halting()) {
+            Finish(index, k + 1);
+          } else {
+            outcome_.end = item.pass.at_end_number ? RunEnd::kEndNumber : RunEnd::kEndOfFile;
+          }
+          return;
+        }
+        if (!Halting()) {
+          if (const int signal_number = PendingTerminationSignal(); signal_number != 0) {
+            signal_seen_ = signal_number;
+          } else if (item.pass.outcome == Pass::Outcome::kWrite && reporter_.StopRequested()) {
+            stop_seen_ = true;
+          }
+          if (Halting()) Join();
+        }
       }
       {
         std::lock_guard lock(mutex_);
@@ -318,16 +342,14 @@ class ParallelRun {
     return index < published_ && batch.finished ? &batch : nullptr;
   }
 
+  bool Halting() const { return signal_seen_ != 0 || stop_seen_; }
+
   // One pass as the one writing loop takes it; false when the run ends
-  // with it.
-  bool ReportPass(std::uint64_t index, std::size_t k, Batch& batch) {
-    Item& item = batch.items[k];
+  // with it (not counting the end number or the file's end, which the
+  // caller takes).
+  bool ReportPass(Item& item) {
     Pass& pass = item.pass;
     RunCounts& counts = outcome_.counts;
-    if (k < batch.stop && (item.done == Done::kNotReached || item.done == Done::kFailed)) {
-      EndOutOfOrder(index, k);
-      return false;
-    }
     if (pass.other) std::rethrow_exception(pass.other);
     if (pass.outcome != Pass::Outcome::kPastEnd) outcome_.last_record = pass.r;
     switch (pass.outcome) {
@@ -367,20 +389,6 @@ class ParallelRun {
     }
     done_to_ = pass.r;
     reporter_.Progress(counts);
-    if (const int signal_number = PendingTerminationSignal(); signal_number != 0) {
-      Halt();
-      EndOutOfOrder(index, k + 1);
-      return false;
-    }
-    if (pass.outcome == Pass::Outcome::kWrite && reporter_.StopRequested()) {
-      Halt();
-      EndOutOfOrder(index, k + 1);
-      return false;
-    }
-    if (pass.last) {
-      outcome_.end = pass.at_end_number ? RunEnd::kEndNumber : RunEnd::kEndOfFile;
-      return false;
-    }
     return true;
   }
 
@@ -395,14 +403,12 @@ class ParallelRun {
     }
   }
 
-  // A stop that left files out of order: the passes before batch `index`,
-  // item `k`, are done; of the later ones every worker had begun, the files
-  // written are counted and told, and the first write that failed (in
-  // record order) is the run's failure.
-  void EndOutOfOrder(std::uint64_t index, std::size_t k) {
-    Halt();
+  // The end of a run that a stop cut short: the passes before batch
+  // `index`, item `k`, are done in order; of the later ones, the files the
+  // workers wrote are counted and told, and the first write that failed
+  // (in record order) is the run's failure.
+  void Finish(std::uint64_t index, std::size_t k) {
     Join();
-    outcome_.out_of_order = true;
     outcome_.done_to = done_to_;
     const Item* failed = nullptr;
     for (std::uint64_t i = index; i < next_take_ && i < published_; ++i) {
@@ -416,6 +422,8 @@ class ParallelRun {
         TellDone(item);
       }
     }
+    // Nothing written after the last pass done: the run stopped in order.
+    outcome_.out_of_order = outcome_.written_after > 0;
     if (failed != nullptr) {
       if (failed->pass.other) std::rethrow_exception(failed->pass.other);
       outcome_.last_record = failed->pass.r;
@@ -423,17 +431,20 @@ class ParallelRun {
       outcome_.end = RunEnd::kFailure;
       outcome_.failure = failed->write_failure;
       outcome_.failed_at = FailedAt::kWrite;
-    } else if (const int signal_number = PendingTerminationSignal(); signal_number != 0) {
-      outcome_.end = RunEnd::kSignal;
-      outcome_.signal = signal_number;
-    } else {
+    } else if (stop_seen_) {
       outcome_.end = RunEnd::kStopRequested;
+    } else {
+      // A worker or this thread saw it.
+      outcome_.end = RunEnd::kSignal;
+      outcome_.signal = signal_seen_ != 0 ? signal_seen_ : PendingTerminationSignal();
     }
   }
 
+  // Every thread stopped; none writes another file.
   void Join() {
     {
       std::lock_guard lock(mutex_);
+      halted_ = true;
       stopping_ = true;
     }
     space_.notify_all();
@@ -470,6 +481,8 @@ class ParallelRun {
   std::atomic<bool> halted_{false};   // no worker writes another file
   bool stopping_ = false;             // every thread ends
   float done_to_ = 0;  // r of the last pass done in record order
+  int signal_seen_ = 0;     // by this thread, between two passes
+  bool stop_seen_ = false;  // the reporter asked for it
 };
 
 }  // namespace

@@ -509,7 +509,8 @@ TEST(RecordPipeline, SeveralWorkersStoppedSayWhatIsCertainlyWritten) {
     SimulateTerminationSignal(0);
     const RunOutcome& outcome = result.outcome;
     EXPECT_EQ(outcome.end, row.end_kind);
-    ASSERT_TRUE(outcome.out_of_order);
+    // Out of order exactly when files after the last pass done were written.
+    EXPECT_EQ(outcome.out_of_order, outcome.written_after > 0);
     const std::vector<std::string> files = fixture.ElmFiles();
     EXPECT_EQ(static_cast<std::int64_t>(files.size()), outcome.counts.written);
     std::int64_t in_order = 0;
@@ -526,14 +527,16 @@ TEST(RecordPipeline, SeveralWorkersStoppedSayWhatIsCertainlyWritten) {
       EXPECT_EQ(outcome.failed_at, FailedAt::kWrite);
       EXPECT_EQ(outcome.failure.code, ErrorCode::kDeviceIoError);
       EXPECT_GT(outcome.last_record, outcome.done_to);
+      EXPECT_LT(outcome.done_to, 700);
       EXPECT_FALSE(std::filesystem::exists(fixture.Elm() + "/" +
                                            std::to_string(static_cast<int>(outcome.last_record)) +
                                            ".elm"));
     } else {
       EXPECT_EQ(outcome.signal, SIGTERM);
+      // The workers may have got to the end before this thread took the
+      // signal: all done, and the run still ends as the signal says.
       EXPECT_GE(outcome.done_to, 200);
     }
-    EXPECT_LT(outcome.done_to, 700);
   }
 }
 
