@@ -26,7 +26,7 @@ endef
 
 # $(call test-tree,TREE,CONFIGURE): everything with the tests (configured
 # again when the tree has none or CMAKE_FLAGS are given), run, and the
-# reason of each one skipped.
+# reason of each one skipped (a failure with VANTREL_NO_SKIPS=1, as in CI).
 define test-tree
 @if [ -n "$(CMAKE_FLAGS)" ] || ! grep -qx 'VANTREL_TESTS:BOOL=ON' $(1)/CMakeCache.txt 2>/dev/null; \
  then $(2) -DVANTREL_TESTS=ON; fi
@@ -54,6 +54,7 @@ sanitize:
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+	@tests/report_skips.sh $(SAN_BUILD)
 
 bench:
 	@$(INSTALL_DEPS) build bench

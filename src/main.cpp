@@ -1,4 +1,5 @@
-// Entry: makes the real seams (console, file system, drives, clock), runs
+// Entry: makes the real seams (console, file system, drives, clock, the
+// HTTP client of `vantrel update`), runs
 // the program and turns its end into the exit status. Everything that can
 // be tested lives in the libraries.
 #include <cerrno>
@@ -11,6 +12,8 @@
 
 #include "conversion/convert.h"
 #include "conversion/main_menu.h"
+#include "download/http_client.h"
+#include "download/update.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/console_device.h"
@@ -48,6 +51,10 @@ int main(int argc, char** argv) {
   }
   if (command.action == CommandLine::Action::kConvert) {
     return RunConvertOnHost(command.convert);
+  }
+  if (command.action == CommandLine::Action::kUpdate) {
+    const std::unique_ptr<HttpClient> http = MakeHostHttpClient();
+    return RunUpdateOnHost(command.update, *http);
   }
 
   std::setlocale(LC_ALL, "");

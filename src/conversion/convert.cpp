@@ -294,6 +294,8 @@ class Run final : private RunReporter {
       : options_(options), seams_(seams), files_(seams.file_system, seams.drives),
         rejects_(seams.file_system) {}
 
+  void SetDownload(const std::optional<DownloadSummary>& download) { summary_.download = download; }
+
   int Go() {
     started_ = seams_.seconds();
     summary_.dry_run = options_.dry_run;
@@ -610,6 +612,7 @@ class Run final : private RunReporter {
                         smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
     }
     total_ = RecordTotal();
+    converting_since_ = seams_.seconds();
 
     SilentConsoleDevice device;
     Console console(device);
@@ -667,7 +670,7 @@ class Run final : private RunReporter {
     progress_->Update(now, [&] {
       return ProgressText(static_cast<std::uint64_t>(counts.records), total_,
                           static_cast<std::uint64_t>(counts.written + counts.unchanged),
-                          now - started_);
+                          now - converting_since_);
     });
   }
 
@@ -783,6 +786,9 @@ class Run final : private RunReporter {
   std::optional<std::uint64_t> total_;  // the progress's, when the file says
   ConvertSummary summary_;
   double started_ = 0;
+  // The rates and the time left count from the first record, not from the
+  // check of the whole database before it (about a second for gzip).
+  double converting_since_ = 0;
   bool finished_ = false;
   bool output_missing_ = false;
   std::uint64_t unnamed_rejects_ = 0;
@@ -831,8 +837,10 @@ std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failur
   return CodeText(failure.code);
 }
 
-int RunConvert(const ConvertOptions& options, ConvertSeams& seams) {
+int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
+               const std::optional<DownloadSummary>& download) {
   Run run(options, seams);
+  run.SetDownload(download);
   return run.Go();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/convert_report.h"
 #include "conversion/database.h"
 #include "shell/command_line.h"
 #include "shell/drive_map.h"
@@ -42,7 +43,9 @@ struct ConvertSeams {
 // 74 when writing fails; 128 + n after signal n (SIGINT, SIGTERM, SIGHUP),
 // taken between two files. Every failure is one line "vantrel: ..." on
 // standard error naming the file or the record, followed by the summary.
-int RunConvert(const ConvertOptions& options, ConvertSeams& seams);
+// `download`: what an update fetched first, for the JSON summary.
+int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
+               const std::optional<DownloadSummary>& download = std::nullopt);
 
 // RunConvert with the host's seams: the file system, the host's drives,
 // the clock, the locale's country settings, the standard streams; the

@@ -1,9 +1,11 @@
 // The convert run's texts: summary, JSON, rejects lines, progress.
 #include "conversion/convert_report.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "conversion/run_figures.h"
 
@@ -26,13 +28,23 @@ std::string SignalName(int signal_number) {
   }
 }
 
+// `value` with `decimals` places and a point, as printf's "%.*f" writes it
+// in the C locale. printf itself follows the locale the program takes its
+// decimal separator for the ELM numbers from: under de_DE it writes a
+// comma, and the JSON summary would be no JSON.
+std::string PointText(double value, int decimals) {
+  char text[512];  // the largest double, without an exponent
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return "0";
+  return std::string(text, end);
+}
+
 // A whole number as the JSON text of a double that may be large: no
 // exponent, at most `decimals` places.
 std::string JsonNumber(double value, int decimals) {
   if (!std::isfinite(value)) return "0";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+  return PointText(value, decimals);
 }
 
 // The length of the UTF-8 sequence at `text[i]`, or 0 when it is not one
@@ -63,6 +75,11 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
+// Whether `seconds` of work are enough for a rate and a time left.
+bool LongEnoughForARate(double seconds) {
+  return seconds >= static_cast<double>(kMicrosecondsBeforeRate) / 1e6;
+}
+
 }  // namespace
 
 double FilesPerSecond(const ConvertSummary& summary) {
@@ -90,8 +107,10 @@ std::string SummaryLine(const ConvertSummary& summary) {
   line += std::to_string(summary.filtered) + " skipped by filter, " +
           std::to_string(summary.rejected) + " rejected, " + std::to_string(summary.pruned) +
           (summary.dry_run ? " to prune; " : " pruned; ") + std::to_string(summary.records) +
-          " records in " + Format("%.1f", summary.elapsed_seconds) + " s (" +
-          Format("%.0f", FilesPerSecond(summary)) + " files/s)";
+          " records in " + PointText(summary.elapsed_seconds, 1) + " s";
+  if (LongEnoughForARate(summary.elapsed_seconds)) {
+    line += " (" + Format("%.0f", FilesPerSecond(summary)) + " files/s)";
+  }
   // Several workers stopped where each stood: what is certainly done.
   if (summary.out_of_order) {
     line += summary.done_to ? "; done to record " + std::to_string(*summary.done_to)
@@ -158,6 +177,20 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
+// ",\"download\":{...}" for an update's summary; "" for convert's.
+std::string DownloadJson(const std::optional<DownloadSummary>& download) {
+  if (!download) return "";
+  const auto text_or_null = [](const std::string& text) {
+    return text.empty() ? std::string("null") : JsonString(text);
+  };
+  return ",\"download\":{\"url\":" + JsonString(download->url) +
+         ",\"result\":" + text_or_null(download->result) +
+         ",\"bytes\":" + std::to_string(download->bytes) +
+         ",\"seconds\":" + JsonNumber(download->seconds, 3) +
+         ",\"last_modified\":" + text_or_null(download->last_modified) +
+         ",\"conversion\":" + text_or_null(download->conversion) + "}";
+}
+
 std::string SummaryJson(const ConvertSummary& summary) {
   std::string left = "[";
   for (std::size_t i = 0; i < summary.left_alone.size(); ++i) {
@@ -185,7 +218,8 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"error\":" + text_or_null(summary.error) +
          ",\"unchanged\":" + std::to_string(summary.unchanged) + ",\"done_to_record\":" +
          (summary.out_of_order && summary.done_to ? std::to_string(*summary.done_to) : "null") +
-         ",\"written_after\":" + std::to_string(summary.written_after) + "}\n";
+         ",\"written_after\":" + std::to_string(summary.written_after) +
+         DownloadJson(summary.download) + "}\n";
 }
 
 std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroid_number,
@@ -215,8 +249,9 @@ std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total,
   } else {
     text += " records";
   }
+  if (!LongEnoughForARate(elapsed_seconds)) return text;
   text += ", " + Format("%.0f", rate) + " files/s";
-  if (total && done > 0 && elapsed_seconds > 0) {
+  if (total && done > 0) {
     const double left = done >= *total ? 0
                                        : static_cast<double>(*total - done) * elapsed_seconds /
                                              static_cast<double>(done);

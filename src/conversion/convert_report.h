@@ -10,6 +10,17 @@
 #include <string_view>
 #include <vector>
 
+// What `vantrel update` fetched before the conversion.
+struct DownloadSummary {
+  std::string url;
+  std::string result;  // "downloaded", "resumed", "not modified"; "" when it failed
+  std::uint64_t bytes = 0;  // received by this run
+  double seconds = 0;
+  std::string last_modified;  // the server's, of the kept copy
+  std::string conversion;     // "ran", "not needed"; "" when it did not come to it
+  bool operator==(const DownloadSummary&) const = default;
+};
+
 // The counts of one run, and how it ended.
 struct ConvertSummary {
   std::uint64_t records = 0;    // records read from the database
@@ -39,6 +50,7 @@ struct ConvertSummary {
   int signal = 0;     // the signal that stopped the run, 0 for none
   std::string error;  // the message of the failure that stopped it, if any
   int status = 0;     // the exit status
+  std::optional<DownloadSummary> download;  // an update's, as "download" in the JSON
 };
 
 // Files (or, in a dry run, lines) per second; 0 before any time has passed.
@@ -46,11 +58,12 @@ double FilesPerSecond(const ConvertSummary& summary);
 
 // One line for standard error:
 // "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004
-// records in 0.5 s (2000 files/s)", then what ended it early, a dry run,
-// and the entries --prune left alone. With --changed-only "12 written, 988
-// unchanged, ..." ("dry run: 1000 converted, 12 would change, 988
-// unchanged, ..."); after a stop out of order "...(2000 files/s); done to
-// record 650, and 37 files written after it; interrupted by SIGTERM".
+// records in 2.5 s (400 files/s)" (no rate for a run of less than a
+// second), then what ended it early, a dry run, and the entries --prune
+// left alone. With --changed-only "12 written, 988 unchanged, ..." ("dry
+// run: 1000 converted, 12 would change, 988 unchanged, ..."); after a stop
+// out of order "...(400 files/s); done to record 650, and 37 files written
+// after it; interrupted by SIGTERM".
 std::string SummaryLine(const ConvertSummary& summary);
 
 // The same as one JSON object on one line, for standard output. Every key
@@ -69,7 +82,8 @@ std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroi
                        std::string_view reason, std::string_view raw);
 
 // "123456 of 1504216 records (8%), 25300 files/s, 0:53 left"; without a
-// total: "123456 records, 25300 files/s".
+// total: "123456 records, 25300 files/s". The rate and the time left only
+// after a second of work: "1 of 200000 records (0%)" before.
 std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total,
                          std::uint64_t files, double elapsed_seconds);
 

@@ -65,7 +65,7 @@ std::string ProgressText(std::int64_t done, std::int64_t total, std::int64_t fil
   percent.insert(0, percent.size() < 5 ? 5 - percent.size() : 0, ' ');
 
   std::string text = done_text + " of " + total_text + " records  " + percent + " %";
-  if (microseconds > 0 && done > 0) {
+  if (microseconds >= kMicrosecondsBeforeRate && done > 0) {
     text += "   " + RateText(files, microseconds);
     const std::int64_t left = total > done ? total - done : 0;
     // Rounded up: "0:00 left" only once nothing is.
@@ -81,7 +81,8 @@ std::string ProgressText(std::int64_t done, std::int64_t total, std::int64_t fil
 std::string SummaryText(std::int64_t files, std::int64_t microseconds, std::string_view ending) {
   std::string text = std::to_string(files) + (files == 1 ? " file" : " files") +
                      " written in " + DurationText(microseconds) + ", ";
-  const std::string rate = RateText(files, microseconds);
+  const std::string rate =
+      microseconds >= kMicrosecondsBeforeRate ? RateText(files, microseconds) : "";
   if (!rate.empty()) text += rate + ", ";
   text += ending;
   return text;

@@ -28,6 +28,7 @@ constexpr std::string_view kVersionText = "vantrel 3d (" VANTREL_VERSION ")\n";
 constexpr std::string_view kHelpText =
     "Usage: vantrel [--help | --version]\n"
     "       vantrel convert [OPTIONS]\n"
+    "       vantrel update --output DIR [OPTIONS]\n"
     "\n"
     "Converts asteroid orbits from ASTORB.DAT, the asteroid orbit database of\n"
     "Lowell Observatory, into ELM files, one 161-column line per asteroid. Started\n"
@@ -36,7 +37,9 @@ constexpr std::string_view kHelpText =
     "name or record number, or a block of records.\n"
     "\n"
     "`vantrel convert` converts without questions, for scripts and cron; it\n"
-    "reads astorb.dat.gz as it is (see vantrel convert --help).\n"
+    "reads astorb.dat.gz as it is (see vantrel convert --help). `vantrel update`\n"
+    "fetches the day's astorb.dat.gz first, then converts it (see vantrel update\n"
+    "--help).\n"
     "\n"
     "Options:\n"
     "  --help       print this help and exit\n"
@@ -83,6 +86,8 @@ constexpr std::string_view kConvertFooter =
     "filters then apply to what is left. Names match as the interactive search\n"
     "matches: any case, over the name's 18 columns.\n"
     "\n"
+    "@LOCALE@"
+    "\n"
     "Exit status:\n"
     "  0      every selected record converted\n"
     "  2      the run finished, but --keep-going skipped bad records\n"
@@ -98,6 +103,13 @@ constexpr std::string_view kConvertFooter =
     "\n"
     "Example (cron): vantrel convert --database astorb.dat.gz --output ~/elm \\\n"
     "                                --prune --quiet\n";
+
+// The footer with the host's word on the ELM numbers' decimal separator.
+std::string ConvertFooter() {
+  std::string text(kConvertFooter);
+  text.replace(text.find("@LOCALE@"), 8, HostConvertLocaleNote());
+  return text;
+}
 
 // Help rows: the option and its value name, then the description from this
 // column on; descriptions hold their own line breaks, so that every line
@@ -124,7 +136,7 @@ class HelpFormatter final : public CLI::Formatter {
     for (const std::string& group : app->get_groups()) {
       const std::vector<const CLI::Option*> options = app->get_options(
           [&](const CLI::Option* option) { return option->get_group() == group; });
-      if (options.empty()) continue;
+      if (options.empty() || group.empty()) continue;  // no group: not shown
       out += "\n" + group + ":\n";
       for (const CLI::Option* option : options) out += make_option(option, false);
     }
@@ -412,6 +424,161 @@ void DefineConvertOptions(CLI::App& convert, RawConvertOptions& raw) {
   convert.set_help_flag("-h,--help", "print this help and exit")->group(report);
 }
 
+// `vantrel update`: the download's own options beside the conversion's,
+// which the same definitions and checks as convert's serve. The options
+// that choose the database or a part of it are convert's alone: the
+// database is the kept copy, and a folder converted from it is whole.
+constexpr std::string_view kUpdateDescription =
+    "Fetches the day's astorb.dat.gz (by default from Lowell Observatory) into a\n"
+    "cache folder, checks it whole, then converts it into the ELM folder as\n"
+    "vantrel convert would. The request carries the kept copy's ETag and date, so\n"
+    "a file that did not change is not downloaded again, and a folder already\n"
+    "converted from it is left alone; an interrupted download is resumed.";
+
+constexpr std::string_view kUpdateFooter =
+    "The kept copy is replaced only by a download that decompressed whole with\n"
+    "a correct CRC and length and whose every line lies in its columns; until\n"
+    "then the previous copy stays, and the ELM files come only from a checked\n"
+    "copy. Proxies come from the environment (https_proxy, no_proxy).\n"
+    "\n"
+    "Exit status:\n"
+    "  0      the folder holds the day's file (converted now, or before)\n"
+    "  2      converted, but --keep-going skipped bad records\n"
+    "  64     usage error\n"
+    "  65     a bad record stopped the conversion\n"
+    "  69     the server's answer will not change by itself: 404, 403, a page\n"
+    "         that is not gzip, a damaged file, a certificate refused\n"
+    "  70     internal error\n"
+    "  73     the ELM folder, the cache folder or the --rejects file cannot be\n"
+    "         created\n"
+    "  74     writing failed: disk full, read-only, folder gone\n"
+    "  75     try later: no connection, a reset or timeout, a 5xx answer, or\n"
+    "         another update running\n"
+    "  128+n  stopped by signal n (130 SIGINT, 143 SIGTERM, 129 SIGHUP)\n"
+    "\n"
+    "Example (cron): vantrel update --output ~/elm --mkdir --prune --quiet\n";
+
+constexpr const char* kConvertOnly[] = {"--database", "--records",  "--numbers",
+                                        "--names",    "--names-from", "--dry-run"};
+
+struct RawUpdateOptions {
+  RawConvertOptions convert;
+  std::string url = kDefaultAstorbUrl, cache, ca_file, max_size;
+  std::string connect_timeout, stall_timeout, retries, retry_wait;
+};
+
+void DefineUpdateOptions(CLI::App& update, RawUpdateOptions& raw) {
+  DefineConvertOptions(update, raw.convert);
+  // Not shown, and refused when given (CheckUpdateOptions).
+  for (const char* name : kConvertOnly) update.get_option(name)->group("");
+  const std::string download = "Download";
+  update.add_option("--url", raw.url,
+                    "where astorb.dat.gz comes from (http or https):\n"
+                    "the observatory's by default")
+      ->type_name("URL")->group(download);
+  update.add_option("--cache", raw.cache,
+                    "the folder of the kept copy and its state\n"
+                    "(default: $XDG_CACHE_HOME/vantrel, ~/.cache/vantrel;\n"
+                    "%LOCALAPPDATA%\\Vantrel on Windows)")
+      ->type_name("DIR")->group(download);
+  update.add_flag("--force")
+      ->description("convert even when this copy was converted into\n"
+                    "the ELM folder before")
+      ->group(download)->disable_flag_override();
+  update.add_option("--ca-file", raw.ca_file,
+                    "trust this certificate authority (PEM) instead of\n"
+                    "the system's certificate store")
+      ->type_name("FILE")->group(download);
+  update.add_option("--max-size", raw.max_size,
+                    "stop a download larger than this: bytes, or with\n"
+                    "M or G (default 2G)")
+      ->type_name("SIZE")->group(download);
+  update.add_option("--connect-timeout", raw.connect_timeout,
+                    "seconds to connect (default 30)")
+      ->type_name("S")->group(download);
+  update.add_option("--stall-timeout", raw.stall_timeout,
+                    "give up a transfer below 1 kB/s for this many\n"
+                    "seconds (default 60)")
+      ->type_name("S")->group(download);
+  update.add_option("--retries", raw.retries,
+                    "tries again after a reset, a timeout or a 5xx\n"
+                    "answer (default 3)")
+      ->type_name("N")->group(download);
+  update.add_option("--retry-wait", raw.retry_wait,
+                    "seconds before the first retry, doubled for each\n"
+                    "next one (default 10)")
+      ->type_name("S")->group(download);
+}
+
+// A number of seconds above 0 and at most a day.
+double CheckedSeconds(std::string_view option, const std::string& text, double low) {
+  double value = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (text.empty() || error != std::errc() || end != last || !(value >= low) || value > 86400) {
+    Refuse(std::string(option) + ": " + Quoted(text) + " is not a number of seconds" +
+           (low > 0 ? " above 0" : ""));
+  }
+  return value;
+}
+
+UpdateOptions CheckUpdateOptions(const RawUpdateOptions& raw, const CLI::App& update) {
+  auto given = [&](const char* name) { return update.count(name) > 0; };
+  for (const char* name : kConvertOnly) {
+    if (given(name)) {
+      Refuse(std::string(name) + " is convert's: update converts the whole kept copy");
+    }
+  }
+  UpdateOptions options;
+  options.convert = CheckConvertOptions(raw.convert, update);
+  if (!options.convert.output) Refuse("update needs --output, the ELM folder");
+  options.url = raw.url;
+  if (!options.url.starts_with("http://") && !options.url.starts_with("https://")) {
+    Refuse("--url: " + Quoted(raw.url) + " is not an http:// or https:// address");
+  }
+  if (given("--cache")) options.cache = CheckedPath("--cache", raw.cache);
+  if (given("--ca-file")) options.ca_file = CheckedPath("--ca-file", raw.ca_file);
+  options.force = given("--force");
+  if (given("--max-size")) {
+    std::string digits = raw.max_size;
+    std::int64_t unit = 1;
+    if (!digits.empty() && (digits.back() == 'M' || digits.back() == 'G')) {
+      unit = digits.back() == 'M' ? std::int64_t{1} << 20 : std::int64_t{1} << 30;
+      digits.pop_back();
+    }
+    std::int64_t count = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        count < 1 || count > (std::int64_t{1} << 50) / unit) {
+      Refuse("--max-size: " + Quoted(raw.max_size) + " is not a size such as 2G or 500M");
+    }
+    options.max_bytes = count * unit;
+  }
+  if (given("--connect-timeout")) {
+    options.connect_timeout_seconds = CheckedSeconds("--connect-timeout", raw.connect_timeout, 0.001);
+  }
+  if (given("--stall-timeout")) {
+    options.stall_seconds = CheckedSeconds("--stall-timeout", raw.stall_timeout, 1);
+  }
+  if (given("--retries")) {
+    const std::optional<std::uint32_t> retries = ParseWhole(raw.retries);
+    if (!retries || *retries > 10) Refuse("--retries: " + Quoted(raw.retries) + " is not 0 to 10");
+    options.retries = static_cast<int>(*retries);
+  }
+  if (given("--retry-wait")) {
+    options.retry_wait_seconds = CheckedSeconds("--retry-wait", raw.retry_wait, 0);
+  }
+  return options;
+}
+
+std::string UpdateUsageLine(std::string_view what) {
+  std::string line = "vantrel: ";
+  line.append(what);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line + " (see vantrel update --help)\n";
+}
+
 CommandLine Ended(int status, std::string out, std::string err) {
   CommandLine result;
   result.action = CommandLine::Action::kEnd;
@@ -427,6 +594,56 @@ std::string UsageLine(std::string_view what, bool in_convert) {
   line.append(what);
   std::replace(line.begin(), line.end(), '\n', ' ');
   return line + (in_convert ? " (see vantrel convert --help)\n" : " (see vantrel --help)\n");
+}
+
+// Steps from one text to the other, each a byte added, dropped or changed,
+// or two neighbours swapped: "--databse" is one from "--database".
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  // Three rows of the table: two back for a swap, the one before, this one.
+  std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t changed = a[i - 1] == b[j - 1] ? 0 : 1;
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + changed});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+    }
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[b.size()];
+}
+
+// "unknown option --databse; did you mean --database?" for the first
+// argument that `app` left over and that is an option, the nearest of its
+// own options named where a slip of a letter or two explains the
+// difference; empty when nothing left over looks like an option.
+std::string UnknownOptionText(const CLI::App& app) {
+  for (const std::string& argument : app.remaining()) {
+    if (argument.size() < 2 || argument.front() != '-') continue;
+    const std::string typed = argument.substr(0, argument.find('='));
+    const std::size_t first_letter = typed.find_first_not_of('-');
+    const std::size_t letters = first_letter == std::string::npos ? 0 : typed.size() - first_letter;
+    std::string meant;
+    std::size_t nearest = std::numeric_limits<std::size_t>::max();
+    for (const CLI::Option* option : app.get_options()) {
+      std::vector<std::string> names;
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+      for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+      for (const std::string& name : names) {
+        const std::size_t distance = EditDistance(typed, name);
+        if (distance < nearest) nearest = distance, meant = name;
+      }
+    }
+    // "-x" is one step from "-h" too: a guess for so short a name is noise.
+    std::string text = "unknown option " + typed;
+    if (nearest <= 2 && 2 * nearest < letters) text += "; did you mean " + meant + "?";
+    return text;
+  }
+  return "";
 }
 
 }  // namespace
@@ -463,21 +680,44 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--version", version);
   app.require_subcommand(0, 1);
   CLI::App* convert = app.add_subcommand("convert", ConvertDescription());
-  convert->footer(std::string(kConvertFooter));
+  convert->footer(ConvertFooter());
   RawConvertOptions raw;
   DefineConvertOptions(*convert, raw);
+  CLI::App* update = app.add_subcommand("update", std::string(kUpdateDescription));
+  update->footer(std::string(kUpdateFooter));
+  RawUpdateOptions raw_update;
+  DefineUpdateOptions(*update, raw_update);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
+    if (update->parsed()) return Ended(kExitDone, update->help("vantrel"), "");
     return Ended(kExitDone, convert->help("vantrel"), "");
   } catch (const CLI::ParseError& error) {
-    return Ended(kExitUsage, "", UsageLine(error.what(), convert->parsed()));
+    if (update->parsed()) {
+      const std::string unknown = UnknownOptionText(*update);
+      return Ended(kExitUsage, "", UpdateUsageLine(unknown.empty() ? error.what() : unknown));
+    }
+    const std::string unknown = UnknownOptionText(convert->parsed() ? *convert : app);
+    return Ended(kExitUsage, "",
+                 UsageLine(unknown.empty() ? error.what() : unknown, convert->parsed()));
   }
   if (help) return Ended(kExitDone, std::string(kHelpText) + std::string(HostHelp()), "");
   if (version) {
-    if (convert->parsed()) return Ended(kExitUsage, "", UsageLine("--version goes alone", false));
+    if (convert->parsed() || update->parsed()) {
+      return Ended(kExitUsage, "", UsageLine("--version goes alone", false));
+    }
     return Ended(kExitDone, std::string(kVersionText), "");
+  }
+  if (update->parsed()) {
+    try {
+      CommandLine result;
+      result.action = CommandLine::Action::kUpdate;
+      result.update = CheckUpdateOptions(raw_update, *update);
+      return result;
+    } catch (const UsageError& error) {
+      return Ended(kExitUsage, "", UpdateUsageLine(error.message));
+    }
   }
   if (!convert->parsed()) return {};  // not reached: an argument was given
 

@@ -38,3 +38,7 @@ std::string_view HostSettingsFileName();
 // The --help text from "Environment:" on: the variables, the files and
 // where the full documentation is.
 std::string_view HostHelp();
+
+// For `vantrel convert --help`: where the decimal separator of the ELM
+// numbers comes from, and how to have points; lines of at most 79 columns.
+std::string_view HostConvertLocaleNote();

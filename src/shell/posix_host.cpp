@@ -13,6 +13,13 @@ void PrepareStandardStreams() {}
 
 std::string_view HostSettingsFileName() { return "C:\\Quimbel.ini"; }
 
+std::string_view HostConvertLocaleNote() {
+  return "The ELM numbers take the locale's decimal separator, as the interactive\n"
+         "program writes them: under de_DE.UTF-8 an epoch reads 2451214,5. For points\n"
+         "whatever the locale (cron runs a job in the system's), start it as\n"
+         "LC_ALL=C vantrel convert ...\n";
+}
+
 std::string_view HostHelp() {
   return "Environment:\n"
          "  VANTREL_DRIVE_A ... VANTREL_DRIVE_Z\n"

@@ -133,6 +133,12 @@ void PrepareStandardStreams() {
 
 std::string_view HostSettingsFileName() { return "%LOCALAPPDATA%\\Vantrel\\Quimbel.ini"; }
 
+std::string_view HostConvertLocaleNote() {
+  return "The ELM numbers take the decimal separator of the regional settings of\n"
+         "Windows, as the interactive program writes them: with German settings an\n"
+         "epoch reads 2451214,5.\n";
+}
+
 std::string_view HostHelp() {
   return "Environment:\n"
          "  VANTREL_DRIVE_A ... VANTREL_DRIVE_Z\n"

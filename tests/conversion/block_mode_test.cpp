@@ -186,23 +186,24 @@ std::vector<std::string> FiguresShown(const RunResult& run) {
 }
 
 // On a terminal, row 6 holds the records done of the run's records, the
-// share, files per second and the time left, drawn at the start, on the
-// clock (every quarter of a second, not per record) and once at the end.
-// Here each file takes a tenth of a second.
+// share, and after a second of work files per second and the time left,
+// drawn at the start, on the clock (every quarter of a second, not per
+// record) and once at the end. Here each file takes a fifth of a second.
 TEST(BlockMode, ATerminalShowsTheFiguresOnTheClock) {
   ConversionRun fixture;
   fixture.PutDatabase(DatabaseBytes(FiveRecords()));
   fixture.terminal = true;
-  fixture.milliseconds_per_file = 100;
+  fixture.milliseconds_per_file = 200;
   const RunResult run = fixture.Start(BlockMode, "1\r99\r");
   EXPECT_FALSE(run.status);
   EXPECT_EQ(FiguresShown(run), (std::vector<std::string>{
                          "         0 of 5 records    0.0 %",
-                         "         3 of 5 records   60.0 %   10.0 files/s   0:01 left",
-                         "         5 of 5 records  100.0 %   10.0 files/s   0:00 left",
+                         "         2 of 5 records   40.0 %",
+                         "         4 of 5 records   80.0 %",
+                         "         5 of 5 records  100.0 %   5.0 files/s   0:00 left",
                      }));
   EXPECT_EQ(run.rows[9], "         Saving  c:\\elm\\434.elm");
-  EXPECT_EQ(run.rows[10], "5 files written in 0.5 s, 10.0 files/s, done to the end of the file");
+  EXPECT_EQ(run.rows[10], "5 files written in 1.0 s, 5.0 files/s, done to the end of the file");
 }
 
 // An end or a start far past any file (1e30 reads as a single) counts the

@@ -17,7 +17,7 @@ ConvertSummary Finished() {
   summary.filtered = 3;
   summary.rejected = 1;
   summary.pruned = 2;
-  summary.elapsed_seconds = 0.5;
+  summary.elapsed_seconds = 2.5;
   return summary;
 }
 
@@ -30,26 +30,43 @@ TEST(SummaryLine, CountsTimeRateAndHowTheRunEnded) {
   std::vector<Row> rows;
   rows.push_back({"finished", Finished(),
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s)\n"});
+                  "records in 2.5 s (400 files/s)\n"});
   ConvertSummary dry = Finished();
   dry.dry_run = true;
   dry.written = 0;
   rows.push_back({"dry run", dry,
                   "vantrel: dry run: 1000 converted, nothing written, 3 skipped by filter, 1 "
-                  "rejected, 2 to prune; 1004 records in 0.5 s (2000 files/s)\n"});
+                  "rejected, 2 to prune; 1004 records in 2.5 s (400 files/s)\n"});
   ConvertSummary signalled = Finished();
   signalled.signal = 15;
   signalled.prune_note = "the run was interrupted";
   signalled.pruned = 0;
   rows.push_back({"interrupted", signalled,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 0 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s); interrupted by SIGTERM; not pruned: the "
+                  "records in 2.5 s (400 files/s); interrupted by SIGTERM; not pruned: the "
                   "run was interrupted\n"});
   ConvertSummary stopped;
   stopped.error = "record 7: semimajor axis is 0";
   rows.push_back({"stopped, nothing timed", stopped,
                   "vantrel: 0 written, 0 skipped by filter, 0 rejected, 0 pruned; 0 records in "
-                  "0.0 s (0 files/s); stopped by the error above\n"});
+                  "0.0 s; stopped by the error above\n"});
+  // Less than a second is too short to give a rate.
+  ConvertSummary tiny;
+  tiny.records = tiny.converted = tiny.written = 1;
+  tiny.elapsed_seconds = 0.000325;
+  rows.push_back({"one file at once", tiny,
+                  "vantrel: 1 written, 0 skipped by filter, 0 rejected, 0 pruned; 1 records in "
+                  "0.0 s\n"});
+  ConvertSummary short_run = Finished();
+  short_run.elapsed_seconds = 0.999;
+  rows.push_back({"just short of a second", short_run,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
+                  "records in 1.0 s\n"});
+  ConvertSummary second = Finished();
+  second.elapsed_seconds = 1.0;
+  rows.push_back({"a second", second,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
+                  "records in 1.0 s (1000 files/s)\n"});
   ConvertSummary changed_only = Finished();
   changed_only.changed_only = true;
   changed_only.written = 12;
@@ -57,21 +74,21 @@ TEST(SummaryLine, CountsTimeRateAndHowTheRunEnded) {
   changed_only.unchanged = 988;
   rows.push_back({"changed only", changed_only,
                   "vantrel: 12 written, 988 unchanged, 3 skipped by filter, 1 rejected, 2 "
-                  "pruned; 1004 records in 0.5 s (2000 files/s)\n"});
+                  "pruned; 1004 records in 2.5 s (400 files/s)\n"});
   ConvertSummary changed_dry = changed_only;
   changed_dry.dry_run = true;
   changed_dry.written = 0;
   rows.push_back({"changed only, dry run", changed_dry,
                   "vantrel: dry run: 1000 converted, 12 would change, 988 unchanged, nothing "
-                  "written, 3 skipped by filter, 1 rejected, 2 to prune; 1004 records in 0.5 s "
-                  "(2000 files/s)\n"});
+                  "written, 3 skipped by filter, 1 rejected, 2 to prune; 1004 records in 2.5 s "
+                  "(400 files/s)\n"});
   ConvertSummary parallel = signalled;
   parallel.out_of_order = true;
   parallel.done_to = 650;
   parallel.written_after = 1;
   rows.push_back({"interrupted out of order", parallel,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 0 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s); done to record 650, and 1 file written "
+                  "records in 2.5 s (400 files/s); done to record 650, and 1 file written "
                   "after it; interrupted by SIGTERM; not pruned: the run was interrupted\n"});
   ConvertSummary none_in_order = parallel;
   none_in_order.done_to.reset();
@@ -79,21 +96,21 @@ TEST(SummaryLine, CountsTimeRateAndHowTheRunEnded) {
   none_in_order.prune_note.clear();
   rows.push_back({"nothing in order", none_in_order,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 0 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s); nothing done in record order, and 3 files "
+                  "records in 2.5 s (400 files/s); nothing done in record order, and 3 files "
                   "written out of order; interrupted by SIGTERM\n"});
   ConvertSummary left = Finished();
   left.left_alone = {"12.ELM (52 bytes)", "13.elm (a link)", "14.elm (a folder)", "a", "b"};
   left.left_alone_count = 7;
   rows.push_back({"left alone, more than shown", left,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s); left alone: 12.ELM (52 bytes), 13.elm (a "
+                  "records in 2.5 s (400 files/s); left alone: 12.ELM (52 bytes), 13.elm (a "
                   "link), 14.elm (a folder), a, b and 2 more\n"});
   ConvertSummary odd = Finished();
   odd.left_alone = {"x\ny.elm"};
   odd.left_alone_count = 1;
   rows.push_back({"a line break in a name", odd,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
-                  "records in 0.5 s (2000 files/s); left alone: x y.elm\n"});
+                  "records in 2.5 s (400 files/s); left alone: x y.elm\n"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(SummaryLine(row.summary), row.line);
@@ -109,7 +126,7 @@ TEST(SummaryJson, EveryKeyOnOneLine) {
             "{\"status\":2,\"records\":1004,\"converted\":1000,\"written\":1000,"
             "\"skipped_by_filter\":3,\"rejected\":1,\"pruned\":2,"
             "\"left_alone\":[\"12.ELM (52 bytes)\"],\"left_alone_count\":1,\"prune_note\":null,"
-            "\"elapsed_seconds\":0.500,\"files_per_second\":2000.0,\"dry_run\":false,"
+            "\"elapsed_seconds\":2.500,\"files_per_second\":400.0,\"dry_run\":false,"
             "\"interrupted\":false,\"signal\":null,\"error\":null,\"unchanged\":0,"
             "\"done_to_record\":null,\"written_after\":0}\n");
   ConvertSummary out_of_order = Finished();
@@ -178,7 +195,13 @@ TEST(ProgressText, CountPercentRateAndTimeLeft) {
     const char* text;
   };
   for (const Row& row : std::vector<Row>{
-           {0, 1504216, 0, 0, "0 of 1504216 records (0%), 0 files/s"},
+           {0, 1504216, 0, 0, "0 of 1504216 records (0%)"},
+           // No rate and no time left before a second of work: the first
+           // file after a few milliseconds gives hours left.
+           {1, 200000, 1, 0.09, "1 of 200000 records (0%)"},
+           {900, std::nullopt, 900, 0.999, "900 records"},
+           {1000, 200000, 1000, 1.0, "1000 of 200000 records (0%), 1000 files/s, 3:19 left"},
+           {0, 200000, 0, 1.5, "0 of 200000 records (0%), 0 files/s"},
            {123456, 1504216, 123456, 4.88, "123456 of 1504216 records (8%), 25298 files/s, 0:55 left"},
            {750000, 1500000, 700000, 30, "750000 of 1500000 records (50%), 23333 files/s, 0:30 left"},
            {1600000, 1500000, 10, 10, "1600000 of 1500000 records (100%), 1 files/s, 0:00 left"},

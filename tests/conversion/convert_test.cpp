@@ -70,6 +70,8 @@ class ConvertRunTest : public ::testing::Test {
   }
   ~ConvertRunTest() override { SimulateTerminationSignal(0); }
 
+  double seconds_per_reading_ = 0.001;
+
   std::string C() const { return dir_.path() + "/c"; }
   std::string Elm() const { return dir_.path() + "/elm"; }
   std::string Data() const { return dir_.path() + "/astorb.dat"; }
@@ -100,13 +102,15 @@ class ConvertRunTest : public ::testing::Test {
       return result;
     }
     double now = 0;
+    const double step = seconds_per_reading_;
     ConvertSeams seams{
         .file_system = faulty_,
         .drives = DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}),
         .clock = clock_,
         .country = country_,
-        // Each reading a millisecond later: rates and redraws are fixed.
-        .seconds = [&now] { return now += 0.001; },
+        // Each reading a millisecond (or the step set) later: rates and
+        // redraws are fixed.
+        .seconds = [&now, step] { return now += step; },
         .standard_error = [&](std::string_view text) { result.err += text; },
         .standard_output =
             [&](std::string_view text) {
@@ -173,8 +177,7 @@ TEST_F(ConvertRunTest, WritesTheFilesBlockModeWritesByteForByte) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "vantrel: 5 written, 0 skipped by filter, 0 rejected, 0 pruned; 5 records in 0.0 s "
-              "(5000 files/s)\n");
+              "vantrel: 5 written, 0 skipped by filter, 0 rejected, 0 pruned; 5 records in 0.0 s\n");
     ASSERT_NO_FATAL_FAILURE(ExpectTheFilesBlockModeWrites(DatabaseBytes(records)));
     EXPECT_EQ(ReadBytes(Elm() + "/1.elm"), WorkedCeresFile());
   }
@@ -472,8 +475,7 @@ TEST_F(ConvertRunTest, ABadRecordStopsTheRunOrIsSkippedWithKeepGoing) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "4.elm", "434.elm"}));
   EXPECT_EQ(result.err,
-            "vantrel: 3 written, 0 skipped by filter, 2 rejected, 0 pruned; 5 records in 0.0 s "
-            "(3000 files/s)\n");
+            "vantrel: 3 written, 0 skipped by filter, 2 rejected, 0 pruned; 5 records in 0.0 s\n");
   EXPECT_NE(result.out.find("\"status\":2,\"records\":5,\"converted\":3,\"written\":3,"
                             "\"skipped_by_filter\":0,\"rejected\":2"),
             std::string::npos)
@@ -528,7 +530,7 @@ TEST_F(ConvertRunTest, ASignalStopsBetweenTwoFilesWithStatus128PlusIt) {
     EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "4.elm"}));
     const std::string name = signal_number == SIGINT ? "SIGINT" : signal_number == SIGTERM ? "SIGTERM" : "SIGHUP";
     EXPECT_EQ(result.err, "vantrel: 2 written, 0 skipped by filter, 0 rejected, 0 pruned; 2 "
-                          "records in 0.0 s (2000 files/s); interrupted by " + name +
+                          "records in 0.0 s; interrupted by " + name +
                           "; not pruned: the run was interrupted\n");
     EXPECT_NE(result.out.find("\"interrupted\":true,\"signal\":\"" + name + "\""),
               std::string::npos);
@@ -556,8 +558,8 @@ TEST_F(ConvertRunTest, PruneRemovesStaleFilesAfterAWholeRunOnly) {
                                                      "14.elm", "153.elm", "3.elm", "4.elm",
                                                      "434.elm", "notes.elm"}));
   EXPECT_EQ(result.err,
-            "vantrel: 5 written, 0 skipped by filter, 0 rejected, 2 pruned; 5 records in 0.0 s "
-            "(5000 files/s); left alone: 12.ELM (7 bytes), 13.elm (not a regular file), 14.elm "
+            "vantrel: 5 written, 0 skipped by filter, 0 rejected, 2 pruned; 5 records in 0.0 s; "
+            "left alone: 12.ELM (7 bytes), 13.elm (not a regular file), 14.elm "
             "(a folder)\n");
   EXPECT_NE(result.out.find("\"pruned\":2,\"left_alone\":[\"12.ELM (7 bytes)\",\"13.elm (not a "
                             "regular file)\",\"14.elm (a folder)\"],\"left_alone_count\":3"),
@@ -621,7 +623,7 @@ TEST_F(ConvertRunTest, QuietLeavesStandardErrorEmptyJsonGoesToStandardOutputAlon
   result = Convert({"--quiet", "--keep-going"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "vantrel: 4 written, 0 skipped by filter, 1 rejected, 0 pruned; 5 records "
-                        "in 0.0 s (4000 files/s)\n");
+                        "in 0.0 s\n");
 }
 
 TEST_F(ConvertRunTest, ProgressOnATerminalIsOneLineRedrawnOnAClock) {
@@ -632,21 +634,40 @@ TEST_F(ConvertRunTest, ProgressOnATerminalIsOneLineRedrawnOnAClock) {
   Result result = Convert({});
   EXPECT_EQ(result.status, 0);
   // Every reading of the seconds is 1 ms later, one reading per record:
-  // one drawing every 200 records at most, so here the first only.
-  const std::string first = "\rvantrel: 1 of 40 records (2%), 1000 files/s, 0:00 left\x1b[K";
+  // one drawing every 200 records at most, so here the first only, and
+  // before a second of work it gives no rate and no time left.
+  const std::string first = "\rvantrel: 1 of 40 records (2%)\x1b[K";
   EXPECT_EQ(result.err.rfind(first, 0), 0u) << result.err;
   EXPECT_EQ(result.err.substr(first.size()),
             "\r\x1b[Kvantrel: 40 written, 0 skipped by filter, 0 rejected, 0 pruned; 40 records "
-            "in 0.0 s (976 files/s)\n");
+            "in 0.0 s\n");
   result = Convert({"--progress=never"});
   EXPECT_EQ(result.err.find('\r'), std::string::npos);
   smart_ = false;
   result = Convert({"--progress=always"});
-  EXPECT_EQ(result.err.rfind("vantrel: 1 of 40 records (2%), 1000 files/s, 0:00 left\nvantrel: 40 written", 0),
-            0u)
+  EXPECT_EQ(result.err.rfind("vantrel: 1 of 40 records (2%)\nvantrel: 40 written", 0), 0u)
       << result.err;
   result = Convert({});
   EXPECT_EQ(Lines(result.err).size(), 1u);
+}
+
+// After a second of work the progress gives the pace and the time left,
+// and so does the summary: here each reading of the seconds is a tenth of
+// a second later.
+TEST_F(ConvertRunTest, TheRateAndTimeLeftComeAfterASecondOfWork) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 40; ++i) records.push_back(FiveRecords()[i % 5]);
+  PutDatabase(DatabaseBytes(records));
+  seconds_per_reading_ = 0.1;
+  const Result result = Convert({"--progress=always"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "vantrel: 1 of 40 records (2%)\n"
+            "vantrel: 11 of 40 records (27%), 10 files/s, 0:03 left\n"
+            "vantrel: 21 of 40 records (52%), 10 files/s, 0:02 left\n"
+            "vantrel: 31 of 40 records (77%), 10 files/s, 0:01 left\n"
+            "vantrel: 40 written, 0 skipped by filter, 0 rejected, 0 pruned; 40 records in 4.2 s "
+            "(10 files/s)\n");
 }
 
 // What is wrong with a bad record, found by taking it through the steps

@@ -59,8 +59,12 @@ TEST(RunFigures, ProgressText) {
   } rows[] = {
       // At the start: no time, so no rate and no time left.
       {0, 9, 0, 0, "0 of 9 records    0.0 %"},
-      {3, 9, 3, 300'000, "3 of 9 records   33.3 %   10.0 files/s   0:01 left"},
-      {9, 9, 9, 900'000, "9 of 9 records  100.0 %   10.0 files/s   0:00 left"},
+      // Nor before a second of work: the first file after 3 ms is no pace.
+      {1, 200'000, 1, 3'000, "     1 of 200000 records    0.0 %"},
+      {3, 9, 3, 300'000, "3 of 9 records   33.3 %"},
+      {9, 9, 9, 999'999, "9 of 9 records  100.0 %"},
+      {3, 9, 3, 1'000'000, "3 of 9 records   33.3 %   3.0 files/s   0:02 left"},
+      {9, 9, 9, 3'000'000, "9 of 9 records  100.0 %   3.0 files/s   0:00 left"},
       // Done is aligned to the total's width; the share is rounded down.
       {1234, 1'500'000, 1234, 41'000'000,
        "   1234 of 1500000 records    0.0 %   30.1 files/s   13:49:57 left"},
@@ -83,10 +87,14 @@ TEST(RunFigures, SummaryText) {
     const char* ending;
     const char* text;
   } rows[] = {
-      {3, 400'000, "to record 3", "3 files written in 0.4 s, 7.5 files/s, to record 3"},
+      {3, 1'200'000, "to record 3", "3 files written in 1.2 s, 2.5 files/s, to record 3"},
       {1, 2'000'000, "stopped at record 1", "1 file written in 2.0 s, 0.5 files/s, stopped at record 1"},
-      {0, 1'000, "to the end of the file",
-       "0 files written in 0.0 s, 0.0 files/s, to the end of the file"},
+      {0, 1'000'000, "to the end of the file",
+       "0 files written in 1.0 s, 0.0 files/s, to the end of the file"},
+      // Less than a second is too short to give a rate.
+      {1, 325, "stopped at record 1", "1 file written in 0.0 s, stopped at record 1"},
+      {3, 400'000, "to record 3", "3 files written in 0.4 s, to record 3"},
+      {9, 999'999, "to the end of the file", "9 files written in 1.0 s, to the end of the file"},
       {9, 0, "to the end of the file", "9 files written in 0.0 s, to the end of the file"},
       {1'500'000, 3'725'000'000, "to the end of the file",
        "1500000 files written in 1:02:05, 403 files/s, to the end of the file"},

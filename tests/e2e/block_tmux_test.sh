@@ -2,10 +2,11 @@
 # Block runs in a real terminal at 80 x 25 on the demo database, whose
 # record numbers and asteroid numbers differ: the explanation gives the
 # database's own record count, row 10 the name of the file actually
-# written, row 6 the figures (records done of the run's, the share, files
-# per second, the time left) and the row under the name the summary line,
-# for a run to the end of the file, a run to its end number, and a run that
-# Z stops after the 101st file (100 other keys typed ahead of it).
+# written, row 6 the figures (records done of the run's, the share, and
+# after a second of work files per second and the time left) and the row
+# under the name the summary line, for a run to the end of the file, a run
+# to its end number, and a run that Z stops after the 101st file (100 other
+# keys typed ahead of it).
 # Usage: block_tmux_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -22,11 +23,13 @@ fail() {
 }
 row() { tmux_capture | sed -n "$1p"; }
 expect_row() { [[ $(row "$1") == "$2" ]] || fail "row $1 is '$(row "$1")', expected '$2'"; }
-# expect_row_like ROW PATTERN: the row matches the bash pattern.
-expect_row_like() {
-  # shellcheck disable=SC2053
-  [[ $(row "$1") == $2 ]] || fail "row $1 is '$(row "$1")', expected '$2'"
-}
+# expect_row_re ROW REGEX: the row matches the extended regular expression.
+expect_row_re() { [[ $(row "$1") =~ $2 ]] || fail "row $1 is '$(row "$1")', expected /$2/"; }
+# The rate and the time left come after a second of work: a run this short
+# shows them only on a machine slow enough to take that long.
+rate='[0-9]+(\.[0-9])? files/s'
+figures_tail() { echo "(   $rate   $1 left)?\$"; }
+summary_rate="($rate, )?"
 files() { (cd "$elm" && ls | LC_ALL=C sort -n | tr '\n' ' '); }
 
 # block CASE DATABASE-FILE START END [KEYS...]: the program on a fresh drive
@@ -68,8 +71,8 @@ grep -qx "at present there are 9 element sets in the file ASTORB.DAT" <<<"$expla
 [[ $(files) == "1.elm 4.elm 9.elm 153.elm 433.elm 434.elm 1172.elm 3200.elm 20461.elm " ]] ||
   fail "files: $(files)"
 expect_row 10 '         Saving  c:\elm\9.elm'
-expect_row_like 6 "         9 of 9 records  100.0 %   * files/s   0:00 left"
-expect_row_like 11 "9 files written in *.* s, * files/s, done to the end of the file"
+expect_row_re 6 "^         9 of 9 records  100\.0 %$(figures_tail 0:00)"
+expect_row_re 11 "^9 files written in [0-9]+\.[0-9] s, ${summary_rate}done to the end of the file\$"
 expect_row 12 ""
 tmux_end
 
@@ -77,8 +80,8 @@ tmux_end
 block to_the_end_number "$E2E_DEMO_DATABASE" 2 4
 [[ $(files) == "4.elm 153.elm 433.elm " ]] || fail "files: $(files)"
 expect_row 10 '         Saving  c:\elm\433.elm'
-expect_row_like 6 "         3 of 3 records  100.0 %   * files/s   0:00 left"
-expect_row_like 11 "3 files written in *.* s, * files/s, done to record 4"
+expect_row_re 6 "^         3 of 3 records  100\.0 %$(figures_tail 0:00)"
+expect_row_re 11 "^3 files written in [0-9]+\.[0-9] s, ${summary_rate}done to record 4\$"
 tmux_end
 
 # --- 300 records; a key is taken after each file, so a Z behind 100 other
@@ -90,8 +93,8 @@ block stopped "$tmp/300.dat" 1 300 "${keys[@]}" Z
 [[ $(ls "$elm" | wc -l) == 101 && -f $elm/101.elm && ! -e $elm/102.elm ]] ||
   fail "$(ls "$elm" | wc -l) files, expected 1.elm to 101.elm"
 expect_row 10 '         Saving  c:\elm\101.elm'
-expect_row_like 6 "         101 of 300 records   33.6 %   * files/s   *:* left"
-expect_row_like 11 "101 files written in *.* s, * files/s, stopped at record 101"
+expect_row_re 6 "^         101 of 300 records   33\.6 %$(figures_tail '[0-9]+:[0-9]{2}')"
+expect_row_re 11 "^101 files written in [0-9]+\.[0-9] s, ${summary_rate}stopped at record 101\$"
 tmux_end
 
 echo "PASS"

@@ -136,9 +136,11 @@ expect_row $((z_row - 5)) "Asteroid elements for planetarium programs - Vantrel 
 # The name of the last file written (record 5 is 20461 Dioretsa), the
 # figures on row 6 and the summary under the name.
 expect_row $((z_row + 2)) "         Saving  c:\\elm\\20461.elm"
-[[ $(row $((z_row - 2))) == "         5 of 5 records  100.0 %   "*" files/s   0:00 left" ]] ||
+# The rate and the time left only after a second of work, which so short a
+# run takes only on a slow machine.
+[[ $(row $((z_row - 2))) =~ ^"         5 of 5 records  100.0 %"("   "[0-9.]+" files/s   0:00 left")?$ ]] ||
   fail "figures row: '$(row $((z_row - 2)))'"
-[[ $(row $((z_row + 3))) =~ ^"5 files written in "[0-9.]+" s, "[0-9.]+" files/s, done to record 5"$ ]] ||
+[[ $(row $((z_row + 3))) =~ ^"5 files written in "[0-9.]+" s, "([0-9.]+" files/s, ")?"done to record 5"$ ]] ||
   fail "summary row: '$(row $((z_row + 3)))'"
 [[ $(ls "$elm" | sort | tr '\n' ' ') == "1.elm 20461.elm 3.elm 4.elm 433.elm " ]] ||
   fail "files: $(ls "$elm" | tr '\n' ' ')"
@@ -159,11 +161,11 @@ status=$(tmux_status)
 z_row=$(tmux_capture | grep -nx "            Z to stop processing" | cut -d: -f1)
 [[ $z_row == 8 || $z_row == 7 ]] || fail "the Z line is at row '$z_row', expected row 8"
 expect_row $((z_row + 2)) "         Saving  c:\\elm\\1.elm"
-[[ $(row $((z_row - 2))) == "         1 of 5 records   20.0 %   "*" files/s   0:0"?" left" ]] ||
+[[ $(row $((z_row - 2))) =~ ^"         1 of 5 records   20.0 %"("   "[0-9.]+" files/s   0:0"[0-9]" left")?$ ]] ||
   fail "figures row: '$(row $((z_row - 2)))'"
 how="stopped at record 1"
 [[ $stop_key == Z ]] || how+=" with Ctrl+C"
-[[ $(row $((z_row + 3))) =~ ^"1 file written in "[0-9.]+" s, "[0-9.]+" files/s, $how"$ ]] ||
+[[ $(row $((z_row + 3))) =~ ^"1 file written in "[0-9.]+" s, "([0-9.]+" files/s, ")?"$how"$ ]] ||
   fail "summary row: '$(row $((z_row + 3)))'"
 [[ $(ls "$elm") == "1.elm" ]] || fail "files after $stop_key: $(ls "$elm" | tr '\n' ' ')"
 tmux_end

@@ -6,8 +6,8 @@
 # no temporary file remains. A read-only folder stops the same way. With
 # one worker the files are those of the records before the one that did not
 # fit; with several, the summary says which records are certainly done,
-# and every file it counts is there and whole. Needs root (mount); skipped
-# otherwise.
+# and every file it counts is there and whole. Needs root and mount;
+# skipped otherwise, naming what is missing.
 # Usage: convert_disk_full_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -21,14 +21,14 @@ tmp=$(mktemp -d)
 elm="$tmp/elm"
 mkdir -p "$elm"
 cleanup() {
-  mountpoint -q "$elm" && umount "$elm"
+  mountpoint -q "$elm" 2>/dev/null && umount "$elm"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
 # 64 pages of 4 KiB: each 163-byte file takes one.
-mount -t tmpfs -o size=256k,nr_inodes=10000,mode=0755 tmpfs "$elm" 2>"$tmp/mount.err" ||
-  skip "cannot mount a small tmpfs for the ELM folder: $(cat "$tmp/mount.err")"
+mount_tmpfs "$elm" size=256k,nr_inodes=10000,mode=0755 ||
+  skip "a small tmpfs for the ELM folder: $mount_problem"
 
 numbered_records 300 >"$tmp/astorb.dat"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every option and exit status that `vantrel convert --help` lists is in
-# the manual page and in the README too, so that the three cannot drift
-# apart; the help fits 80 columns and goes to standard output alone.
+# the manual page and in the README too, and so is the way to points in the
+# ELM numbers under any locale, so that the three cannot drift apart; the
+# help fits 80 columns and goes to standard output alone.
 # Usage: convert_docs_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -39,4 +40,12 @@ grep -q '^\.SH CONVERT' "$page" || fail "the manual page has no CONVERT section"
 grep -q '^## Command line' "$readme" || fail "the README has no Command line section"
 grep -qF 'vantrel convert --database ~/astro/astorb.dat.gz --output ~/elm --prune --quiet' "$readme" ||
   fail "the README lacks the cron example"
+# The ELM numbers follow the locale; all three say how to have points.
+grep -qF 'LC_ALL=C vantrel convert' "$tmp/help" || fail "the help does not say LC_ALL=C gives points"
+# Here-strings, not pipes: grep -q stops at the first match, and under
+# pipefail the SIGPIPE of a writer with more to send would fail the check.
+grep -qF '.B "LC_ALL=C vantrel convert"' <<<"$(sed -n '/^\.SH LOCALE/,/^\.SH /p' "$page")" ||
+  fail "the manual page's LOCALE section lacks LC_ALL=C vantrel convert"
+grep -qF '`LC_ALL=C vantrel convert' <<<"$(sed -n '/^## Command line/,/^## /p' "$readme")" ||
+  fail "the README's command line section lacks LC_ALL=C vantrel convert"
 echo "PASS"

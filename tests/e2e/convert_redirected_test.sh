@@ -17,7 +17,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 case=""
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
-command -v python3 >/dev/null || skip "python3 is needed to parse the JSON summary"
+command -v python3 >/dev/null ||
+  skip "python3 is not installed (tools/install-deps test installs it); it reads the JSON summary"
 
 # The program with nothing of this machine: no terminal, a home of its own.
 run() {  # run DIR ARGS...: status in $status, streams in DIR/out and DIR/err
@@ -111,7 +112,9 @@ status=0
 [[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
 [[ ! -s $dir/out ]] || fail "standard output: $(cat "$dir/out")"
 line=$(one_line "$dir/err")
-[[ $line =~ ^vantrel:\ 10\ written,\ 0\ skipped\ by\ filter,\ 0\ rejected,\ 0\ pruned\;\ 10\ records\ in\ [0-9.]+\ s\ \([0-9]+\ files/s\)$ ]] ||
+# (A rate only after a second of work, which ten records take only on a
+# slow machine.)
+[[ $line =~ ^vantrel:\ 10\ written,\ 0\ skipped\ by\ filter,\ 0\ rejected,\ 0\ pruned\;\ 10\ records\ in\ [0-9.]+\ s(\ \([0-9]+\ files/s\))?$ ]] ||
   fail "summary: $line"
 [[ $(ls "$dir/elm" | wc -l) == 9 ]] || fail "files: $(ls "$dir/elm" | xargs)"
 [[ ! -e $dir/home/Quimbel.ini && ! -e $dir/c/Quimbel.ini ]] || fail "a settings file was written"

@@ -7,7 +7,8 @@
 # partial, and no temporary file remains. A rerun of the same range on the full disk rewrites the
 # files that are there and stops at the same place, every file still whole.
 # A disk out of inodes (with blocks to spare) stops the same way.
-# Needs root (mount); prints SKIP and exits 77 otherwise.
+# Needs root and mount; prints SKIP with what is missing and exits 77
+# otherwise.
 # Usage: fault_disk_full_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -20,15 +21,15 @@ tmp=$(mktemp -d)
 elm="$tmp/elm"
 mkdir -p "$tmp/c/data" "$elm" "$tmp/home"
 cleanup() {
-  mountpoint -q "$elm" && umount "$elm"
+  mountpoint -q "$elm" 2>/dev/null && umount "$elm"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
 # 64 pages of 4 KiB: each 163-byte file takes one, so the disk is full
 # after about 64 files; inodes are plenty, so it is space that runs out.
-mount -t tmpfs -o size=256k,nr_inodes=10000,mode=0755 tmpfs "$elm" 2>"$tmp/mount.err" ||
-  skip "cannot mount a small tmpfs for the ELM drive: $(cat "$tmp/mount.err")"
+mount_tmpfs "$elm" size=256k,nr_inodes=10000,mode=0755 ||
+  skip "a small tmpfs for the ELM drive: $mount_problem"
 
 # 300 records of today's layout, numbered 1 to 300 (Ceres's orbit each).
 numbered_records 300 >"$tmp/c/data/astorb.dat"

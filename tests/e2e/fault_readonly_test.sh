@@ -7,9 +7,11 @@
 # settings file the stop after it. A directory in a probe's place is left
 # alone. During a block run, a directory or a FIFO where an ELM file goes
 # stops the run.
-# Read-only mounts need root; access refused needs root to drop to an
-# unprivileged user (root itself is never refused). Cases whose condition
-# cannot be made print SKIP; the script then exits 77 unless a case failed.
+# Read-only mounts need root and mount; access refused needs root to drop
+# to an unprivileged user with setpriv (root itself is never refused), who
+# runs a copy of the program in the script's own folder, which any user can
+# reach. Cases whose condition cannot be made print SKIP with what is
+# missing; the script then exits 77 unless a case failed.
 # Each failure shown also has its line on standard error; a stop ends with
 # status 1.
 # Usage: fault_readonly_test.sh <path-to-vantrel> <build-dir>
@@ -21,10 +23,16 @@ source "$here/lib/stderr.sh"
 
 tmp=$(mktemp -d)
 chmod 0755 "$tmp"
+# The build may lie in a folder only root may enter (mktemp -d makes them
+# 0700, and so may a CI checkout): the unprivileged user runs this copy.
+mkdir "$tmp/bin"
+cp "$program" "$tmp/bin/vantrel"
+chmod 0755 "$tmp/bin" "$tmp/bin/vantrel"
+program="$tmp/bin/vantrel"
 mounts=()
 cleanup() {
   local m
-  for m in "${mounts[@]}"; do mountpoint -q "$m" && umount "$m"; done
+  for m in "${mounts[@]}"; do mountpoint -q "$m" 2>/dev/null && umount "$m"; done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -48,13 +56,15 @@ new_case() {
 read_only() {
   local folder="$dir/$1"
   cp -a "$folder" "$folder.content"
-  if ! mount -t tmpfs -o size=1m,mode=0755 tmpfs "$folder" 2>/dev/null; then
-    skipped+=("$case: cannot mount a tmpfs (not root?)")
+  if ! mount_tmpfs "$folder" size=1m,mode=0755; then
+    skipped+=("$case: $mount_problem")
     return 1
   fi
   mounts+=("$folder")
   cp -a "$folder.content/." "$folder/"
-  mount -o remount,ro "$folder" || { skipped+=("$case: cannot remount read-only"); return 1; }
+  local err
+  err=$(mount -o remount,ro "$folder" 2>&1) ||
+    { skipped+=("$case: cannot remount the tmpfs read-only: $err"); return 1; }
 }
 
 # run ANSWERS [USER-PREFIX...]: the intro key, then the answers; sets
@@ -170,11 +180,8 @@ done
 
 # Access refused, as an unprivileged user: a folder only root may write.
 new_case access_refused
-# The unprivileged user must reach the program too: a build inside a
-# folder only root may enter (mktemp -d makes them 0700) cannot be run so.
-as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@" 2>/dev/null; }
-if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && as_nobody true &&
-  as_nobody test -x "$program"; then
+no_user=$(unprivileged_problem "$program")
+if [[ -z $no_user ]]; then
   mkdir "$dir/e/mine"
   chown -R 65534:65534 "$dir/c" "$dir/d" "$dir/e/mine" "$dir/home"
   chmod 0555 "$dir/e"
@@ -186,14 +193,13 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && as_nobody true &&
   expect_settings 'd:\r\ne:\\mine\r\n'
   chmod 0755 "$dir/e"
 else
-  skipped+=("$case: cannot run the program as an unprivileged user (needs root, setpriv and a build the user can reach)")
+  skipped+=("$case: cannot run the program as an unprivileged user: $no_user")
 fi
 
 # The database in a folder of another user's (root's), readable but not
 # writable by the unprivileged user who runs the program: accepted.
 new_case database_of_another_user
-if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && as_nobody true &&
-  as_nobody test -x "$program"; then
+if [[ -z $no_user ]]; then
   mkdir "$dir/e/mine"
   printf 'd:\r\ne:\\mine\r\n' >"$dir/c/Quimbel.ini"
   chown -R 65534:65534 "$dir/c" "$dir/e/mine" "$dir/home"
@@ -206,7 +212,7 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && as_nobody true &&
   shows "Produce a Single ELM File...(S)" || fail "the menu never came"
   [[ $(ls -A "$dir/d") == astorb.dat ]] || fail "the database folder holds: $(ls -A "$dir/d")"
 else
-  skipped+=("$case: cannot run the program as an unprivileged user (needs root, setpriv and a build the user can reach)")
+  skipped+=("$case: cannot run the program as an unprivileged user: $no_user")
 fi
 
 # --- 76: the ELM folder does not exist: "NO SUCH PATH" and the question.

@@ -37,16 +37,20 @@ printf '#!%s\necho "Debian clang version 99.0.1"\n' "$bash" >"$tmp/fakes/clang"
 printf '#!%s\nprintf "%%s:\\n  Installed: (none)\\n  Candidate: %%s\\n" "$2" "${FAKE_CANDIDATE:-(none)}"\n' \
   "$bash" >"$tmp/fakes/apt-cache"
 chmod 755 "$tmp/fakes/clang" "$tmp/fakes/apt-cache"
-for tool in dpkg-query env; do ln -s "$(command -v "$tool")" "$tmp/bare/$tool"; done
+for tool in dpkg-query env grep; do ln -s "$(command -v "$tool")" "$tmp/bare/$tool"; done
 ln -s "$tmp/fakes/apt-get" "$tmp/bare/apt-get"
+ln -s "$tmp/fakes/apt-cache" "$tmp/bare/apt-cache"
 
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-if ((EUID == 0)) && command -v setpriv >/dev/null && as_nobody true 2>/dev/null; then
-  unprivileged=as_nobody
-elif ((EUID != 0)); then
+no_user=""
+if ((EUID != 0)); then
   unprivileged=""
+elif ! command -v setpriv >/dev/null; then
+  unprivileged=none no_user="setpriv is not installed"
+elif ! as_nobody true 2>/dev/null; then
+  unprivileged=none no_user="setpriv cannot switch to user 65534 here"
 else
-  unprivileged=none
+  unprivileged=as_nobody
 fi
 
 absent=vantrel-test-absent-package
@@ -79,7 +83,7 @@ skipped=()
 # Installed already: nothing is run, nothing changes, and it says so; also
 # for a user who could not install anything.
 for who in - user; do
-  run "$who" "$with_fakes" --packages bash coreutils dpkg || { skipped+=("installed, as $who: cannot run as an unprivileged user (needs setpriv)"); continue; }
+  run "$who" "$with_fakes" --packages bash coreutils dpkg || { skipped+=("installed, as $who: cannot run as an unprivileged user: $no_user"); continue; }
   [[ $status == 0 ]] || fail "installed, as $who: status $status ($err)"
   [[ $out == "$me: nothing missing for the packages given" ]] || fail "installed, as $who: output '$out'"
   [[ -z $err ]] || fail "installed, as $who: error output '$err'"
@@ -118,7 +122,7 @@ if run user "$with_fakes" --packages "$absent"; then
     fail "no sudo: error output '$err'"
   [[ ! -s $log ]] || fail "no sudo: ran $(cat "$log")"
 else
-  skipped+=("through sudo and without: cannot run as an unprivileged user (needs setpriv)")
+  skipped+=("through sudo and without: cannot run as an unprivileged user: $no_user")
 fi
 
 # The sanitizer runtime follows the installed clang's major version, and is
@@ -137,6 +141,29 @@ if run root "$with_fakes" fuzz; then
   [[ $out == *"$me: installing libclang-rt-99-dev (for fuzz)" ]] || fail "fuzz: output '$out'"
 else
   skipped+=("the clang runtime: not running as root")
+fi
+
+# setpriv: nothing to do where the program is there (util-linux holds it on
+# Debian 12); where it is missing, its own package after fresh lists, or a
+# note that none is offered.
+if command -v setpriv >/dev/null; then
+  run - "$with_fakes" --packages bash setpriv
+  [[ $status == 0 && $out == "$me: nothing missing for the packages given" && ! -s $log ]] ||
+    fail "setpriv there: status $status, output '$out', calls: $(cat "$log")"
+else
+  skipped+=("setpriv there: setpriv is not installed")
+fi
+if FAKE_CANDIDATE=2.41-1 run root "$tmp/bare" --packages setpriv; then
+  [[ $status == 0 && $out == "$me: installing setpriv (for the packages given)" ]] ||
+    fail "setpriv missing: status $status, output '$out' ($err)"
+  [[ $(cat "$log") == $'apt-get update -qq\napt-get install -y -qq setpriv' ]] ||
+    fail "setpriv missing, calls: $(cat "$log")"
+  run root "$tmp/bare" --packages setpriv
+  [[ $status == 0 && -z $out && $err == "$me: setpriv is missing and no package of that name is offered here;"* ]] ||
+    fail "setpriv missing, no package: status $status, output '$out', error '$err'"
+  [[ $(cat "$log") == "apt-get update -qq" ]] || fail "setpriv missing, no package, calls: $(cat "$log")"
+else
+  skipped+=("setpriv missing: not running as root")
 fi
 
 run - "$with_fakes" build nonsense

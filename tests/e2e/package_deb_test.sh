@@ -54,6 +54,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Depends) == *libc6* ]] || fail "Depends: $(field Depends)"
 [[ $(field Description) == "convert ASTORB.DAT asteroid orbits into ELM files"$'\n'* ]] ||
   fail "Description: $(field Description)"
+# Both ways of running it: the interactive console program and the command
+# line for scripts and cron.
+for part in "interactive" "vantrel convert" "cron" "astorb.dat.gz"; do
+  [[ $(field Description) == *"$part"* ]] || fail "Description lacks '$part': $(field Description)"
+done
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $NF}' | sort -k2)
 expected=$'-rwxr-xr-x ./usr/bin/vantrel\n-rw-r--r-- ./usr/share/doc/vantrel/changelog.gz'

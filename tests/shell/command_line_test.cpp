@@ -95,6 +95,11 @@ TEST(ParseCommandLine, ConvertHelpNamesEveryOptionAndExitStatus) {
     SCOPED_TRACE(part);
     EXPECT_NE(line.out.find(part), std::string::npos) << line.out;
   }
+  // Where the ELM numbers' decimal separator comes from: the locale on
+  // Linux (LC_ALL=C for points), the regional settings on Windows.
+  EXPECT_NE(line.out.find(std::string(HostConvertLocaleNote()) + "\nExit status:"),
+            std::string::npos)
+      << line.out;
   ExpectLinesFit(line.out);
 }
 
@@ -199,6 +204,54 @@ TEST(ParseCommandLine, UsageErrorsAreOneLineWithStatus64) {
     EXPECT_NE(line.err.find(row.says), std::string::npos) << line.err;
     ASSERT_FALSE(line.err.empty());
     EXPECT_EQ(line.err.find('\n'), line.err.size() - 1) << line.err;
+  }
+}
+
+// An option the command does not know is named, and so is the one meant
+// where one is close to it (a letter left out, doubled, changed or two
+// swapped; any case): the whole line, as cron mails it.
+TEST(ParseCommandLine, AnUnknownOptionIsNamedWithTheOneMeant) {
+  const std::string convert_help = " (see vantrel convert --help)\n";
+  const std::string help = " (see vantrel --help)\n";
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {{"vantrel", "convert", "--databse", "/srv/astorb.dat.gz"},
+       "vantrel: unknown option --databse; did you mean --database?" + convert_help},
+      {{"vantrel", "convert", "--database", "a.gz", "--ouptut", "/srv/elm"},
+       "vantrel: unknown option --ouptut; did you mean --output?" + convert_help},
+      {{"vantrel", "convert", "--recrods=1-5"},
+       "vantrel: unknown option --recrods; did you mean --records?" + convert_help},
+      {{"vantrel", "convert", "--dryrun"},
+       "vantrel: unknown option --dryrun; did you mean --dry-run?" + convert_help},
+      {{"vantrel", "convert", "--Quiet"},
+       "vantrel: unknown option --Quiet; did you mean --quiet?" + convert_help},
+      {{"vantrel", "convert", "--jsno"},
+       "vantrel: unknown option --jsno; did you mean --json?" + convert_help},
+      {{"vantrel", "convert", "--names-form", "list.txt"},
+       "vantrel: unknown option --names-form; did you mean --names-from?" + convert_help},
+      {{"vantrel", "convert", "-database", "x"},
+       "vantrel: unknown option -database; did you mean --database?" + convert_help},
+      // The first of several; nothing close, nothing suggested.
+      {{"vantrel", "convert", "--qiet", "--jsno"},
+       "vantrel: unknown option --qiet; did you mean --quiet?" + convert_help},
+      {{"vantrel", "convert", "--data", "x"}, "vantrel: unknown option --data" + convert_help},
+      {{"vantrel", "convert", "-x"}, "vantrel: unknown option -x" + convert_help},
+      {{"vantrel", "convert", "--verbose"}, "vantrel: unknown option --verbose" + convert_help},
+      // The top level knows its own two.
+      {{"vantrel", "--verison"}, "vantrel: unknown option --verison; did you mean --version?" + help},
+      {{"vantrel", "--hlep"}, "vantrel: unknown option --hlep; did you mean --help?" + help},
+      {{"vantrel", "--HELP"}, "vantrel: unknown option --HELP" + help},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Trace(row.args));
+    const CommandLine line = Parsed(row.args);
+    EXPECT_EQ(line.action, CommandLine::Action::kEnd);
+    EXPECT_EQ(line.status, 64);
+    EXPECT_EQ(line.out, "");
+    EXPECT_EQ(line.err, row.err);
   }
 }
 

@@ -857,7 +857,9 @@ TEST_F(FilesTest, ReadOnlyDiskRaises70) {
   dir().WriteFile("d/elm/1.elm", "old\r\n");
   std::string root = drives_.Root('D');
   if (CodeInChild([&] { return MountReadOnly(root); }, [] {}) != 0) {
-    GTEST_SKIP() << "cannot make a private read-only mount here (needs root and mount namespaces)";
+    if (::getuid() != 0) GTEST_SKIP() << "not root: a private read-only mount needs root";
+    GTEST_SKIP() << "root, but the kernel refuses it a private mount namespace or a read-only "
+                    "bind mount (no CAP_SYS_ADMIN, or a seccomp filter)";
   }
   struct Row {
     const char* name;
@@ -891,7 +893,9 @@ TEST_F(FilesTest, RefusedAccessRaises75) {
   ::chmod(Host("").c_str(), 0755);
   // Root passes every permission check: the child drops to an ordinary user.
   auto as_nobody = [] { return ::getuid() != 0 || ::setresuid(65534, 65534, 65534) == 0; };
-  if (CodeInChild(as_nobody, [] {}) != 0) GTEST_SKIP() << "cannot run as an ordinary user here";
+  if (CodeInChild(as_nobody, [] {}) != 0) {
+    GTEST_SKIP() << "root, but this machine refuses a switch to user 65534 (setresuid)";
+  }
   struct Row {
     const char* what;
     std::function<void(Files&)> op;

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <string>
@@ -19,6 +22,13 @@ class PipedStandardInput {
     dup2(fds[0], 0);
     close(fds[0]);
     writer_ = std::thread([this, fd = fds[1]] {
+      // A reader that stops early closes the pipe: the write then fails
+      // with EPIPE instead of SIGPIPE ending the test (the signal goes to
+      // the thread that wrote, which blocks it).
+      sigset_t pipe_signal;
+      sigemptyset(&pipe_signal);
+      sigaddset(&pipe_signal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
       std::size_t done = 0;
       while (done < bytes_.size()) {
         const std::size_t piece = std::min<std::size_t>(1000, bytes_.size() - done);

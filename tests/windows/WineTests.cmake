@@ -17,7 +17,7 @@ set(run_under_wine ${VANTREL_WINDOWS_TESTS}/run_under_wine.sh)
 # the windows_*_test.cpp files and the end-to-end scripts under Wine stand
 # for them. A test file that needs POSIX goes here or is named posix_*.
 string(JOIN "|" posix_only_tests terminal_console redirected_console clock signals files
-  files_ownership database convert convert_prune path_setup)
+  files_ownership database convert convert_prune path_setup update)
 set(VANTREL_POSIX_ONLY_TESTS "/(${posix_only_tests})_test\\.cpp$")
 
 add_test(NAME wine.prefix COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.sh

@@ -149,7 +149,7 @@ status=0
 printf 'x\n\n\ns\n*\n' | (cd "$dir" && env -i PATH="$PATH" HOME="$dir/home" LC_ALL=C \
   VANTREL_DRIVE_D="$dir/d" "$program" >"$dir/out" 2>"$dir/err") || status=$?
 [[ $status == 0 ]] || fail "second run: status $status"
-tr -d '\r' <"$dir/out" | grep -qx "Path where Astorb.Dat is D:" || fail "the kept folder is not shown"
+grep -qx "Path where Astorb.Dat is D:" <<<"$(tr -d '\r' <"$dir/out")" || fail "the kept folder is not shown"
 find "$prefix/drive_c/users" -path '*/AppData/Local/Vantrel' -prune -exec rm -rf {} + 2>/dev/null
 
 if ((failures)); then

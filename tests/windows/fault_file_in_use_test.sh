@@ -71,9 +71,9 @@ in_use() {
   [[ $status == 1 ]] || fail "exit status $status, expected 1"
   [[ $(cat "$dir/err") == "vantrel: Permission denied (error 70): $elm/4.elm" ]] ||
     fail "standard error: '$(cat "$dir/err")'"
-  tr -d '\r\n' <"$dir/out" | grep -qF "Error  70 Sorry not come across this one before" ||
+  grep -qF "Error  70 Sorry not come across this one before" <<<"$(tr -d '\r\n' <"$dir/out")" ||
     fail "no error block: $(tail -c 400 "$dir/out")"
-  tr -d '\r' <"$dir/out" | grep -qF "STOP in line 0 of module BRONKIV" || fail "no stop report"
+  grep -qF "STOP in line 0 of module BRONKIV" <<<"$(tr -d '\r' <"$dir/out")" || fail "no stop report"
   cmp -s "$elm/4.elm" "$tmp/4.before" || fail "4.elm changed: $(od -c "$elm/4.elm" | head -3)"
   [[ $(stat -c %s "$elm/1.elm" 2>/dev/null) == 163 ]] || fail "1.elm, before it, was not written"
   [[ ! -e $elm/3.elm ]] || fail "3.elm, after it, was written"

@@ -4,7 +4,8 @@
 # folder is reported as "NO SUCH PATH" with its line on standard error, the
 # question comes again, and a folder that can be written is taken; nothing
 # is left in the read-only one and the settings file holds the good one.
-# Needs root (mount); prints SKIP and exits 77 otherwise.
+# Needs root and mount; prints SKIP with what is missing and exits 77
+# otherwise.
 # Usage: fault_read_only_test.sh <vantrel-wine> <build-dir>
 set -uo pipefail
 program=$(realpath "$1")
@@ -14,7 +15,7 @@ source "$here/../e2e/lib/common.sh"
 tmp=$(mktemp -d)
 readonly_dir=$tmp/c/readonly
 cleanup() {
-  mountpoint -q "$readonly_dir" && umount "$readonly_dir"
+  mountpoint -q "$readonly_dir" 2>/dev/null && umount "$readonly_dir"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -24,8 +25,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 make_drives "$tmp"
 five_records >"$tmp/c/data/astorb.dat"
 mkdir -p "$readonly_dir"
-mount -t tmpfs -o size=64k,mode=0755,ro tmpfs "$readonly_dir" 2>"$tmp/mount.err" ||
-  skip "cannot mount a read-only tmpfs: $(cat "$tmp/mount.err")"
+mount_tmpfs "$readonly_dir" size=64k,mode=0755,ro || skip "a read-only tmpfs: $mount_problem"
 
 # The intro's key, the database folder kept, then c:\readonly for the ELM
 # files, refused, then c:\elm; "*" at the menu's single mode ends the run.

@@ -23,8 +23,10 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 imports() { "$objdump" -p "$1" | awk '/DLL Name:/ { print tolower($3) }' | sort -u; }
 
 # Windows' own DLLs (the C runtime msvcrt.dll among them); the MinGW runtime
-# DLLs (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) and zlib1 are not.
-system_dlls='^(kernel32|msvcrt|ntdll|advapi32|user32|shell32|ws2_32|bcrypt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
+# DLLs (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) and zlib1 are not;
+# winhttp.dll and crypt32.dll, the HTTP client of `vantrel update` and its
+# certificate checks, are in every Windows.
+system_dlls='^(kernel32|msvcrt|ntdll|advapi32|user32|shell32|ws2_32|bcrypt|winhttp|crypt32|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
 list=$(imports "$exe")
 [[ -n $list ]] || fail "no imports found in $exe"
 others=$(grep -Ev "$system_dlls" <<<"$list")

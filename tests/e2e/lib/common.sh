@@ -8,6 +8,8 @@
 #   in_case "$dir" VANTREL_DRIVE_E="$elm" "$program" <answers >out
 #   case_env "$dir"; tmux_start_recorded "$dir" "" "${CASE_ENV[@]}" "$program"
 #   skip "cannot mount a tmpfs"              # prints "SKIP: ...", exits 77
+#   mount_tmpfs "$dir/elm" size=256k || skip "$mount_problem"
+#   unprivileged_problem "$program"          # why user 65534 cannot run it
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 # Real published records of both layouts, with notes on their sources.
@@ -72,4 +74,38 @@ case_env() {
 skip() {
   echo "SKIP: $*"
   exit 77
+}
+
+# mount_tmpfs FOLDER OPTIONS: a tmpfs mounted on FOLDER with mount's
+# OPTIONS (size=256k,nr_inodes=10000). When it cannot be, false, with what
+# is missing in $mount_problem: the program, root, or mount's own words (a
+# container without the right to mount).
+mount_tmpfs() {
+  mount_problem=""
+  local err
+  if ! command -v mount >/dev/null || ! command -v umount >/dev/null ||
+     ! command -v mountpoint >/dev/null; then
+    mount_problem="mount is not installed (tools/install-deps test installs it)"
+  elif ((EUID != 0)); then
+    mount_problem="cannot mount a tmpfs: not root (user $(id -un))"
+  elif ! err=$(mount -t tmpfs -o "$2" tmpfs "$1" 2>&1); then
+    mount_problem="cannot mount a tmpfs: ${err:-mount failed}"
+  fi
+  [[ -z $mount_problem ]]
+}
+
+# unprivileged_problem PROGRAM: prints why PROGRAM cannot be run here as the
+# unprivileged user 65534 through setpriv (root passes every permission
+# check, so refused access is tried as that user); prints nothing when it
+# can.
+unprivileged_problem() {
+  if ((EUID != 0)); then
+    echo "not root (user $(id -un)), so no other user can be taken"
+  elif ! command -v setpriv >/dev/null; then
+    echo "setpriv is not installed (tools/install-deps test installs it)"
+  elif ! setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    echo "setpriv cannot switch to user 65534 here"
+  elif ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$1" 2>/dev/null; then
+    echo "user 65534 cannot reach $1"
+  fi
 }

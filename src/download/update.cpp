@@ -1,0 +1,872 @@
+// The update run: the cache folder and its lock, the conditional and
+// resumed transfer into astorb.dat.gz.part, the check, the rename over the
+// kept copy, and then RunConvert from it.
+#include "download/update.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "conversion/convert_report.h"
+#include "conversion/convert_terminal.h"
+#include "conversion/database.h"
+#include "shell/errno_map.h"
+#include "shell/signals.h"
+#include "shell/temporary_files.h"
+#include "textconv/error_code.h"
+
+namespace {
+
+constexpr const char* kKeptName = "astorb.dat.gz";
+constexpr const char* kPartName = "astorb.dat.gz.part";
+constexpr const char* kStateName = "astorb.state";
+constexpr const char* kLockName = "update.lock";
+constexpr int kMostRedirects = 5;
+constexpr double kSmartRedrawSeconds = 0.2;
+constexpr double kPlainRedrawSeconds = 1.0;
+
+std::string Joined(const std::string& folder, const char* name) {
+  return folder + (folder.ends_with('/') ? "" : "/") + name;
+}
+
+std::string CodeText(int err) {
+  const ErrorCode code = ErrorCodeForErrno(err);
+  return std::string(ErrorMessageText(code)) + " (error " + std::to_string(ErrorNumber(code)) +
+         ")";
+}
+
+// A failure of the run: its message after "vantrel: " and its status.
+struct Stop {
+  std::string message;
+  int status;
+};
+
+// "60.1 kB" below a megabyte, "112.4 MB" from there on.
+std::string MegabytesText(double bytes) {
+  char text[32];
+  if (bytes < 1e6) {
+    std::snprintf(text, sizeof text, "%.1f kB", bytes / 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+  }
+  return text;
+}
+
+// What the server started the body with, for a message: printable ASCII,
+// at most 40 characters, the rest as dots.
+std::string Excerpt(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes.substr(0, 40)) {
+    out += (c >= 0x20 && c < 0x7f) ? c : (c == '\n' || c == '\r' || c == '\t') ? ' ' : '.';
+  }
+  return "'" + out + (bytes.size() > 40 ? "...'" : "'");
+}
+
+// "bytes 100-199/200" -> 100; nothing when it does not read so.
+std::optional<std::int64_t> RangeStart(std::string_view content_range) {
+  if (!content_range.starts_with("bytes ")) return std::nullopt;
+  content_range.remove_prefix(6);
+  std::int64_t start = 0;
+  bool digits = false;
+  while (!content_range.empty() && std::isdigit(static_cast<unsigned char>(content_range[0]))) {
+    start = start * 10 + (content_range[0] - '0');
+    content_range.remove_prefix(1);
+    digits = true;
+  }
+  if (!digits || !content_range.starts_with('-')) return std::nullopt;
+  return start;
+}
+
+// A validator If-Range may carry: a strong ETag, else the date.
+std::string RangeValidator(const std::string& etag, const std::string& last_modified) {
+  if (!etag.empty() && !etag.starts_with("W/")) return etag;
+  return last_modified;
+}
+
+// File operations of the cache folder: every one through the seam, none
+// through a symbolic link (CreateNew and OpenToRewrite refuse them), each
+// whole file renamed into place.
+class CacheFolder {
+ public:
+  CacheFolder(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }
+  std::string Of(const char* name) const { return Joined(path_, name); }
+
+  // 0 or -errno.
+  int Make() {
+    int result = MakeAll(path_);
+    if (result == 0) {
+      // The folder may be a link the user made (a cache on another disk);
+      // the files in it are never written through one.
+      FileInfo info;
+      result = fs_.Info(path_.c_str(), &info);
+      if (result == 0 && info.kind != EntryKind::kDirectory) result = -ENOTDIR;
+    }
+    return result;
+  }
+
+  // A regular file's size; -1 when it is missing, -2 when the name is
+  // anything else (a link, a folder).
+  std::int64_t RegularSize(const char* name) {
+    FileInfo info;
+    if (fs_.LinkInfo(Of(name).c_str(), &info) != 0) return -1;
+    return info.kind == EntryKind::kRegular ? info.size : -2;
+  }
+
+  // All of a small file; nothing when it cannot be read.
+  std::optional<std::string> Read(const char* name) {
+    if (RegularSize(name) < 0) return std::nullopt;
+    FileHandle file = kNoFile;
+    FileInfo info;
+    if (fs_.OpenToRead(Of(name).c_str(), &file, &info) != 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    std::int64_t n = 0;
+    while ((n = fs_.Read(file, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20)) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    fs_.Close(file);
+    if (n < 0) return std::nullopt;
+    return text;
+  }
+
+  // `text` as the whole new content of `name`: written under a temporary
+  // name, then renamed over it. 0 or -errno.
+  int WriteWhole(const char* name, std::string_view text) {
+    const std::string temporary =
+        Joined(path_, TemporaryFileName(fs_.ProcessId(), ++temporaries_).c_str());
+    FileHandle file = kNoFile;
+    int result = fs_.CreateNew(temporary.c_str(), 0666, &file);
+    if (result < 0) return result;
+    while (result == 0 && !text.empty()) {
+      const std::int64_t n = fs_.Write(file, text.data(), text.size());
+      if (n <= 0) {
+        result = n < 0 ? static_cast<int>(n) : -ENOSPC;
+      } else {
+        text.remove_prefix(static_cast<std::size_t>(n));
+      }
+    }
+    const int closed = fs_.Close(file);
+    if (result == 0) result = closed;
+    if (result == 0) result = fs_.Rename(temporary.c_str(), Of(name).c_str());
+    if (result < 0) fs_.Remove(temporary.c_str());
+    return result;
+  }
+
+  // The temporary files of runs that are gone.
+  void RemoveLeftovers() {
+    std::vector<std::string> gone;
+    fs_.ListDirectory(path_.c_str(), [&](std::string_view entry, EntryKind) {
+      const ProcessNumber writer = TemporaryFileWriter(entry);
+      if (writer != 0 && !fs_.ProcessIsRunning(writer)) gone.emplace_back(entry);
+    });
+    for (const std::string& entry : gone) fs_.Remove(Joined(path_, entry.c_str()).c_str());
+  }
+
+  FileSystem& System() { return fs_; }
+
+ private:
+  int MakeAll(const std::string& dir) {
+    int result = fs_.MakeDirectory(dir.c_str());
+    if (result == -ENOENT) {
+      std::string parent = dir;
+      while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+      const auto slash = parent.find_last_of('/');
+      if (slash == std::string::npos || slash == 0 || parent.substr(0, slash) == dir) {
+        return result;
+      }
+      result = MakeAll(parent.substr(0, slash));
+      if (result == 0) result = fs_.MakeDirectory(dir.c_str());
+    }
+    if (result == -EEXIST) {
+      FileInfo info;
+      if (fs_.Info(dir.c_str(), &info) == 0 && info.kind == EntryKind::kDirectory) return 0;
+    }
+    return result;
+  }
+
+  FileSystem& fs_;
+  std::string path_;
+  unsigned temporaries_ = 0;
+};
+
+// The lock: a file made exclusively, holding the process number, removed
+// at the end. One left by a process that is gone is taken over.
+class UpdateLock {
+ public:
+  explicit UpdateLock(CacheFolder& cache) : cache_(cache) {}
+  ~UpdateLock() {
+    if (held_) cache_.System().Remove(cache_.Of(kLockName).c_str());
+  }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+  // 0; -EEXIST with the holder in `holder` while another run holds it; or
+  // another -errno.
+  int TryTake(ProcessNumber& holder) {
+    FileSystem& fs = cache_.System();
+    const std::string path = cache_.Of(kLockName);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      FileHandle file = kNoFile;
+      const int made = fs.CreateNew(path.c_str(), 0644, &file);
+      if (made == 0) {
+        const std::string text = std::to_string(fs.ProcessId()) + "\n";
+        const std::int64_t n = fs.Write(file, text.data(), text.size());
+        const int closed = fs.Close(file);
+        held_ = true;
+        if (n != static_cast<std::int64_t>(text.size())) return n < 0 ? static_cast<int>(n) : -ENOSPC;
+        return closed;
+      }
+      if (made != -EEXIST) return made;
+      const std::optional<std::string> text = cache_.Read(kLockName);
+      holder = text ? std::atoll(text->c_str()) : 0;
+      // A lock still being written reads empty: its writer is alive.
+      if (holder <= 0 || fs.ProcessIsRunning(holder)) return -EEXIST;
+      fs.Remove(path.c_str());  // left by a run that is gone
+    }
+    return -EEXIST;
+  }
+
+ private:
+  CacheFolder& cache_;
+  bool held_ = false;
+};
+
+enum class DownloadResult : std::uint8_t { kDownloaded, kResumed, kNotModified };
+
+const char* ResultText(DownloadResult result) {
+  switch (result) {
+    case DownloadResult::kDownloaded: return "downloaded";
+    case DownloadResult::kResumed: return "resumed";
+    case DownloadResult::kNotModified: return "not modified";
+  }
+  return "";
+}
+
+// Why the body stopped a transfer itself.
+enum class BodyStop : std::uint8_t {
+  kNone,
+  kStatus,    // not an answer that carries the file: its status decides
+  kNotGzip,   // a 200 whose first bytes are no gzip header
+  kTooLarge,  // beyond --max-size
+  kBadRange,  // a 206 for another range than asked
+  kWrite,     // the part file or the state could not be written
+  kSignal,
+};
+
+// The body of one answer into the .part file: a 200 from byte 0 (the part
+// emptied), a 206 from where the part ends.
+class PartWriter final : public HttpBody {
+ public:
+  PartWriter(CacheFolder& cache, UpdateState& state, const std::string& url,
+             std::int64_t part_size, std::int64_t max_bytes,
+             std::function<void(std::int64_t, std::int64_t, std::optional<std::int64_t>)> progress)
+      : cache_(cache), state_(state), url_(url), part_size_(part_size), max_bytes_(max_bytes),
+        progress_(std::move(progress)) {}
+  ~PartWriter() override { Close(); }
+
+  bool Start(const HttpHead& head) override {
+    head_ = head;
+    if (head.status == 206) {
+      const std::optional<std::int64_t> start = RangeStart(head.content_range);
+      if (!start || *start != part_size_) return Refuse(BodyStop::kBadRange);
+      offset_ = part_size_;
+    } else if (head.status == 200) {
+      offset_ = 0;
+    } else {
+      return Refuse(BodyStop::kStatus);
+    }
+    if (head.content_length && offset_ + *head.content_length > max_bytes_) {
+      return Refuse(BodyStop::kTooLarge);
+    }
+    FileSystem& fs = cache_.System();
+    const std::string path = cache_.Of(kPartName);
+    int opened = 0;
+    if (offset_ == 0) {
+      fs.Remove(path.c_str());
+      opened = fs.CreateNew(path.c_str(), 0666, &file_);
+    } else {
+      FileInfo info;
+      opened = fs.OpenToRewrite(path.c_str(), &file_, &info);
+      if (opened == 0 && fs.Truncate(file_, offset_) < 0) opened = -EIO;
+    }
+    if (opened < 0) return WriteFailed(opened, path);
+    // What the part holds is said before its first byte, so that a run
+    // stopped anywhere leaves a part the next run can ask the rest of.
+    state_.part_url = url_;
+    state_.part_etag = head.etag;
+    state_.part_last_modified = head.last_modified;
+    if (const int written = cache_.WriteWhole(kStateName, StateText(state_)); written < 0) {
+      return WriteFailed(written, cache_.Of(kStateName));
+    }
+    return true;
+  }
+
+  bool Take(const char* bytes, std::size_t size) override {
+    if (offset_ == 0 && (received_ < 2 || not_gzip_)) {
+      // Every gzip file starts 1f 8b. What another answer starts with is
+      // kept for the message (an HTML page's first line says what it is),
+      // and none of it goes into the part.
+      for (std::size_t i = 0; !not_gzip_ && i < size && received_ + static_cast<std::int64_t>(i) < 2; ++i) {
+        const unsigned char expected = received_ + static_cast<std::int64_t>(i) == 0 ? 0x1f : 0x8b;
+        not_gzip_ = static_cast<unsigned char>(bytes[i]) != expected;
+      }
+      if (not_gzip_) {
+        first_bytes_.append(bytes, std::min<std::size_t>(size, kSniffBytes - first_bytes_.size()));
+        return first_bytes_.size() < kSniffBytes ? true : Refuse(BodyStop::kNotGzip);
+      }
+    }
+    if (offset_ + received_ + static_cast<std::int64_t>(size) > max_bytes_) {
+      return Refuse(BodyStop::kTooLarge);
+    }
+    FileSystem& fs = cache_.System();
+    while (size > 0) {
+      const std::int64_t n = fs.WriteAt(file_, bytes, size, offset_ + received_);
+      if (n <= 0) return WriteFailed(n < 0 ? static_cast<int>(n) : -ENOSPC, cache_.Of(kPartName));
+      received_ += n;
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool Continue(std::int64_t received, std::optional<std::int64_t> total) override {
+    if (PendingTerminationSignal() != 0) return Refuse(BodyStop::kSignal);
+    if (progress_ && file_ != kNoFile) {
+      progress_(offset_, offset_ + received, total ? std::optional(offset_ + *total) : std::nullopt);
+    }
+    return true;
+  }
+
+  // 0 or -errno of closing the part.
+  int Close() {
+    if (file_ == kNoFile) return 0;
+    const int closed = cache_.System().Close(file_);
+    file_ = kNoFile;
+    return closed;
+  }
+
+  BodyStop Stopped() const { return not_gzip_ ? BodyStop::kNotGzip : stop_; }
+  const HttpHead& Head() const { return head_; }
+  std::int64_t Received() const { return received_; }
+  std::int64_t Offset() const { return offset_; }
+  const std::string& FirstBytes() const { return first_bytes_; }
+  int WriteError() const { return write_error_; }
+  const std::string& WritePath() const { return write_path_; }
+
+ private:
+  bool Refuse(BodyStop why) {
+    stop_ = why;
+    return false;
+  }
+  bool WriteFailed(int result, const std::string& path) {
+    write_error_ = -result;
+    write_path_ = path;
+    return Refuse(BodyStop::kWrite);
+  }
+
+  CacheFolder& cache_;
+  UpdateState& state_;
+  const std::string& url_;
+  std::int64_t part_size_;
+  std::int64_t max_bytes_;
+  std::function<void(std::int64_t, std::int64_t, std::optional<std::int64_t>)> progress_;
+  HttpHead head_;
+  FileHandle file_ = kNoFile;
+  std::int64_t offset_ = 0;
+  std::int64_t received_ = 0;
+  BodyStop stop_ = BodyStop::kNone;
+  static constexpr std::size_t kSniffBytes = 64;
+  bool not_gzip_ = false;
+  std::string first_bytes_;
+  int write_error_ = 0;
+  std::string write_path_;
+};
+
+// What one attempt came to.
+struct Attempt {
+  enum class End : std::uint8_t { kDone, kRetry, kStop } end = End::kStop;
+  std::optional<DownloadResult> result;
+  Stop stop{"", 0};
+};
+
+std::string ConvertedKey(const std::string& folder, const ConvertOptions& options) {
+  std::string key = folder + "\t";
+  if (options.numbered_only) key += " numbered-only";
+  if (options.brighter_than) {
+    char text[40];
+    std::snprintf(text, sizeof text, " brighter-than=%.17g", *options.brighter_than);
+    key += text;
+  }
+  if (options.prune) key += " prune";
+  return key;
+}
+
+class Update {
+ public:
+  Update(const UpdateOptions& options, UpdateSeams& seams)
+      : options_(options), seams_(seams), convert_(seams.convert) {}
+
+  int Go() {
+    started_ = convert_.seconds();
+    summary_.url = options_.url;
+    try {
+      Prepare();
+      UpdateLock lock(*cache_);
+      TakeLock(lock);
+      cache_->RemoveLeftovers();
+      if (const std::optional<std::string> text = cache_->Read(kStateName)) {
+        state_ = ParseState(*text);
+      }
+      Download();
+      return Convert();
+    } catch (const Stop& stop) {
+      return Fail(stop);
+    }
+  }
+
+ private:
+  void Prepare() {
+    output_ = CommandLinePath(*options_.convert.output, convert_.current_directory, convert_.drives);
+    std::string cache;
+    if (options_.cache) {
+      cache = CommandLinePath(*options_.cache, convert_.current_directory, convert_.drives);
+    } else if (seams_.default_cache) {
+      cache = *seams_.default_cache;
+    } else {
+      throw Stop{"no cache folder: neither --cache nor the environment names one", kExitUsage};
+    }
+    cache_.emplace(convert_.file_system, cache);
+    if (const int made = cache_->Make(); made < 0) {
+      throw Stop{cache + ": cannot create the cache folder: " + std::strerror(-made),
+                 kExitCannotCreate};
+    }
+  }
+
+  void TakeLock(UpdateLock& lock) {
+    const double until = convert_.seconds() + seams_.lock_wait_seconds;
+    for (;;) {
+      ProcessNumber holder = 0;
+      const int taken = lock.TryTake(holder);
+      if (taken == 0) return;
+      if (taken != -EEXIST) {
+        throw Stop{cache_->Of(kLockName) + ": cannot take the lock: " + CodeText(-taken),
+                   -taken == ENOSPC || -taken == EDQUOT ? kExitIoError : kExitCannotCreate};
+      }
+      if (convert_.seconds() >= until) {
+        throw Stop{"another update is running (process " + std::to_string(holder) + ", " +
+                       cache_->Of(kLockName) + "); try again later",
+                   kExitTryLater};
+      }
+      if (!seams_.pause(0.1)) Signalled();
+    }
+  }
+
+  [[noreturn]] void Signalled() {
+    const int signal = PendingTerminationSignal();
+    throw Stop{options_.url + ": stopped by signal " + std::to_string(signal) +
+                   (cache_ && cache_->RegularSize(kPartName) > 0
+                        ? "; " + cache_->Of(kPartName) + " keeps what came for the next run"
+                        : ""),
+               kExitSignalBase + signal};
+  }
+
+  bool KeptCopyMatchesState() {
+    return state_.url == options_.url && state_.length >= 0 &&
+           cache_->RegularSize(kKeptName) == state_.length &&
+           !(state_.etag.empty() && state_.last_modified.empty());
+  }
+
+  void Download() {
+    for (int attempt = 0;; ++attempt) {
+      const Attempt outcome = TryOnce();
+      if (outcome.end == Attempt::End::kDone) {
+        result_ = *outcome.result;
+        return;
+      }
+      if (outcome.end == Attempt::End::kStop || attempt >= options_.retries) throw outcome.stop;
+      const double wait = options_.retry_wait_seconds * std::pow(2.0, attempt);
+      if (!options_.convert.quiet) {
+        convert_.standard_error("vantrel: " + outcome.stop.message + "; trying again in " +
+                                DurationText(wait) + "\n");
+      }
+      if (!seams_.pause(wait)) Signalled();
+    }
+  }
+
+  // One try, redirects followed.
+  Attempt TryOnce() {
+    std::string url = options_.url;
+    bool restarted = false;
+    for (int redirects = 0;;) {
+      std::int64_t part_size = cache_->RegularSize(kPartName);
+      if (part_size == -2) {
+        convert_.file_system.Remove(cache_->Of(kPartName).c_str());  // not ours to write into
+        part_size = -1;
+      }
+      const std::string validator = RangeValidator(state_.part_etag, state_.part_last_modified);
+      const bool resume = part_size > 0 && state_.part_url == options_.url && !validator.empty();
+      HttpRequest request;
+      request.url = url;
+      request.user_agent = seams_.user_agent;
+      request.ca_file = options_.ca_file.value_or("");
+      request.connect_timeout_seconds = options_.connect_timeout_seconds;
+      request.stall_seconds = options_.stall_seconds;
+      const bool conditional = KeptCopyMatchesState();
+      if (conditional) {
+        request.if_none_match = state_.etag;
+        request.if_modified_since = state_.last_modified;
+      }
+      if (resume) {
+        request.range_from = part_size;
+        request.if_range = validator;
+      }
+      PartWriter body(*cache_, state_, options_.url, resume ? part_size : 0, options_.max_bytes,
+                      ProgressSink());
+      const HttpResult got = seams_.http.Get(request, body);
+      ClearProgress();
+      const int closed = body.Close();
+      const int status = got.head.status;
+      summary_.bytes += static_cast<std::uint64_t>(body.Received());
+      if (PendingTerminationSignal() != 0) Signalled();
+
+      if (body.Stopped() == BodyStop::kWrite) {
+        throw Stop{body.WritePath() + ": " + CodeText(body.WriteError()) + " while downloading " +
+                       options_.url + "; the kept copy is unchanged",
+                   kExitIoError};
+      }
+      if (status >= 300 && status < 400 && status != 304 && !got.head.location.empty()) {
+        const std::string next = ResolveLocation(url, got.head.location);
+        const std::string scheme = UrlScheme(next);
+        if (scheme != "http" && scheme != "https") {
+          return Refused(url + ": redirected to " + next + ", which is not an http or https address");
+        }
+        if (UrlScheme(url) == "https" && scheme == "http") {
+          return Refused(url + ": redirected from https down to http (" + next + "), refused");
+        }
+        if (++redirects > kMostRedirects) {
+          return Refused(options_.url + ": more than " + std::to_string(kMostRedirects) +
+                         " redirects");
+        }
+        url = next;
+        continue;
+      }
+      if (status == 304) {
+        if (!conditional) return Refused(url + ": HTTP 304 to a request that asked for the file");
+        Attempt done;
+        done.end = Attempt::End::kDone;
+        done.result = DownloadResult::kNotModified;
+        return done;
+      }
+      if (status == 416 && resume && got.head.content_range == "bytes */" + std::to_string(part_size)) {
+        // The part is whole already (a run stopped between the last byte
+        // and the check): checked as it is.
+        HttpHead head;
+        head.etag = state_.part_etag;
+        head.last_modified = state_.part_last_modified;
+        return Finished(head, true);
+      }
+      if (status == 416 && !restarted) {
+        // The part is not a beginning of what the server has now.
+        convert_.file_system.Remove(cache_->Of(kPartName).c_str());
+        restarted = true;
+        continue;
+      }
+      if (body.Stopped() == BodyStop::kBadRange && !restarted) {
+        convert_.file_system.Remove(cache_->Of(kPartName).c_str());
+        restarted = true;
+        continue;
+      }
+      if (body.Stopped() == BodyStop::kNotGzip) {
+        convert_.file_system.Remove(cache_->Of(kPartName).c_str());
+        return Refused(url + ": the answer is not a gzip file; it starts with " +
+                       Excerpt(body.FirstBytes()));
+      }
+      if (body.Stopped() == BodyStop::kTooLarge) {
+        convert_.file_system.Remove(cache_->Of(kPartName).c_str());
+        return Refused(url + ": the file is larger than --max-size (" +
+                       std::to_string(options_.max_bytes) + " bytes); stopped");
+      }
+      if (got.failure == HttpFailure::kCertificate) {
+        return Refused(url + ": " + got.error_text);
+      }
+      const bool answered = status == 200 || status == 206;
+      if (got.failure == HttpFailure::kConnect || got.failure == HttpFailure::kTimeout ||
+          (got.failure == HttpFailure::kTransfer && (answered || status == 0))) {
+        return Retry(url + ": " + got.error_text);
+      }
+      if (status >= 500 || status == 408 || status == 429) {
+        return Retry(url + ": HTTP " + std::to_string(status) + " (the server's trouble, for now)");
+      }
+      if (status >= 400 || (status >= 300 && status < 400)) {
+        return Refused(url + ": HTTP " + std::to_string(status) +
+                       (status == 404 ? " (no such file on the server)" : ""));
+      }
+      if (got.failure != HttpFailure::kNone || !answered || !body.Head().status) {
+        return Refused(url + ": " +
+                       (got.error_text.empty() ? "no answer that carries the file"
+                                               : got.error_text));
+      }
+      if (closed < 0) {
+        throw Stop{cache_->Of(kPartName) + ": " + CodeText(-closed) + " while downloading " +
+                       options_.url + "; the kept copy is unchanged",
+                   kExitIoError};
+      }
+      return Finished(body.Head(), body.Offset() > 0);
+    }
+  }
+
+  Attempt Retry(std::string message) {
+    Attempt attempt;
+    attempt.end = Attempt::End::kRetry;
+    attempt.stop = Stop{std::move(message), kExitTryLater};
+    return attempt;
+  }
+  Attempt Refused(std::string message) {
+    Attempt attempt;
+    attempt.stop = Stop{std::move(message), kExitUnavailable};
+    return attempt;
+  }
+
+  // The whole file is in the part: checked, then renamed over the kept copy.
+  Attempt Finished(const HttpHead& head, bool resumed) {
+    const std::string part = cache_->Of(kPartName);
+    Files files(convert_.file_system, convert_.drives);
+    if (const std::optional<std::string> wrong = CheckDownloadedDatabase(files, part)) {
+      convert_.file_system.Remove(part.c_str());
+      state_.part_url.clear();
+      cache_->WriteWhole(kStateName, StateText(state_));
+      return Refused(options_.url + ": the downloaded file is damaged: " + *wrong +
+                     "; the kept copy is unchanged");
+    }
+    const std::int64_t size = cache_->RegularSize(kPartName);
+    if (const int renamed = convert_.file_system.Rename(part.c_str(), cache_->Of(kKeptName).c_str());
+        renamed < 0) {
+      throw Stop{cache_->Of(kKeptName) + ": " + CodeText(-renamed), kExitIoError};
+    }
+    state_.url = options_.url;
+    state_.etag = head.etag;
+    state_.last_modified = head.last_modified;
+    state_.length = size;
+    state_.converted.clear();
+    state_.part_url.clear();
+    state_.part_etag.clear();
+    state_.part_last_modified.clear();
+    SaveState();
+    Attempt done;
+    done.end = Attempt::End::kDone;
+    done.result = resumed ? DownloadResult::kResumed : DownloadResult::kDownloaded;
+    return done;
+  }
+
+  void SaveState() {
+    if (const int written = cache_->WriteWhole(kStateName, StateText(state_)); written < 0) {
+      throw Stop{cache_->Of(kStateName) + ": " + CodeText(-written), kExitIoError};
+    }
+  }
+
+  std::function<void(std::int64_t, std::int64_t, std::optional<std::int64_t>)> ProgressSink() {
+    const ConvertOptions& c = options_.convert;
+    const bool show = !c.quiet && c.progress != ProgressMode::kNever &&
+                      (c.progress == ProgressMode::kAlways || convert_.error_is_smart_terminal);
+    if (!show) return {};
+    if (!progress_) {
+      const bool smart = convert_.error_is_smart_terminal;
+      progress_.emplace(convert_.standard_error, smart, convert_.error_columns,
+                        smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
+    }
+    const double begun = convert_.seconds();
+    return [this, begun](std::int64_t offset, std::int64_t done, std::optional<std::int64_t> total) {
+      const double now = convert_.seconds();
+      progress_->Update(now, [&] {
+        // This run's bytes, not those a resumed part held already.
+        const double rate = now > begun ? static_cast<double>(done - offset) / (now - begun) : 0;
+        std::string text = MegabytesText(static_cast<double>(done));
+        if (total && *total > 0) {
+          text += " of " + MegabytesText(static_cast<double>(*total)) + " (" +
+                  std::to_string(done * 100 / *total) + "%)";
+        }
+        text += ", " + MegabytesText(rate) + "/s";
+        if (total && rate > 0) {
+          text += ", " + DurationText(static_cast<double>(*total - done) / rate) + " left";
+        }
+        return text;
+      });
+    };
+  }
+  void ClearProgress() {
+    if (progress_) progress_->Clear();
+  }
+
+  DownloadSummary Summary() {
+    summary_.seconds = convert_.seconds() - started_;
+    summary_.last_modified = state_.last_modified;
+    if (result_) summary_.result = ResultText(*result_);
+    return summary_;
+  }
+
+  int Convert() {
+    const std::string key = ConvertedKey(output_, options_.convert);
+    const bool done_before =
+        std::find(state_.converted.begin(), state_.converted.end(), key) != state_.converted.end();
+    if (*result_ == DownloadResult::kNotModified && done_before && !options_.force) {
+      summary_.conversion = "not needed";
+      ConvertSummary summary;
+      summary.download = Summary();
+      summary.elapsed_seconds = summary_.seconds;
+      if (!options_.convert.quiet) {
+        convert_.standard_error("vantrel: " + options_.url + ": not modified" +
+                                (state_.last_modified.empty() ? "" : " since " + state_.last_modified) +
+                                "; " + output_ + " holds it already (--force converts again)\n");
+      }
+      if (options_.convert.json && !convert_.standard_output(SummaryJson(summary))) {
+        convert_.standard_error("vantrel: standard output: cannot write the JSON summary: " +
+                                std::string(std::strerror(errno)) + "\n");
+        return kExitIoError;
+      }
+      return kExitDone;
+    }
+    if (!options_.convert.quiet) {
+      std::string line = "vantrel: " + options_.url + ": ";
+      if (*result_ == DownloadResult::kNotModified) {
+        line += "not modified; converting the kept copy";
+      } else {
+        line += std::string(ResultText(*result_)) + " " +
+                MegabytesText(static_cast<double>(summary_.bytes)) + " in " +
+                DurationText(convert_.seconds() - started_);
+      }
+      convert_.standard_error(line + "\n");
+    }
+    summary_.conversion = "ran";
+    ConvertOptions convert = options_.convert;
+    convert.database = cache_->Of(kKeptName);
+    convert.output = output_;
+    const int status = RunConvert(convert, convert_, Summary());
+    if (status == kExitDone || status == kExitRejected) {
+      if (!done_before) state_.converted.push_back(key);
+      if (const int written = cache_->WriteWhole(kStateName, StateText(state_)); written < 0) {
+        convert_.standard_error("vantrel: " + cache_->Of(kStateName) + ": " + CodeText(-written) +
+                                "; the next update converts again\n");
+      }
+    }
+    return status;
+  }
+
+  int Fail(const Stop& stop) {
+    convert_.standard_error("vantrel: " + stop.message + "\n");
+    if (options_.convert.json) {
+      ConvertSummary summary;
+      summary.download = Summary();
+      summary.error = stop.message;
+      summary.status = stop.status;
+      summary.elapsed_seconds = summary.download->seconds;
+      if (stop.status > kExitSignalBase) summary.signal = stop.status - kExitSignalBase;
+      convert_.standard_output(SummaryJson(summary));
+    }
+    return stop.status;
+  }
+
+  const UpdateOptions& options_;
+  UpdateSeams& seams_;
+  ConvertSeams& convert_;
+  std::optional<CacheFolder> cache_;
+  std::string output_;
+  UpdateState state_;
+  std::optional<DownloadResult> result_;
+  DownloadSummary summary_;
+  std::optional<ProgressPrinter> progress_;
+  double started_ = 0;
+};
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string StateText(const UpdateState& state) {
+  std::string text = "url " + state.url + "\netag " + state.etag + "\nlast-modified " +
+                     state.last_modified + "\nlength " + std::to_string(state.length) + "\n";
+  for (const std::string& key : state.converted) text += "converted " + key + "\n";
+  text += "part-url " + state.part_url + "\npart-etag " + state.part_etag +
+          "\npart-last-modified " + state.part_last_modified + "\n";
+  return text;
+}
+
+UpdateState ParseState(std::string_view text) {
+  UpdateState state;
+  for (const std::string_view line : Lines(text)) {
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, space);
+    const std::string value(line.substr(space + 1));
+    if (name == "url") state.url = value;
+    if (name == "etag") state.etag = value;
+    if (name == "last-modified") state.last_modified = value;
+    if (name == "length") {
+      char* end = nullptr;
+      const long long length = std::strtoll(value.c_str(), &end, 10);
+      state.length = !value.empty() && *end == '\0' ? length : -1;
+    }
+    if (name == "converted") state.converted.push_back(value);
+    if (name == "part-url") state.part_url = value;
+    if (name == "part-etag") state.part_etag = value;
+    if (name == "part-last-modified") state.part_last_modified = value;
+  }
+  return state;
+}
+
+std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::string& host_path) {
+  try {
+    FileInfo opened;
+    const std::unique_ptr<Database> database = OpenDatabaseAtHostPath(files, host_path, opened);
+    database->CheckToEnd();
+    return std::nullopt;
+  } catch (const RaisedError& failure) {
+    std::string detail = failure.detail;
+    if (detail.starts_with(host_path + ": ")) detail = detail.substr(host_path.size() + 2);
+    if (detail.empty() || detail == host_path) detail = ErrorMessageText(failure.code);
+    return detail + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
+  }
+}
+
+std::string UrlScheme(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return "";
+  std::string scheme;
+  for (const char c : url.substr(0, colon)) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return "";
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return std::isalpha(static_cast<unsigned char>(scheme[0])) ? scheme : "";
+}
+
+std::string ResolveLocation(std::string_view base, std::string_view location) {
+  if (!UrlScheme(location).empty()) return std::string(location);
+  const std::string scheme = UrlScheme(base);
+  if (location.starts_with("//")) return scheme + ":" + std::string(location);
+  const auto authority = base.find("://");
+  const std::size_t path_at =
+      authority == std::string_view::npos ? base.size() : base.find('/', authority + 3);
+  const std::string_view origin = base.substr(0, path_at);
+  if (location.starts_with('/')) return std::string(origin) + std::string(location);
+  std::string_view path = path_at == std::string_view::npos ? "/" : base.substr(path_at);
+  path = path.substr(0, path.find_first_of("?#"));
+  const auto slash = path.rfind('/');
+  return std::string(origin) + std::string(path.substr(0, slash + 1)) + std::string(location);
+}
+
+int RunUpdate(const UpdateOptions& options, UpdateSeams& seams) {
+  Update update(options, seams);
+  return update.Go();
+}

@@ -1,0 +1,70 @@
+// `vantrel update`: the day's astorb.dat.gz fetched into the cache folder
+// (conditional, resumable, checked before it replaces the kept copy), then
+// converted from the kept copy by RunConvert, exactly as `vantrel convert`
+// converts. The network is HttpClient's; every rule about what an answer
+// means, and every file of the cache folder, is here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/convert.h"
+#include "download/http_client.h"
+#include "shell/command_line.h"
+#include "shell/files.h"
+
+struct UpdateSeams {
+  ConvertSeams& convert;  // files, clock, streams, the terminal
+  HttpClient& http;
+  // Waits up to `seconds`; false when a termination signal cut it short.
+  std::function<bool(double seconds)> pause;
+  std::optional<std::string> default_cache;  // HostCacheFolder()
+  std::string user_agent = "vantrel";
+  double lock_wait_seconds = 5;  // for another update to end
+};
+
+// Returns the exit status: RunConvert's when the conversion ran; 0 when the
+// server said "not modified" and the folder was converted from this copy
+// before; 75 when the transfer failed for now (no connection, a reset, a
+// timeout, a 5xx answer, another update holding the lock); 69 when the
+// answer will not change by itself (4xx, a page that is not gzip, a
+// damaged file, a certificate refused, a redirect to another scheme or
+// from https to http, a file above --max-size); 73 when the cache folder
+// cannot be made; 74 when writing into it fails; 128 + n after signal n.
+// Every failure is one line "vantrel: URL: ..." on standard error.
+int RunUpdate(const UpdateOptions& options, UpdateSeams& seams);
+
+// RunUpdate with the host's seams (as RunConvertOnHost makes them) and the
+// client main() made.
+int RunUpdateOnHost(const UpdateOptions& options, HttpClient& http);
+
+// Reads the database at `host_path` to its end (every slot's line end, the
+// gzip CRC and length) and writes nothing: nothing when it reads whole,
+// else what is wrong with it ("gzip data cut short at byte offset 9").
+std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::string& host_path);
+
+// Where a redirect's Location leads from `base`: absolute, "//host/...",
+// "/path" or a path relative to the base's folder.
+//   ("https://a.org/x/y.gz", "/z.gz") -> "https://a.org/z.gz"
+//   ("https://a.org/x/y.gz", "z.gz") -> "https://a.org/x/z.gz"
+std::string ResolveLocation(std::string_view base, std::string_view location);
+
+// The scheme of a URL, lower case: "https", "file"; "" when there is none.
+std::string UrlScheme(std::string_view url);
+
+// What the cache folder's state file keeps: what the server said of the
+// kept copy, the folders converted from it whole, and what it said of the
+// download that the .part file holds.
+struct UpdateState {
+  std::string url, etag, last_modified;
+  std::int64_t length = -1;  // of the kept copy; -1 unknown
+  std::vector<std::string> converted;  // ConvertedKey()s
+  std::string part_url, part_etag, part_last_modified;
+  bool operator==(const UpdateState&) const = default;
+};
+std::string StateText(const UpdateState& state);
+UpdateState ParseState(std::string_view text);

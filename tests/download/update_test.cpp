@@ -1,0 +1,595 @@
+// The update run below main(), against a fake server: what each answer
+// leads to (the status, the message, the kept copy, the requests that
+// followed: validators, Range and If-Range, redirects, retries and their
+// pauses), the state file, the lock, a full disk, and the conversion that
+// runs only when the folder does not hold this copy yet.
+#include "download/update.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_fixtures.h"
+#include "conversion/conversion_harness.h"
+#include "shell/command_line.h"
+#include "shell/signals.h"
+#include "support/fake_clock.h"
+#include "support/faulty_file_system.h"
+
+namespace {
+
+using conversion_fixtures::DatabaseBytes;
+using conversion_fixtures::ReadBytes;
+using conversion_fixtures::RealLines;
+using conversion_fixtures::TempDir;
+using conversion_fixtures::WriteBytes;
+
+std::string Gzip(const std::string& bytes) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  std::string out(bytes.size() + 1024, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Today's layout: a few real records.
+std::string SmallDatabase(int count) {
+  std::vector<std::string> records;
+  for (const std::string& line : RealLines()) {
+    if (line.size() == 267 && static_cast<int>(records.size()) < count) records.push_back(line);
+  }
+  return DatabaseBytes(records);
+}
+
+// One answer of the fake server, in the order the requests come.
+struct Answer {
+  enum class Kind { kFile, kStatus, kDrop, kRedirect, kHtml, kConnectFails, kCertificate } kind =
+      Kind::kFile;
+  int status = 0;            // kStatus
+  std::int64_t after = 0;    // kDrop: bytes sent before the connection drops
+  std::string location;      // kRedirect
+};
+
+// A server holding one file with an ETag and a date, answering as nginx
+// does: 304 to matching validators, 206 to a Range whose If-Range
+// matches, the whole file otherwise, 416 beyond its end.
+class FakeServer final : public HttpClient {
+ public:
+  std::string file;
+  std::string etag = "\"e1\"";
+  std::string last_modified = "Wed, 30 Dec 2026 04:00:00 GMT";
+  std::vector<Answer> answers;  // one per request; kFile when they run out
+  std::vector<HttpRequest> requests;
+
+  HttpResult Get(const HttpRequest& request, HttpBody& body) override {
+    requests.push_back(request);
+    const Answer answer =
+        requests.size() <= answers.size() ? answers[requests.size() - 1] : Answer{};
+    HttpResult result;
+    switch (answer.kind) {
+      case Answer::Kind::kConnectFails:
+        result.failure = HttpFailure::kConnect;
+        result.error_text = "Failed to connect to 127.0.0.1 port 9: Connection refused";
+        return result;
+      case Answer::Kind::kCertificate:
+        result.failure = HttpFailure::kCertificate;
+        result.error_text = "SSL certificate problem: unable to get local issuer certificate";
+        return result;
+      case Answer::Kind::kStatus:
+        result.head.status = answer.status;
+        return Send(result, body, "<html>error</html>", std::nullopt);
+      case Answer::Kind::kRedirect:
+        result.head.status = 302;
+        result.head.location = answer.location;
+        return result;
+      case Answer::Kind::kHtml:
+        result.head.status = 200;
+        return Send(result, body, "<html><body>Please log in</body></html>", std::nullopt);
+      case Answer::Kind::kFile:
+      case Answer::Kind::kDrop:
+        break;
+    }
+    result.head.etag = etag;
+    result.head.last_modified = last_modified;
+    if (request.if_none_match == etag ||
+        (request.if_none_match.empty() && request.if_modified_since == last_modified)) {
+      result.head.status = 304;
+      return result;
+    }
+    std::int64_t from = 0;
+    if (request.range_from && (request.if_range == etag || request.if_range == last_modified)) {
+      from = *request.range_from;
+      if (from >= static_cast<std::int64_t>(file.size())) {
+        result.head.status = 416;
+        result.head.content_range = "bytes */" + std::to_string(file.size());
+        return result;
+      }
+      result.head.status = 206;
+      result.head.content_range = "bytes " + std::to_string(from) + "-" +
+                                  std::to_string(file.size() - 1) + "/" +
+                                  std::to_string(file.size());
+    } else {
+      result.head.status = 200;
+    }
+    std::optional<std::int64_t> drop;
+    if (answer.kind == Answer::Kind::kDrop) drop = answer.after;
+    return Send(result, body, file.substr(static_cast<std::size_t>(from)), drop);
+  }
+
+ private:
+  HttpResult Send(HttpResult result, HttpBody& body, const std::string& bytes,
+                  std::optional<std::int64_t> drop) {
+    result.head.content_length = static_cast<std::int64_t>(bytes.size());
+    result.started = true;
+    if (!body.Start(result.head)) {
+      result.failure = HttpFailure::kStopped;
+      return result;
+    }
+    const std::size_t count =
+        drop ? static_cast<std::size_t>(*drop) : bytes.size();
+    // In pieces, as a network delivers them.
+    for (std::size_t at = 0; at < count; at += 7) {
+      const std::size_t size = std::min<std::size_t>(7, count - at);
+      if (!body.Take(bytes.data() + at, size) ||
+          !body.Continue(static_cast<std::int64_t>(at + size),
+                         static_cast<std::int64_t>(bytes.size()))) {
+        result.failure = HttpFailure::kStopped;
+        return result;
+      }
+    }
+    if (drop) {
+      result.failure = HttpFailure::kTransfer;
+      result.error_text = "transfer closed with outstanding read data remaining";
+    }
+    return result;
+  }
+};
+
+struct Outcome {
+  int status = -1;
+  std::string err, out;
+};
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  UpdateTest() {
+    std::filesystem::create_directories(Elm());
+    server_.file = Gzip(SmallDatabase(4));
+  }
+  ~UpdateTest() override { SimulateTerminationSignal(0); }
+
+  std::string Cache() const { return dir_ / "cache"; }
+  std::string Elm() const { return dir_ / "elm"; }
+  std::string Kept() const { return Cache() + "/astorb.dat.gz"; }
+  std::string Part() const { return Cache() + "/astorb.dat.gz.part"; }
+  std::size_t ElmCount() const {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Elm())) ++n;
+    return n;
+  }
+
+  Outcome Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"vantrel", "update", "--output", Elm(), "--cache", Cache(),
+                               "--url", url_});
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    Outcome outcome;
+    if (line.action != CommandLine::Action::kUpdate) {
+      ADD_FAILURE() << "not an update command: " << line.err;
+      return outcome;
+    }
+    double now = 0;
+    ConvertSeams convert{
+        .file_system = faulty_,
+        .drives = DriveMap::FromVariables({{"VANTREL_DRIVE_C", dir_.path()}}),
+        .clock = clock_,
+        .country = country_,
+        .seconds = [&now] { return now += 0.001; },
+        .standard_error = [&](std::string_view text) { outcome.err += text; },
+        .standard_output =
+            [&](std::string_view text) {
+              outcome.out += text;
+              return true;
+            },
+        .error_is_smart_terminal = smart_,
+        .error_columns = 80,
+        .current_directory = dir_.path(),
+    };
+    UpdateSeams seams{
+        .convert = convert,
+        .http = *http_,
+        .pause =
+            [this, &now](double seconds) {
+              pauses_.push_back(seconds);
+              now += seconds;
+              return true;
+            },
+        .default_cache = std::nullopt,
+        .user_agent = "vantrel/test",
+        .lock_wait_seconds = 0.05,
+    };
+    outcome.status = RunUpdate(line.update, seams);
+    return outcome;
+  }
+
+  TempDir dir_;
+  HostFileSystem host_;
+  FaultyFileSystem faulty_{host_};
+  FakeClock clock_{conversion_fixtures::StampTime()};
+  CountrySettings country_;
+  FakeServer server_;
+  HttpClient* http_ = &server_;
+  std::string url_ = "https://ftp.example.org/pub/astorb.dat.gz";
+  std::vector<double> pauses_;
+  bool smart_ = false;
+};
+
+using Kind = Answer::Kind;
+Answer Status(int status) { return {Kind::kStatus, status, 0, ""}; }
+Answer Drop(std::int64_t after) { return {Kind::kDrop, 0, after, ""}; }
+Answer Redirect(const char* location) { return {Kind::kRedirect, 0, 0, location}; }
+Answer Plain(Kind kind) { return {kind, 0, 0, ""}; }
+
+// What each run of answers comes to, from an empty cache folder.
+struct AnswerRow {
+  const char* what;
+  std::vector<Answer> answers;
+  std::vector<std::string> args;
+  int status;
+  std::string message;  // a part of standard error; "" for none expected
+  std::size_t requests;
+  std::vector<double> pauses;
+  bool kept;  // the kept copy is the server's file afterwards
+};
+
+TEST_F(UpdateTest, AnswersAndWhatTheyComeTo) {
+  const std::string u = "https://ftp.example.org/pub/astorb.dat.gz";
+  const std::vector<AnswerRow> rows = {
+      {"the file", {}, {}, 0, u + ": downloaded", 1, {}, true},
+      {"404", {Status(404)}, {}, 69, u + ": HTTP 404 (no such file on the server)", 1, {}, false},
+      {"403 is not retried", {Status(403)}, {}, 69, u + ": HTTP 403", 1, {}, false},
+      {"503, then the file", {Status(503)}, {}, 0, "HTTP 503 (the server's trouble, for now); trying again in 0:10", 2, {10}, true},
+      {"500 every time, pauses growing", {Status(500), Status(500), Status(500)},
+       {"--retries", "2"}, 75, u + ": HTTP 500", 3, {10, 20}, false},
+      {"no connection", {Plain(Kind::kConnectFails), Plain(Kind::kConnectFails)},
+       {"--retries", "1", "--retry-wait", "3"}, 75, "Connection refused", 2, {3}, false},
+      {"certificate refused, not retried", {Plain(Kind::kCertificate)}, {}, 69, "SSL certificate problem", 1, {}, false},
+      {"dropped, then resumed", {Drop(100)}, {}, 0, "resumed", 2, {10}, true},
+      {"dropped at once, then whole", {Drop(0)}, {}, 0, "downloaded", 2, {10}, true},
+      {"relative redirect", {Redirect("/moved/astorb.dat.gz")}, {}, 0, "", 2, {}, true},
+      {"redirect down to http", {Redirect("http://ftp.example.org/a.gz")}, {}, 69,
+       "redirected from https down to http (http://ftp.example.org/a.gz), refused", 1, {}, false},
+      {"redirect to ftp", {Redirect("ftp://ftp.example.org/a.gz")}, {}, 69,
+       "which is not an http or https address", 1, {}, false},
+      {"redirect to file", {Redirect("FILE:///etc/passwd")}, {}, 69,
+       "which is not an http or https address", 1, {}, false},
+      {"six redirects",
+       std::vector<Answer>(6, Redirect("/again")), {}, 69,
+       u + ": more than 5 redirects", 6, {}, false},
+      {"an HTML page", {Plain(Kind::kHtml)}, {}, 69,
+       "the answer is not a gzip file; it starts with '<html><body>Please log in</body></html>'", 1, {}, false},
+      {"above --max-size", {}, {"--max-size", "100"}, 69, "larger than --max-size (100 bytes)", 1, {}, false},
+  };
+  for (const AnswerRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(Cache());
+    std::filesystem::remove_all(Elm());
+    std::filesystem::create_directories(Elm());
+    server_.answers = row.answers;
+    server_.requests.clear();
+    pauses_.clear();
+    const Outcome outcome = Run(row.args);
+    EXPECT_EQ(outcome.status, row.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(server_.requests.size(), row.requests);
+    EXPECT_EQ(pauses_, row.pauses);
+    EXPECT_EQ(std::filesystem::exists(Kept()) && ReadBytes(Kept()) == server_.file, row.kept);
+    EXPECT_EQ(ElmCount(), row.kept ? 4u : 0u);
+    EXPECT_FALSE(std::filesystem::exists(Cache() + "/update.lock"));
+    if (row.status == 0) {
+      EXPECT_FALSE(std::filesystem::exists(Part()));
+    }
+  }
+}
+
+TEST_F(UpdateTest, RequestsCarryTheValidatorsAndTheRange) {
+  server_.answers = {Drop(50)};
+  ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+  ASSERT_EQ(server_.requests.size(), 1u);
+  EXPECT_EQ(server_.requests[0].if_none_match, "");
+  EXPECT_FALSE(server_.requests[0].range_from);
+  EXPECT_EQ(server_.requests[0].user_agent, "vantrel/test");
+  EXPECT_EQ(ReadBytes(Part()), server_.file.substr(0, 50));
+
+  server_.answers.clear();
+  ASSERT_EQ(Run({}).status, 0);
+  ASSERT_EQ(server_.requests.size(), 2u);
+  EXPECT_EQ(server_.requests[1].range_from, 50);
+  EXPECT_EQ(server_.requests[1].if_range, "\"e1\"");
+  EXPECT_EQ(ReadBytes(Kept()), server_.file);
+
+  const Outcome again = Run({"--json"});
+  EXPECT_EQ(again.status, 0);
+  ASSERT_EQ(server_.requests.size(), 3u);
+  EXPECT_EQ(server_.requests[2].if_none_match, "\"e1\"");
+  EXPECT_EQ(server_.requests[2].if_modified_since, "Wed, 30 Dec 2026 04:00:00 GMT");
+  EXPECT_FALSE(server_.requests[2].range_from);
+  EXPECT_NE(again.out.find("\"download\":{\"url\":\"" + url_ +
+                           "\",\"result\":\"not modified\",\"bytes\":0,"),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("\"last_modified\":\"Wed, 30 Dec 2026 04:00:00 GMT\",\"conversion\":\"not needed\"}"),
+            std::string::npos)
+      << again.out;
+}
+
+// A part whose file changed on the server: restarted from byte 0, never
+// spliced onto the old bytes.
+TEST_F(UpdateTest, AChangedFileRestartsThePart) {
+  server_.answers = {Drop(60)};
+  ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+  server_.file = Gzip(SmallDatabase(5));
+  server_.etag = "\"e2\"";
+  server_.answers.clear();
+  const Outcome outcome = Run({"--json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(server_.requests.back().range_from, 60);
+  EXPECT_EQ(ReadBytes(Kept()), server_.file);
+  EXPECT_NE(outcome.out.find("\"result\":\"downloaded\""), std::string::npos);
+  EXPECT_EQ(ElmCount(), 5u);
+}
+
+// A part longer than the server's file: 416, then the whole file.
+TEST_F(UpdateTest, A416RestartsThePart) {
+  const std::int64_t cut = static_cast<std::int64_t>(server_.file.size()) - 5;
+  server_.answers = {Drop(cut)};
+  ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+  server_.file = Gzip(SmallDatabase(1));
+  ASSERT_LT(static_cast<std::int64_t>(server_.file.size()), cut);
+  server_.answers.clear();
+  const Outcome outcome = Run({});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(server_.requests.size(), 3u);
+  EXPECT_EQ(server_.requests[1].range_from, cut);
+  EXPECT_FALSE(server_.requests[2].range_from);
+  EXPECT_EQ(ReadBytes(Kept()), server_.file);
+}
+
+// A part that holds the whole file (a run stopped before its check): the
+// 416 says so, and the part is checked and kept without a byte more.
+TEST_F(UpdateTest, AWholePartIsCheckedNotFetchedAgain) {
+  server_.answers = {Drop(static_cast<std::int64_t>(server_.file.size()))};
+  ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+  ASSERT_EQ(ReadBytes(Part()), server_.file);
+  server_.answers.clear();
+  const Outcome outcome = Run({"--json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(server_.requests.size(), 2u);
+  EXPECT_EQ(server_.requests[1].range_from, static_cast<std::int64_t>(server_.file.size()));
+  EXPECT_EQ(ReadBytes(Kept()), server_.file);
+  EXPECT_NE(outcome.out.find("\"result\":\"resumed\",\"bytes\":0,"), std::string::npos) << outcome.out;
+  EXPECT_EQ(ElmCount(), 4u);
+}
+
+TEST_F(UpdateTest, ADamagedFileNeverReplacesTheKeptCopy) {
+  ASSERT_EQ(Run({}).status, 0);
+  const std::string kept = ReadBytes(Kept());
+  const std::string good = Gzip(SmallDatabase(6));
+  struct Row {
+    const char* what;
+    std::string file;
+    std::string message;
+  };
+  std::string flipped = good;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+  std::string bad_line = SmallDatabase(3);
+  bad_line.insert(300, "x");  // the second line one character too long
+  const std::vector<Row> rows = {
+      {"cut short", good.substr(0, good.size() - 20), "the downloaded file is damaged: "},
+      {"a flipped byte", flipped, "the downloaded file is damaged: "},
+      {"a line out of its columns", Gzip(bad_line), "the downloaded file is damaged: record 2"},
+  };
+  int n = 3;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    server_.file = row.file;
+    server_.etag = "\"bad" + std::to_string(++n) + "\"";
+    const Outcome outcome = Run({});
+    EXPECT_EQ(outcome.status, 69);
+    EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("; the kept copy is unchanged"), std::string::npos) << outcome.err;
+    EXPECT_EQ(ReadBytes(Kept()), kept);
+    EXPECT_FALSE(std::filesystem::exists(Part()));
+  }
+}
+
+TEST_F(UpdateTest, NotModifiedConvertsOnlyWhatWasNotConvertedWhole) {
+  ASSERT_EQ(Run({}).status, 0);
+  std::filesystem::remove_all(Elm());
+  std::filesystem::create_directories(Elm());
+  // Answered 304; the state says this folder was converted: nothing written.
+  Outcome outcome = Run({});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(ElmCount(), 0u);
+  EXPECT_NE(outcome.err.find("holds it already (--force converts again)"), std::string::npos)
+      << outcome.err;
+  // --force, another filter, another folder: converted again.
+  EXPECT_EQ(Run({"--force", "--quiet"}).status, 0);
+  EXPECT_EQ(ElmCount(), 4u);
+  std::filesystem::remove_all(Elm());
+  std::filesystem::create_directories(Elm());
+  EXPECT_EQ(Run({"--numbered-only", "--quiet"}).status, 0);
+  EXPECT_GT(ElmCount(), 0u);
+  EXPECT_EQ(server_.requests.size(), 4u);
+}
+
+TEST_F(UpdateTest, AFailedConversionIsRedoneNextTime) {
+  // The ELM folder cannot take files: the conversion fails after the download.
+  faulty_.FailNth(FsCall::kCreateNew, 5, ENOSPC);
+  Outcome outcome = Run({});
+  ASSERT_EQ(outcome.status, 74) << outcome.err;
+  faulty_.ClearFaults();
+  outcome = Run({"--quiet"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ElmCount(), 4u);
+  EXPECT_EQ(server_.requests.back().if_none_match, "\"e1\"");  // and was answered 304
+}
+
+TEST_F(UpdateTest, AFullDiskLeavesTheKeptCopy) {
+  ASSERT_EQ(Run({}).status, 0);
+  const std::string kept = ReadBytes(Kept());
+  server_.file = Gzip(SmallDatabase(7));
+  server_.etag = "\"e2\"";
+  faulty_.FailNth(FsCall::kWriteAt, 2, ENOSPC);
+  const Outcome outcome = Run({});
+  EXPECT_EQ(outcome.status, 74);
+  EXPECT_EQ(outcome.err, "vantrel: " + Part() + ": Disk full (error 61) while downloading " + url_ +
+                             "; the kept copy is unchanged\n");
+  EXPECT_EQ(ReadBytes(Kept()), kept);
+}
+
+TEST_F(UpdateTest, AnotherUpdateHoldsTheLock) {
+  std::filesystem::create_directories(Cache());
+  WriteBytes(Cache() + "/update.lock", "4242\n");
+  faulty_.PretendRunning(4242);
+  const Outcome outcome = Run({});
+  EXPECT_EQ(outcome.status, 75);
+  EXPECT_EQ(outcome.err, "vantrel: another update is running (process 4242, " + Cache() +
+                             "/update.lock); try again later\n");
+  EXPECT_TRUE(server_.requests.empty());
+  EXPECT_TRUE(std::filesystem::exists(Cache() + "/update.lock"));  // still the other's
+  // A lock whose process is gone is taken over.
+  WriteBytes(Cache() + "/update.lock", "999999999\n");
+  EXPECT_EQ(Run({}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(Cache() + "/update.lock"));
+}
+
+// A server that raises SIGTERM once 30 bytes of the body have come.
+class SignallingServer final : public HttpClient {
+ public:
+  explicit SignallingServer(FakeServer& inner) : inner_(inner) {}
+  HttpResult Get(const HttpRequest& request, HttpBody& body) override {
+    struct Wrapped final : HttpBody {
+      explicit Wrapped(HttpBody& b) : inner(b) {}
+      bool Start(const HttpHead& head) override { return inner.Start(head); }
+      bool Take(const char* bytes, std::size_t size) override {
+        if ((taken += size) > 30) SimulateTerminationSignal(15);
+        return inner.Take(bytes, size);
+      }
+      bool Continue(std::int64_t r, std::optional<std::int64_t> t) override {
+        return inner.Continue(r, t);
+      }
+      HttpBody& inner;
+      std::size_t taken = 0;
+    } wrapped(body);
+    return inner_.Get(request, wrapped);
+  }
+
+ private:
+  FakeServer& inner_;
+};
+
+TEST_F(UpdateTest, ASignalDuringTheTransferKeepsThePart) {
+  SignallingServer signalling(server_);
+  http_ = &signalling;
+  const Outcome outcome = Run({});
+  EXPECT_EQ(outcome.status, 143);
+  EXPECT_EQ(outcome.err, "vantrel: " + url_ + ": stopped by signal 15; " + Part() +
+                             " keeps what came for the next run\n");
+  // Five pieces of 7 bytes came before the transfer was stopped.
+  EXPECT_EQ(ReadBytes(Part()), server_.file.substr(0, 35));
+  EXPECT_FALSE(std::filesystem::exists(Kept()));
+  EXPECT_FALSE(std::filesystem::exists(Cache() + "/update.lock"));
+  SimulateTerminationSignal(0);
+  http_ = &server_;
+  ASSERT_EQ(Run({"--quiet"}).status, 0);
+  EXPECT_EQ(server_.requests.back().range_from, 35);
+  EXPECT_EQ(ReadBytes(Kept()), server_.file);
+}
+
+// On a terminal the download draws one line in place, then wipes it; with
+// --quiet, or --progress=never, nothing.
+TEST_F(UpdateTest, ProgressOnATerminalOnly) {
+  smart_ = true;
+  struct Row {
+    std::vector<std::string> args;
+    bool drawn;
+  };
+  const std::vector<Row> rows = {
+      {{"--force"}, true}, {{"--force", "--quiet"}, false}, {{"--force", "--progress=never"}, false}};
+  const std::string total = " of " + [this] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(server_.file.size()) / 1e3);
+    return std::string(text);
+  }();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.back());
+    std::filesystem::remove_all(Cache());
+    const Outcome outcome = Run(row.args);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::size_t drawn = outcome.err.find("\rvantrel: ");
+    EXPECT_EQ(drawn != std::string::npos, row.drawn) << outcome.err;
+    if (row.drawn) {
+      EXPECT_NE(outcome.err.find(total, drawn), std::string::npos) << outcome.err;
+      EXPECT_NE(outcome.err.find("\r\x1b[K"), std::string::npos) << outcome.err;
+    }
+  }
+}
+
+TEST(ResolveLocationTest, Forms) {
+  struct Row {
+    const char* base;
+    const char* location;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"https://a.org/x/y.gz", "/z.gz", "https://a.org/z.gz"},
+      {"https://a.org/x/y.gz", "z.gz", "https://a.org/x/z.gz"},
+      {"https://a.org/x/y.gz?q=/1", "z.gz", "https://a.org/x/z.gz"},
+      {"https://a.org", "z.gz", "https://a.org/z.gz"},
+      {"https://a.org/x/y.gz", "//b.org/w.gz", "https://b.org/w.gz"},
+      {"https://a.org/x/y.gz", "http://b.org/w.gz", "http://b.org/w.gz"},
+      {"http://a.org:8080/x", "/y", "http://a.org:8080/y"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.base) + " + " + row.location);
+    EXPECT_EQ(ResolveLocation(row.base, row.location), row.expected);
+  }
+}
+
+TEST(UrlSchemeTest, Forms) {
+  EXPECT_EQ(UrlScheme("HTTPS://a.org/"), "https");
+  EXPECT_EQ(UrlScheme("file:///etc/passwd"), "file");
+  EXPECT_EQ(UrlScheme("/relative"), "");
+  EXPECT_EQ(UrlScheme("z.gz"), "");
+  EXPECT_EQ(UrlScheme("1ab:x"), "");
+}
+
+TEST(UpdateStateTest, RoundTrip) {
+  UpdateState state;
+  state.url = "https://a.org/astorb.dat.gz";
+  state.etag = "\"5f-12\"";
+  state.last_modified = "Wed, 30 Dec 2026 04:00:00 GMT";
+  state.length = 117000000;
+  state.converted = {"/home/me/elm\t", "/srv/elm\t numbered-only prune"};
+  state.part_url = state.url;
+  state.part_etag = "\"60-13\"";
+  EXPECT_EQ(ParseState(StateText(state)), state);
+  EXPECT_EQ(ParseState("garbage\nlength x\n").length, -1);
+  EXPECT_EQ(ParseState(""), UpdateState{});
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Every option and exit status that `vantrel update --help` lists is in the
+# manual page and in the README too; the help fits 80 columns, goes to
+# standard output alone and shows none of convert's own options; the
+# scheduled-use lines are in both.
+# Usage: update_docs_test.sh <path-to-vantrel> <build-dir>
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+page="$here/../../man/vantrel.1"
+readme="$here/../../README.md"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+status=0
+env -i PATH=/usr/bin:/bin "$program" update --help </dev/null >"$tmp/help" 2>"$tmp/err" || status=$?
+[[ $status == 0 && ! -s $tmp/err ]] || fail "--help: status $status: $(cat "$tmp/err")"
+awk 'length($0) >= 80 { bad = 1; print "too wide: " $0 } END { exit bad }' "$tmp/help" || fail "help lines"
+for convert_only in --database --records --numbers --names --names-from --dry-run; do
+  ! grep -qE -- "^  $convert_only( |$)" "$tmp/help" || fail "the help shows $convert_only"
+done
+! grep -q '^:$' "$tmp/help" || fail "the help shows an empty group"
+
+options=$(grep -oE '^  (-h,)?--[a-z-]+' "$tmp/help" | sed 's/^  -h,//; s/^  //' | sort -u)
+for option in --url --cache --force --ca-file --max-size --connect-timeout --stall-timeout \
+  --retries --retry-wait --output --prune --json; do
+  grep -qx -- "$option" <<<"$options" || fail "the help lacks $option"
+done
+section=$(sed -n '/^\.SH UPDATE/,/^\.SH /p' "$page")
+for option in $options; do
+  [[ $option == --help ]] && continue
+  grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" "$page" || fail "the manual page lacks $option"
+  grep -qF -- "\`$option" "$readme" || fail "the README lacks $option"
+done
+for option in --url --cache --force --ca-file --max-size --retries; do
+  grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" <<<"$section" || fail "the UPDATE section lacks $option"
+done
+
+statuses=$(sed -n '/^Exit status:/,/^$/p' "$tmp/help" | grep -oE '^  [0-9]+ ' | tr -d ' ')
+grep -qx 69 <<<"$statuses" && grep -qx 75 <<<"$statuses" || fail "the help lacks 69 or 75: $statuses"
+exit_section=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$page")
+for code in $statuses; do
+  grep -qx "\.B $code" <<<"$exit_section" || fail "the manual page's EXIT STATUS lacks $code"
+  grep -qE "^\| $code \|" "$readme" || fail "the README's status tables lack $code"
+done
+
+grep -qF '30 4 * * * vantrel update --output ~/elm --mkdir --prune --quiet' "$readme" ||
+  fail "the README lacks the crontab line"
+grep -qF 'schtasks /Create /SC DAILY' "$readme" || fail "the README lacks the schtasks line"
+grep -qF 'schtasks /Create /SC DAILY' <<<"$section" || fail "the manual page lacks the schtasks line"
+grep -qF '30 4 * * * vantrel update' <<<"$section" || fail "the manual page lacks the crontab line"
+grep -qF 'vantrel update' <(env -i PATH=/usr/bin:/bin "$program" --help) || fail "vantrel --help does not name update"
+echo PASS
