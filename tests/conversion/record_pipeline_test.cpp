@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -560,13 +559,14 @@ TEST(RecordPipeline, ChangedOnlyLeavesFilesThatHoldTheLineAlready) {
     changed[49] = changed[49] == '9' ? '8' : '9';
     WriteBytes(elm + "5.elm", changed);
     WriteBytes(elm + "6.elm", fixture.ElmFile("6.elm") + " ");
-    ASSERT_EQ(::link((elm + "7.elm").c_str(), (outside + "snapshot").c_str()), 0);
+    std::filesystem::create_hard_link(elm + "7.elm", outside + "snapshot");
     const std::string eight = fixture.ElmFile("8.elm");
     WriteBytes(outside + "target", eight);
     std::filesystem::remove(elm + "8.elm");
     std::filesystem::create_symlink(outside + "target", elm + "8.elm");
     struct stat kept_before {};
     ASSERT_EQ(::stat((elm + "400.elm").c_str(), &kept_before), 0);
+    const auto kept_time_before = std::filesystem::last_write_time(elm + "400.elm");
     const std::string kept_bytes = fixture.ElmFile("400.elm");
 
     for (bool dry : {true, false}) {
@@ -594,14 +594,12 @@ TEST(RecordPipeline, ChangedOnlyLeavesFilesThatHoldTheLineAlready) {
     struct stat kept_after {};
     ASSERT_EQ(::stat((elm + "400.elm").c_str(), &kept_after), 0);
     EXPECT_EQ(kept_after.st_ino, kept_before.st_ino);
-    EXPECT_EQ(kept_after.st_mtim.tv_sec, kept_before.st_mtim.tv_sec);
-    EXPECT_EQ(kept_after.st_mtim.tv_nsec, kept_before.st_mtim.tv_nsec);
+    // To the file system's resolution: nanoseconds on Linux.
+    EXPECT_EQ(std::filesystem::last_write_time(elm + "400.elm"), kept_time_before);
     EXPECT_EQ(fixture.ElmFile("400.elm"), kept_bytes);
     // The snapshot and the link's target kept their bytes and are no longer
     // what the folder's names lead to.
-    struct stat snapshot {};
-    ASSERT_EQ(::stat((outside + "snapshot").c_str(), &snapshot), 0);
-    EXPECT_EQ(snapshot.st_nlink, 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(outside + "snapshot"), 1u);
     EXPECT_FALSE(std::filesystem::is_symlink(elm + "8.elm"));
     EXPECT_EQ(ReadBytes(outside + "target"), eight);
   }
