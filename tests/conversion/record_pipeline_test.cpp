@@ -563,7 +563,10 @@ TEST(RecordPipeline, ChangedOnlyLeavesFilesThatHoldTheLineAlready) {
     const std::string eight = fixture.ElmFile("8.elm");
     WriteBytes(outside + "target", eight);
     std::filesystem::remove(elm + "8.elm");
-    std::filesystem::create_symlink(outside + "target", elm + "8.elm");
+    // Where no symbolic link can be made (Windows without the privilege,
+    // Wine), 8.elm is missing instead: written all the same.
+    std::error_code no_link;
+    std::filesystem::create_symlink(outside + "target", elm + "8.elm", no_link);
     struct stat kept_before {};
     ASSERT_EQ(::stat((elm + "400.elm").c_str(), &kept_before), 0);
     const auto kept_time_before = std::filesystem::last_write_time(elm + "400.elm");
