@@ -1,6 +1,5 @@
-// The comparison behind --changed-only: lstat first, so that a link is
-// never followed into a comparison, then the file opened read-only and
-// checked to be the one that was looked at.
+// The comparison behind --changed-only: the name opened read-only without
+// following a link, then the opened file looked at.
 #include "shell/unchanged_file.h"
 
 #include <array>
@@ -25,16 +24,12 @@ bool FileMatchesExcept(FileSystem& fs, const std::string& path, std::string_view
                        std::size_t free_from, std::size_t free_count) {
   if (content.empty() || content.size() > kMostCompared) return false;
   const auto size = static_cast<FileSize>(content.size());
-  FileInfo named;
-  if (fs.LinkInfo(path.c_str(), &named) != 0) return false;
-  if (named.kind != EntryKind::kRegular || named.links != 1 || named.size != size) return false;
+  // One look, at the opened file itself: a link there is refused, never
+  // followed, and nothing can be swapped in between two looks.
   FileHandle file = kNoFile;
   FileInfo opened;
-  if (fs.OpenToRead(path.c_str(), &file, &opened) != 0) return false;
-  // The name may have been swapped for a link between the two looks: only
-  // the file that was looked at counts.
-  bool same = opened.kind == EntryKind::kRegular && opened.links == 1 && opened.size == size &&
-              (!named.identity.known || SameIdentity(named.identity, opened.identity));
+  if (fs.OpenToCompare(path.c_str(), &file, &opened) != 0) return false;
+  bool same = opened.kind == EntryKind::kRegular && opened.links == 1 && opened.size == size;
   std::array<char, kMostCompared + 1> buffer;
   if (same) {
     // One byte more than expected shows a file that grew since.

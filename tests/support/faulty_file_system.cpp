@@ -34,6 +34,11 @@ int FaultyFileSystem::OpenToRead(const char* path, FileHandle* handle, FileInfo*
   return fault < 0 ? static_cast<int>(fault) : real_.OpenToRead(path, handle, info);
 }
 
+int FaultyFileSystem::OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) {
+  long fault = Next(FsCall::kOpenToCompare);
+  return fault < 0 ? static_cast<int>(fault) : real_.OpenToCompare(path, handle, info);
+}
+
 std::int64_t FaultyFileSystem::Read(FileHandle handle, void* buffer, std::size_t size) {
   long fault = Next(FsCall::kRead);
   return fault < 0 ? fault : real_.Read(handle, buffer, size);

@@ -15,7 +15,7 @@
 enum class FsCall {
   kOpenToRead, kRead, kReadAt, kCreateNew, kOpenToRewrite, kWrite, kWriteAt, kTruncate,
   kSetPermissions, kClose, kInfo, kLinkInfo, kReadLink, kRename, kRemove, kListDirectory,
-  kFreeSpace, kSyncFileSystem, kOpenToReport, kSameFile, kMakeDirectory,
+  kFreeSpace, kSyncFileSystem, kOpenToReport, kSameFile, kMakeDirectory, kOpenToCompare,
   kCount
 };
 
@@ -43,6 +43,7 @@ class FaultyFileSystem final : public FileSystem {
   void PretendRunning(ProcessNumber process) { running_.push_back(process); }
 
   int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) override;
+  int OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) override;
   std::int64_t Read(FileHandle handle, void* buffer, std::size_t size) override;
   std::int64_t ReadAt(FileHandle handle, void* buffer, std::size_t size,
                       FileSize offset) override;
