@@ -234,8 +234,9 @@ void DefineWritingOptions(CLI::App& command, RawConvertOptions& raw, const std::
       ->group(group)
       ->disable_flag_override();
   command.add_option("--jobs", raw.jobs,
-                     "workers that compute records and write files (default\n"
-                     "4, at most the CPUs); 1 writes in record order")
+                     "workers that compute records and write files (default\n" +
+                         std::to_string(kDefaultJobs) +
+                         ", at most the CPUs); 1 writes in record order")
       ->type_name("N")
       ->group(group);
 }
