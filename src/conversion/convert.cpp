@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "conversion/convert_prune.h"
 #include "conversion/convert_report.h"
@@ -34,6 +35,13 @@
 #include "textconv/text_ops.h"
 
 namespace {
+
+// The workers when --jobs is not given: no more than the machine runs at
+// once.
+int DefaultJobs() {
+  const unsigned cpus = std::thread::hardware_concurrency();
+  return cpus == 0 ? 1 : std::min(kDefaultJobs, static_cast<int>(cpus));
+}
 
 // A few redraws a second on a terminal; once a second as plain lines.
 constexpr double kSmartRedrawSeconds = 0.2;
@@ -590,6 +598,8 @@ class Run final : private RunReporter {
     }
     pipeline.on_bad_record = options_.keep_going ? OnBadRecord::kSkip : OnBadRecord::kStop;
     pipeline.write_files = !options_.dry_run;
+    pipeline.changed_only = options_.changed_only;
+    pipeline.jobs = options_.jobs > 0 ? options_.jobs : DefaultJobs();
 
     const bool show = !options_.quiet && options_.progress != ProgressMode::kNever &&
                       (options_.progress == ProgressMode::kAlways || seams_.error_is_smart_terminal);
@@ -611,8 +621,17 @@ class Run final : private RunReporter {
 
     const RunCounts& counts = outcome.counts;
     summary_.records = static_cast<std::uint64_t>(counts.records);
-    summary_.converted = static_cast<std::uint64_t>(counts.written);
-    summary_.written = options_.dry_run ? 0 : summary_.converted;
+    summary_.converted = static_cast<std::uint64_t>(counts.written + counts.unchanged);
+    summary_.written = options_.dry_run ? 0 : static_cast<std::uint64_t>(counts.written);
+    summary_.unchanged = static_cast<std::uint64_t>(counts.unchanged);
+    summary_.changed_only = options_.changed_only;
+    if (outcome.out_of_order) {
+      summary_.out_of_order = true;
+      if (outcome.done_to >= pipeline.start) {
+        summary_.done_to = static_cast<std::uint64_t>(outcome.done_to);
+      }
+      summary_.written_after = static_cast<std::uint64_t>(outcome.written_after);
+    }
     summary_.filtered = static_cast<std::uint64_t>(counts.not_selected);
     summary_.rejected = static_cast<std::uint64_t>(counts.rejected);
     if (outcome.end == RunEnd::kSignal) {
@@ -630,6 +649,8 @@ class Run final : private RunReporter {
 
   void Converting(float, float file_number) override { last_file_number_ = file_number; }
   void Written(float, float file_number) override { written_.AddNumber(file_number); }
+  // This run's file as much as a written one: --prune keeps it.
+  void Unchanged(float, float file_number) override { written_.AddNumber(file_number); }
   void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
     const std::optional<float> number = AsteroidNumberOf(bytes);
     // Its file stays as it was: not stale, only not rewritten.
@@ -645,7 +666,8 @@ class Run final : private RunReporter {
     const double now = seams_.seconds();
     progress_->Update(now, [&] {
       return ProgressLine(static_cast<std::uint64_t>(counts.records), total_,
-                          static_cast<std::uint64_t>(counts.written), now - converting_since_);
+                          static_cast<std::uint64_t>(counts.written + counts.unchanged),
+                          now - converting_since_);
     });
   }
 

@@ -85,16 +85,25 @@ bool LongEnoughForARate(double seconds) {
 
 double FilesPerSecond(const ConvertSummary& summary) {
   if (!(summary.elapsed_seconds > 0)) return 0;
-  const double files = static_cast<double>(summary.dry_run ? summary.converted : summary.written);
+  // Files gone through: an unchanged one is as much the run's work.
+  const double files = static_cast<double>(
+      summary.dry_run || summary.changed_only ? summary.converted : summary.written);
   return files / summary.elapsed_seconds;
 }
 
 std::string SummaryLine(const ConvertSummary& summary) {
   std::string line = "vantrel: ";
+  const std::string unchanged =
+      summary.changed_only ? std::to_string(summary.unchanged) + " unchanged, " : "";
   if (summary.dry_run) {
-    line += "dry run: " + std::to_string(summary.converted) + " converted, nothing written, ";
+    line += "dry run: " + std::to_string(summary.converted) + " converted, ";
+    if (summary.changed_only) {
+      line += std::to_string(summary.converted - summary.unchanged) + " would change, " +
+              unchanged;
+    }
+    line += "nothing written, ";
   } else {
-    line += std::to_string(summary.written) + " written, ";
+    line += std::to_string(summary.written) + " written, " + unchanged;
   }
   line += std::to_string(summary.filtered) + " skipped by filter, " +
           std::to_string(summary.rejected) + " rejected, " + std::to_string(summary.pruned) +
@@ -102,6 +111,16 @@ std::string SummaryLine(const ConvertSummary& summary) {
           " records in " + PointText(summary.elapsed_seconds, 1) + " s";
   if (LongEnoughForARate(summary.elapsed_seconds)) {
     line += " (" + Format("%.0f", FilesPerSecond(summary)) + " files/s)";
+  }
+  // Several workers stopped where each stood: what is certainly done.
+  if (summary.out_of_order) {
+    line += summary.done_to ? "; done to record " + std::to_string(*summary.done_to)
+                            : std::string("; nothing done in record order");
+    if (summary.written_after > 0) {
+      line += ", and " + std::to_string(summary.written_after) +
+              (summary.written_after == 1 ? " file" : " files") +
+              (summary.done_to ? " written after it" : " written out of order");
+    }
   }
   if (summary.signal != 0) line += "; interrupted by " + SignalName(summary.signal);
   if (!summary.error.empty()) line += "; stopped by the error above";
@@ -197,7 +216,11 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"dry_run\":" + (summary.dry_run ? "true" : "false") +
          ",\"interrupted\":" + (summary.signal != 0 ? "true" : "false") +
          ",\"signal\":" + (summary.signal != 0 ? JsonString(SignalName(summary.signal)) : "null") +
-         ",\"error\":" + text_or_null(summary.error) + DownloadJson(summary.download) + "}\n";
+         ",\"error\":" + text_or_null(summary.error) +
+         ",\"unchanged\":" + std::to_string(summary.unchanged) + ",\"done_to_record\":" +
+         (summary.out_of_order && summary.done_to ? std::to_string(*summary.done_to) : "null") +
+         ",\"written_after\":" + std::to_string(summary.written_after) +
+         DownloadJson(summary.download) + "}\n";
 }
 
 std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroid_number,

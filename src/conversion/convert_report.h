@@ -26,6 +26,10 @@ struct ConvertSummary {
   std::uint64_t records = 0;    // records read from the database
   std::uint64_t converted = 0;  // ELM lines built (and written, unless a dry run)
   std::uint64_t written = 0;    // ELM files written
+  // ELM files left as they were (--changed-only); in a dry run, those that
+  // would be left: converted - unchanged would change.
+  std::uint64_t unchanged = 0;
+  bool changed_only = false;
   std::uint64_t filtered = 0;   // records the selection left out
   std::uint64_t rejected = 0;   // bad records skipped under --keep-going
   std::uint64_t pruned = 0;     // stale ELM files removed (counted only, in a dry run)
@@ -37,6 +41,12 @@ struct ConvertSummary {
   std::string prune_note;  // why --prune did nothing, when it did not run
   double elapsed_seconds = 0;
   bool dry_run = false;
+  // A run of several workers that stopped with files out of order: every
+  // record up to `done_to` is done (none when it is empty), and
+  // `written_after` files of later records were written too.
+  bool out_of_order = false;
+  std::optional<std::uint64_t> done_to;
+  std::uint64_t written_after = 0;
   int signal = 0;     // the signal that stopped the run, 0 for none
   std::string error;  // the message of the failure that stopped it, if any
   int status = 0;     // the exit status
@@ -50,7 +60,10 @@ double FilesPerSecond(const ConvertSummary& summary);
 // "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004
 // records in 2.5 s (400 files/s)" (no rate for a run of less than a
 // second), then what ended it early, a dry run, and the entries --prune
-// left alone.
+// left alone. With --changed-only "12 written, 988 unchanged, ..." ("dry
+// run: 1000 converted, 12 would change, 988 unchanged, ..."); after a stop
+// out of order "...(400 files/s); done to record 650, and 37 files written
+// after it; interrupted by SIGTERM".
 std::string SummaryLine(const ConvertSummary& summary);
 
 // The same as one JSON object on one line, for standard output. Every key

@@ -46,6 +46,14 @@ std::string ElmFileName(float number, const CountrySettings& country);
 // with the file's host path as the detail when the failure names none.
 void WriteElmFile(Program& program, const ElmLine& line, float number);
 
+// Whether the file WriteElmFile would write for `number` in ElmHostDir
+// already holds `body` in every column before the stamp (1-125) and ends
+// in CR LF: a regular 163-byte file with one link, read and never opened
+// for writing. False for anything else (missing, a link, other hard
+// links, another size, ElmDir without a host folder): that file is
+// written as always.
+bool ElmFileUnchanged(Program& program, const ElmLine& body, float number);
+
 // The message after a single conversion: an empty line first for a
 // numbered asteroid, then "File saved as " and the file name.
 void ShowSavedMessage(Program& program, float asteroid_number, float record_number);

@@ -15,6 +15,8 @@
 
 #include "conversion/elements.h"
 #include "conversion/elm_line.h"
+#include "conversion/parallel_pipeline.h"
+#include "conversion/record_pass.h"
 #include "shell/program.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
@@ -23,31 +25,6 @@
 #include "textconv/number_parse.h"
 
 namespace {
-
-// What the reader hands over for one pass of the record loop.
-struct Pass {
-  enum class Outcome : std::uint8_t {
-    kWrite,        // the line is built: write it
-    kNotSelected,  // read and parsed; the selection passed it over
-    kReadFailed,   // the read itself failed: the run cannot go on
-    kNumberFailed,  // the asteroid number did not read: no file name
-    kBadRecord,    // a later field, the elements or a picture failed
-    kPastEnd,      // the zero-filled record after the last: nothing to write
-  };
-  Outcome outcome = Outcome::kWrite;
-  float r = 0;
-  float file_number = 0;  // the asteroid number, or r when it has none
-  bool last = false;      // r > end - 1, or the end of the file was read
-  bool at_end_number = false;  // `last` because of the end number
-  RaisedError failure{ErrorCode::kNone, {}};
-  std::exception_ptr other;  // anything that is not an ErrorCode
-  RecordBuffer bytes;        // as read, kept for a bad record only
-  ElmLine line;              // every column; the writer adds the stamp
-};
-
-bool IsBadRecord(Pass::Outcome outcome) {
-  return outcome == Pass::Outcome::kNumberFailed || outcome == Pass::Outcome::kBadRecord;
-}
 
 // Records read, parsed, computed and built on a thread of their own while
 // the caller writes the files of the ones before, strictly in record
@@ -115,11 +92,11 @@ class RecordReader {
       pass->other = nullptr;
       pass->last = false;
       pass->at_end_number = false;
-      Fill(*pass, buffer);
-      bool more = pass->outcome == Pass::Outcome::kWrite ||
-                  pass->outcome == Pass::Outcome::kNotSelected ||
-                  (IsBadRecord(pass->outcome) && options_.on_bad_record == OnBadRecord::kSkip);
-      if (pass->other) more = false;
+      bool read_empty = false;
+      if (ReadPassRecord(database_, *pass, buffer, read_empty)) {
+        ConvertPassRecord(*pass, buffer, read_empty, country_, options_, BuildsLines(options_));
+      }
+      bool more = PassLetsRunGoOn(*pass, options_.on_bad_record);
       if (more) {
         pass->at_end_number = Extended{r} > Extended{options_.end} - 1;
         pass->last = pass->at_end_number || database_.AtDatabaseEnd();
@@ -128,57 +105,6 @@ class RecordReader {
       Publish(!more);
       if (!more) return;
       r = StoreSingle(Extended{r} + 1);
-    }
-  }
-
-  void Fill(Pass& pass, RecordBuffer& buffer) {
-    pass.outcome = Pass::Outcome::kReadFailed;
-    std::int32_t record_number = 0;  // the record read, once r has become one
-    try {
-      record_number = RoundToInteger(pass.r, 32);
-      database_.ReadRecord(record_number, buffer);
-      pass.outcome = Pass::Outcome::kNumberFailed;
-      const float n = ParseAsteroidNumber(buffer);
-      pass.file_number = n != 0 ? n : pass.r;
-      pass.outcome = Pass::Outcome::kBadRecord;
-      const AsteroidRecord record = ParseRecord(buffer, n);
-      const EpochParts epoch = ComputeEpoch(record);
-      // The read past the last slot delivers nothing: zero bytes, epoch
-      // year 0, and a semimajor axis of 0 that would divide by zero. Only
-      // that record ends the run quietly; one of the file whose epoch reads
-      // as year 0 would end it short in silence, every later record lost.
-      if (epoch.EpochYear == 0) {
-        if (!database_.LastReadEmpty()) {
-          Raise(ErrorCode::kIllegalFunctionCall, std::string(kEpochYearZero));
-        }
-        pass.outcome = Pass::Outcome::kPastEnd;
-        return;
-      }
-      if (options_.select && !options_.select(record)) {
-        pass.outcome = Pass::Outcome::kNotSelected;
-        return;
-      }
-      const ElementSet elements = ComputeOrbit(record, epoch);
-      // Every picture of the line formats whatever the number, so a dry
-      // run's line could fail nothing the elements have not; building it
-      // would be a quarter of a dry run's time, on the thread it waits on.
-      if (options_.write_files) pass.line = BuildElmBody(record, elements, country_);
-      pass.outcome = Pass::Outcome::kWrite;
-    } catch (RaisedError& failure) {
-      pass.failure = std::move(failure);
-      // Said where the raiser could not: among a million records, which.
-      std::string& detail = pass.failure.detail;
-      if (record_number != 0) {
-        const std::string which = "record " + std::to_string(record_number);
-        if (detail.empty()) {
-          detail = which;
-        } else if (pass.outcome != Pass::Outcome::kReadFailed && detail.rfind("record ", 0) != 0) {
-          detail = which + ": " + detail;
-        }
-      }
-      if (IsBadRecord(pass.outcome)) pass.bytes = buffer;
-    } catch (...) {
-      pass.other = std::current_exception();
     }
   }
 
@@ -262,11 +188,16 @@ void WritePasses(Program& program, RecordReader& reader, const PipelineOptions& 
         break;
       case Pass::Outcome::kWrite:
         reporter.Converting(pass.r, pass.file_number);
+        ++counts.records;
+        if (options.changed_only && ElmFileUnchanged(program, pass.line, pass.file_number)) {
+          ++counts.unchanged;
+          reporter.Unchanged(pass.r, pass.file_number);
+          break;
+        }
         if (options.write_files) {
           StampElmLine(pass.line, CurrentDateTime(program.clock), program.country);
           WriteElmFile(program, pass.line, pass.file_number);
         }
-        ++counts.records;
         ++counts.written;
         reporter.Written(pass.r, pass.file_number);
         break;
@@ -295,9 +226,13 @@ RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptio
                        RunReporter& reporter) {
   RunOutcome outcome;
   {
-    RecordReader reader(database, program.country, options);
     try {
-      WritePasses(program, reader, options, reporter, outcome);
+      if (options.jobs > 1) {
+        RunParallelPasses(program, database, options, reporter, outcome);
+      } else {
+        RecordReader reader(database, program.country, options);
+        WritePasses(program, reader, options, reporter, outcome);
+      }
     } catch (RaisedError& failure) {
       outcome.end = RunEnd::kFailure;
       outcome.failure = std::move(failure);

@@ -2,7 +2,10 @@
 // read, parsed, computed and built ahead on a second thread; files written
 // one after the other in record order on the caller's thread; nothing
 // written past a stopping point. The two callers differ only in what their
-// reporter shows and in which records they take.
+// reporter shows and in which records they take. The convert command may
+// ask for several workers (`jobs`): the database is still read as one
+// stream, the records are computed and their files written by the workers
+// in any order, and the reporter still hears of every pass in record order.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,15 @@ struct PipelineOptions {
   // False for a dry run: every record is read, parsed and computed and
   // counted as written; no line is built and no file is touched.
   bool write_files = true;
+  // A file that already holds the record's line but for the stamp (a
+  // regular 163-byte file with one link) is left as it is, not opened for
+  // writing: counted as unchanged, and told to Unchanged. In a dry run the
+  // comparison is made all the same, to count what would change.
+  bool changed_only = false;
+  // Workers that compute records and write their files. 1 is the one
+  // writing loop in record order; more write in any order, with the
+  // promises below (what RunOutcome says of where a run stopped).
+  int jobs = 1;
 };
 
 struct RunCounts {
@@ -55,6 +67,7 @@ struct RunCounts {
   std::int64_t written = 0;       // files written whole (lines built, in a dry run)
   std::int64_t not_selected = 0;  // passed over by `select`
   std::int64_t rejected = 0;      // bad records passed over under kSkip
+  std::int64_t unchanged = 0;     // files left as they were (changed_only)
   bool operator==(const RunCounts&) const = default;
 };
 
@@ -76,6 +89,16 @@ struct RunOutcome {
   FailedAt failed_at = FailedAt::kNone;        // for kFailure
   RecordBuffer failed_bytes;                   // for kFailure at kRecord: as read
   RunCounts counts;
+  // With several workers, a run that a write failure, a signal or a stop
+  // request ended left its files in no order: every pass up to `done_to`
+  // (an r; start - 1 when none) is done, and `written_after` files of later
+  // passes were written too (counted in `counts`). Where it is false, as
+  // always with one worker, nothing after `last_record` was written. A bad
+  // record that stops the run, a failed read and the end number stop every
+  // worker before any later file: nothing after them is written.
+  bool out_of_order = false;
+  float done_to = 0;
+  std::int64_t written_after = 0;
 };
 
 // What a run shows. Every call comes on the caller's thread, in record
@@ -90,6 +113,8 @@ class RunReporter {
   virtual void Converting(float /*r*/, float /*file_number*/) {}
   // That file is written whole.
   virtual void Written(float /*r*/, float /*file_number*/) {}
+  // That file held the line already and was left as it was (changed_only).
+  virtual void Unchanged(float /*r*/, float /*file_number*/) {}
   // A bad record passed over under OnBadRecord::kSkip: what was wrong, and
   // its bytes as read.
   virtual void Rejected(float /*r*/, const RaisedError& /*failure*/,
@@ -111,5 +136,8 @@ class RunReporter {
 // reads as year 0 is a bad record (5). A failure is returned in the
 // outcome (after Ended), not raised; one of a record's content names it
 // in its detail: "record 3", "record 3: its epoch reads as year 0".
+// With options.jobs > 1 the reporter's calls still come in record order on
+// the caller's thread, each after its file is written; after a stop that
+// leaves files out of order, Written comes for the later files too.
 RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptions& options,
                        RunReporter& reporter);

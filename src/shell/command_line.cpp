@@ -119,7 +119,7 @@ constexpr std::size_t kHelpColumn = 22;
 
 // A text of the option exactly as typed, before it is checked.
 struct RawConvertOptions {
-  std::string database, output, records, names_from, brighter_than, rejects;
+  std::string database, output, records, names_from, brighter_than, rejects, jobs;
   std::string progress = "auto";
   std::vector<std::string> numbers, names;
 };
@@ -216,6 +216,38 @@ void RefuseOptionsAsValues(const CLI::App& convert) {
   }
 }
 
+// The options of how a conversion writes, shared by every command that
+// converts: --changed-only and --jobs.
+void DefineWritingOptions(CLI::App& command, RawConvertOptions& raw, const std::string& group) {
+  command.add_flag("--changed-only")
+      ->description(
+          "leave an ELM file that holds the new line already\n"
+          "but for the stamp untouched (not opened for\n"
+          "writing); its stamp then dates the run that last\n"
+          "changed it")
+      ->group(group)
+      ->disable_flag_override();
+  command.add_option("--jobs", raw.jobs,
+                     "workers that compute records and write files (default\n" +
+                         std::to_string(kDefaultJobs) +
+                         ", at most the CPUs); 1 writes in record order")
+      ->type_name("N")
+      ->group(group);
+}
+
+void CheckWritingOptions(const RawConvertOptions& raw, const CLI::App& command,
+                         ConvertOptions& options) {
+  options.changed_only = command.count("--changed-only") > 0;
+  if (command.count("--jobs") > 0) {
+    const std::optional<std::uint32_t> jobs = ParseWhole(raw.jobs);
+    if (!jobs || *jobs < 1 || *jobs > static_cast<std::uint32_t>(kMostJobs)) {
+      Refuse("--jobs: " + Quoted(raw.jobs) + " is not a number of workers from 1 to " +
+             std::to_string(kMostJobs));
+    }
+    options.jobs = static_cast<int>(*jobs);
+  }
+}
+
 // The texts as CLI11 left them, turned into the options the run takes.
 ConvertOptions CheckConvertOptions(const RawConvertOptions& raw, const CLI::App& convert) {
   RefuseOptionsAsValues(convert);
@@ -277,6 +309,7 @@ ConvertOptions CheckConvertOptions(const RawConvertOptions& raw, const CLI::App&
   }
   options.prune = given("--prune");
   options.dry_run = given("--dry-run");
+  CheckWritingOptions(raw, convert, options);
   options.progress = raw.progress == "always" ? ProgressMode::kAlways
                      : raw.progress == "never" ? ProgressMode::kNever
                                                : ProgressMode::kAuto;
@@ -358,6 +391,8 @@ void DefineConvertOptions(CLI::App& convert, RawConvertOptions& raw) {
                    "the folder that this run did not write: <digits>.elm\n"
                    "of 163 bytes only; anything else is left and named",
        bad);
+
+  DefineWritingOptions(convert, raw, "Writing");
 
   const std::string report = "Reporting";
   flag("--dry-run",

@@ -25,6 +25,13 @@ inline constexpr int kExitIoError = 74;     // EX_IOERR: writing failed
 // 128 + n after signal n, as a shell reports a command it stopped.
 inline constexpr int kExitSignalBase = 128;
 
+// The workers of a conversion when --jobs is not given, measured on the
+// development machine (the README's performance section): more gain little
+// while all files go into one folder.
+inline constexpr int kDefaultJobs = 4;
+// The most --jobs takes.
+inline constexpr int kMostJobs = 64;
+
 // Inclusive; first >= 1, first <= last.
 struct NumberRange {
   std::uint32_t first = 0;
@@ -53,6 +60,13 @@ struct ConvertOptions {
   std::optional<std::string> rejects;   // a host path
   bool prune = false;
   bool dry_run = false;
+  // A file that holds the new line already but for its stamp is left as
+  // it is (a regular 163-byte file with one link; anything else is
+  // written as always).
+  bool changed_only = false;
+  // Workers that compute and write: 1 writes in record order as block mode
+  // does; 0 takes kDefaultJobs (no more than the machine has).
+  int jobs = 0;
   ProgressMode progress = ProgressMode::kAuto;
   bool quiet = false;
   bool json = false;

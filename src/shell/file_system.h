@@ -67,6 +67,10 @@ class FileSystem {
   // -EISDIR for a directory, -EPERM for anything else that is no regular
   // file (a FIFO, a device, a socket). `info` describes the opened file.
   virtual int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) = 0;
+  // As OpenToRead, but never through a symbolic link: -ELOOP when `path`
+  // itself is one. For a look at a file that the program may replace, in
+  // one call, so that a link is never taken for what it points to.
+  virtual int OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) = 0;
   // Up to `size` bytes; 0 at the end.
   virtual std::int64_t Read(FileHandle handle, void* buffer, std::size_t size) = 0;
   virtual std::int64_t ReadAt(FileHandle handle, void* buffer, std::size_t size,
@@ -139,6 +143,7 @@ class FileSystem {
 class HostFileSystem final : public FileSystem {
  public:
   int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) override;
+  int OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) override;
   std::int64_t Read(FileHandle handle, void* buffer, std::size_t size) override;
   std::int64_t ReadAt(FileHandle handle, void* buffer, std::size_t size,
                       FileSize offset) override;

@@ -95,6 +95,10 @@ int HostFileSystem::OpenToRead(const char* path, FileHandle* handle, FileInfo* i
   return OpenRegular(path, O_RDONLY, handle, info);
 }
 
+int HostFileSystem::OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) {
+  return OpenRegular(path, O_RDONLY | O_NOFOLLOW, handle, info);
+}
+
 std::int64_t HostFileSystem::Read(FileHandle handle, void* buffer, std::size_t size) {
   // A regular file is always ready: no step, no look at the signals.
   pollfd ready{Descriptor(handle), POLLIN, 0};

@@ -290,6 +290,29 @@ std::optional<std::string> ProgramPath(std::wstring_view windows_path) {
   return Cp850FromUtf16(ReplacedSeparators(path, L'\\', L'/'));
 }
 
+namespace {
+
+// The name itself when it is a symbolic link or a junction, so that
+// nothing goes through one; INVALID_HANDLE_VALUE with the error kept.
+HANDLE OpenNameItself(const std::wstring& wide, DWORD access, DWORD share) {
+  HANDLE file = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  BY_HANDLE_FILE_INFORMATION about{};
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &about)) {
+    const DWORD tag = ReparseTag(file, about.dwFileAttributes);
+    if (tag != 0 && tag != IO_REPARSE_TAG_SYMLINK && tag != IO_REPARSE_TAG_MOUNT_POINT) {
+      // Another kind of reparse point (a cloud or deduplicated file) is
+      // the file itself: reached through its own driver.
+      CloseHandle(file);
+      file = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+  }
+  return file;
+}
+
+}  // namespace
+
 int HostFileSystem::OpenToRead(const char* path, FileHandle* handle, FileInfo* info) {
   const std::wstring wide = WindowsPath(path);
   // Others may go on writing, renaming or deleting it, as on Linux.
@@ -297,6 +320,13 @@ int HostFileSystem::OpenToRead(const char* path, FileHandle* handle, FileInfo* i
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return OpenFailure(wide);
   return KeepRegular(file, info, false, handle);
+}
+
+int HostFileSystem::OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) {
+  const std::wstring wide = WindowsPath(path);
+  const HANDLE file = OpenNameItself(wide, GENERIC_READ, kShareAll);
+  if (file == INVALID_HANDLE_VALUE) return OpenFailure(wide);
+  return KeepRegular(file, info, true, handle);
 }
 
 std::int64_t HostFileSystem::Read(FileHandle handle, void* buffer, std::size_t size) {
@@ -348,22 +378,9 @@ int HostFileSystem::CreateNew(const char* path, Permissions permissions, FileHan
 
 int HostFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) {
   const std::wstring wide = WindowsPath(path);
-  constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
-  HANDLE file = CreateFileW(wide.c_str(), kAccess, kShareWhileWriting, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file =
+      OpenNameItself(wide, GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareWhileWriting);
   if (file == INVALID_HANDLE_VALUE) return OpenFailure(wide);
-  BY_HANDLE_FILE_INFORMATION about{};
-  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &about)) {
-    const DWORD tag = ReparseTag(file, about.dwFileAttributes);
-    if (tag != 0 && tag != IO_REPARSE_TAG_SYMLINK && tag != IO_REPARSE_TAG_MOUNT_POINT) {
-      // Another kind of reparse point (a cloud or deduplicated file) is
-      // the file itself: written through its own driver.
-      CloseHandle(file);
-      file = CreateFileW(wide.c_str(), kAccess, kShareWhileWriting, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-      if (file == INVALID_HANDLE_VALUE) return OpenFailure(wide);
-    }
-  }
   return KeepRegular(file, info, true, handle);
 }
 

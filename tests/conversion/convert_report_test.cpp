@@ -67,6 +67,37 @@ TEST(SummaryLine, CountsTimeRateAndHowTheRunEnded) {
   rows.push_back({"a second", second,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
                   "records in 1.0 s (1000 files/s)\n"});
+  ConvertSummary changed_only = Finished();
+  changed_only.changed_only = true;
+  changed_only.written = 12;
+  changed_only.converted = 1000;
+  changed_only.unchanged = 988;
+  rows.push_back({"changed only", changed_only,
+                  "vantrel: 12 written, 988 unchanged, 3 skipped by filter, 1 rejected, 2 "
+                  "pruned; 1004 records in 2.5 s (400 files/s)\n"});
+  ConvertSummary changed_dry = changed_only;
+  changed_dry.dry_run = true;
+  changed_dry.written = 0;
+  rows.push_back({"changed only, dry run", changed_dry,
+                  "vantrel: dry run: 1000 converted, 12 would change, 988 unchanged, nothing "
+                  "written, 3 skipped by filter, 1 rejected, 2 to prune; 1004 records in 2.5 s "
+                  "(400 files/s)\n"});
+  ConvertSummary parallel = signalled;
+  parallel.out_of_order = true;
+  parallel.done_to = 650;
+  parallel.written_after = 1;
+  rows.push_back({"interrupted out of order", parallel,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 0 pruned; 1004 "
+                  "records in 2.5 s (400 files/s); done to record 650, and 1 file written "
+                  "after it; interrupted by SIGTERM; not pruned: the run was interrupted\n"});
+  ConvertSummary none_in_order = parallel;
+  none_in_order.done_to.reset();
+  none_in_order.written_after = 3;
+  none_in_order.prune_note.clear();
+  rows.push_back({"nothing in order", none_in_order,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 0 pruned; 1004 "
+                  "records in 2.5 s (400 files/s); nothing done in record order, and 3 files "
+                  "written out of order; interrupted by SIGTERM\n"});
   ConvertSummary left = Finished();
   left.left_alone = {"12.ELM (52 bytes)", "13.elm (a link)", "14.elm (a folder)", "a", "b"};
   left.left_alone_count = 7;
@@ -96,7 +127,18 @@ TEST(SummaryJson, EveryKeyOnOneLine) {
             "\"skipped_by_filter\":3,\"rejected\":1,\"pruned\":2,"
             "\"left_alone\":[\"12.ELM (52 bytes)\"],\"left_alone_count\":1,\"prune_note\":null,"
             "\"elapsed_seconds\":2.500,\"files_per_second\":400.0,\"dry_run\":false,"
-            "\"interrupted\":false,\"signal\":null,\"error\":null}\n");
+            "\"interrupted\":false,\"signal\":null,\"error\":null,\"unchanged\":0,"
+            "\"done_to_record\":null,\"written_after\":0}\n");
+  ConvertSummary out_of_order = Finished();
+  out_of_order.changed_only = true;
+  out_of_order.unchanged = 40;
+  out_of_order.out_of_order = true;
+  out_of_order.done_to = 650;
+  out_of_order.written_after = 37;
+  const std::string parallel = SummaryJson(out_of_order);
+  EXPECT_NE(parallel.find(",\"unchanged\":40,\"done_to_record\":650,\"written_after\":37}"),
+            std::string::npos)
+      << parallel;
   ConvertSummary stopped;
   stopped.status = 130;
   stopped.signal = 2;

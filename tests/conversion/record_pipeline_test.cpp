@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,8 +27,10 @@ namespace {
 using conversion_fixtures::ConversionRun;
 using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::FiveRecords;
+using conversion_fixtures::ReadBytes;
 using conversion_fixtures::RunResult;
 using conversion_fixtures::WorkedCeresFile;
+using conversion_fixtures::WriteBytes;
 using conversion_fixtures::ZeroAxisLine;
 
 // Every call as one line: "convert 3 as 3", "written 1 as 1",
@@ -36,6 +43,10 @@ class RecordingReporter final : public RunReporter {
   void Written(float r, float file_number) override {
     events.push_back("written " + Text(r) + " as " + Text(file_number));
     ++written;
+    if (signal_at_written != 0 && written == signal_at_written) SimulateTerminationSignal(SIGTERM);
+  }
+  void Unchanged(float r, float file_number) override {
+    events.push_back("unchanged " + Text(r) + " as " + Text(file_number));
   }
   void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
     events.push_back("rejected " + Text(r) + ": " + std::to_string(ErrorNumber(failure.code)));
@@ -50,6 +61,7 @@ class RecordingReporter final : public RunReporter {
   }
 
   int stop_after = 0;  // files written before StopRequested says yes
+  int signal_at_written = 0;  // SIGTERM comes as this file is told written
   int written = 0;
   int ended = 0;
   std::vector<std::string> events;
@@ -68,10 +80,14 @@ struct PipelineRun {
   RunResult run;
 };
 
-PipelineRun RunRecords(ConversionRun& fixture, const PipelineOptions& options, RecordingReporter& reporter) {
+// `host`: the files named by the ELM folder's host path, as the command
+// line names them (which --changed-only needs).
+PipelineRun RunRecords(ConversionRun& fixture, const PipelineOptions& options,
+                       RecordingReporter& reporter, bool host = false) {
   PipelineRun result;
   result.run = fixture.Start(
       [&](Program& program) {
+        if (host) program.ElmHostDir = fixture.Elm();
         std::unique_ptr<::Database> database = OpenDatabase(program);
         result.outcome = RunPipeline(program, *database, options, reporter);
       },
@@ -357,6 +373,239 @@ TEST(RecordPipeline, AReadCutShortByASignalEndsTheRunWithItsCounts) {
   const auto written = static_cast<std::int64_t>(files.size());
   EXPECT_EQ(result.outcome.counts, (RunCounts{.records = written, .written = written}));
   EXPECT_EQ(reporter.ended, 1);
+}
+
+// ---- several workers ----
+
+// `count` records numbered 1 to count, each Ceres's orbit, so that more
+// than a few batches of them go to the workers.
+std::vector<std::string> NumberedRecords(int count) {
+  const std::string ceres = FiveRecords()[0];
+  std::vector<std::string> records;
+  for (int i = 1; i <= count; ++i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%5d", i);
+    records.push_back(number + ceres.substr(5));
+  }
+  return records;
+}
+
+// Record `r` of `records` made one whose orbit divides by zero.
+void MakeBad(std::vector<std::string>& records, int r) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%5d", r);
+  records[static_cast<std::size_t>(r - 1)] = number + ZeroAxisLine().substr(5);
+}
+
+// Every file of the folder with its stamp (columns 126-161) masked.
+std::map<std::string, std::string> MaskedFiles(const ConversionRun& fixture) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : fixture.ElmFiles()) {
+    std::string bytes = fixture.ElmFile(name);
+    if (bytes.size() == 163) bytes.replace(125, 36, 36, '#');
+    files[name] = bytes;
+  }
+  return files;
+}
+
+PipelineOptions WithJobs(PipelineOptions options, int jobs) {
+  options.jobs = jobs;
+  return options;
+}
+
+TEST(RecordPipeline, SeveralWorkersWriteTheSameFilesAndReportInRecordOrder) {
+  std::vector<std::string> records = NumberedRecords(700);
+  MakeBad(records, 301);
+  MakeBad(records, 302);
+  MakeBad(records, 650);
+  PipelineOptions options = Range(1, 9999);
+  options.on_bad_record = OnBadRecord::kSkip;
+  ConversionRun one;
+  one.PutDatabase(DatabaseBytes(records));
+  RecordingReporter one_reporter;
+  const PipelineRun one_result = RunRecords(one, options, one_reporter);
+  ASSERT_EQ(one_result.outcome.counts, (RunCounts{.records = 700, .written = 697, .rejected = 3}));
+  for (int jobs : {2, 4, 7}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseBytes(records));
+    RecordingReporter reporter;
+    const PipelineRun result = RunRecords(fixture, WithJobs(options, jobs), reporter);
+    EXPECT_EQ(reporter.events, one_reporter.events);
+    EXPECT_EQ(reporter.rejected_bytes, one_reporter.rejected_bytes);
+    EXPECT_EQ(result.outcome.counts, one_result.outcome.counts);
+    EXPECT_EQ(result.outcome.end, RunEnd::kEndOfFile);
+    EXPECT_EQ(result.outcome.last_record, 700);
+    EXPECT_FALSE(result.outcome.out_of_order);
+    EXPECT_EQ(MaskedFiles(fixture), MaskedFiles(one));
+    EXPECT_EQ(reporter.ended, 1);
+  }
+}
+
+// A bad record that stops the run, the end number and a failed read stop
+// every worker before any file after them: the files are those of one
+// worker, whatever the batches.
+TEST(RecordPipeline, SeveralWorkersWriteNothingPastWhereTheRunStops) {
+  struct Row {
+    const char* name;
+    int bad;  // a record that divides by zero, or 0
+    float start, end;
+    RunEnd end_kind;
+    float last_record;
+    std::size_t files;
+  } rows[] = {
+      {"a bad record", 301, 1, 9999, RunEnd::kFailure, 301, 300},
+      {"a bad first record of a batch", 129, 1, 9999, RunEnd::kFailure, 129, 128},
+      {"the end number", 0, 1, 333, RunEnd::kEndNumber, 333, 333},
+      {"the end of the file", 0, 100, 9999, RunEnd::kEndOfFile, 700, 601},
+  };
+  for (const Row& row : rows) {
+    for (int jobs : {1, 4}) {
+      SCOPED_TRACE(std::string(row.name) + ", jobs " + std::to_string(jobs));
+      std::vector<std::string> records = NumberedRecords(700);
+      if (row.bad != 0) MakeBad(records, row.bad);
+      ConversionRun fixture;
+      fixture.PutDatabase(DatabaseBytes(records));
+      RecordingReporter reporter;
+      const PipelineRun result =
+          RunRecords(fixture, WithJobs(Range(row.start, row.end), jobs), reporter);
+      EXPECT_EQ(result.outcome.end, row.end_kind);
+      EXPECT_EQ(result.outcome.last_record, row.last_record);
+      EXPECT_FALSE(result.outcome.out_of_order);
+      std::vector<std::string> expected;
+      const auto first = static_cast<std::size_t>(row.start);
+      for (std::size_t n = first; n < first + row.files; ++n) {
+        expected.push_back(std::to_string(n) + ".elm");
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(fixture.ElmFiles(), expected);
+      EXPECT_EQ(result.outcome.counts.written, static_cast<std::int64_t>(row.files));
+    }
+  }
+}
+
+// A write that fails, and a termination signal, stop the workers where
+// each stands: the files are whole, every record up to done_to has its
+// file, and the counts are those of the files there.
+TEST(RecordPipeline, SeveralWorkersStoppedSayWhatIsCertainlyWritten) {
+  struct Row {
+    const char* name;
+    int fail_create;      // the nth new file fails with EIO, or 0
+    int signal_at;        // SIGTERM as the nth file is told written, or 0
+    RunEnd end_kind;
+  } rows[] = {
+      {"a write that fails", 250, 0, RunEnd::kFailure},
+      {"a termination signal", 0, 200, RunEnd::kSignal},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseBytes(NumberedRecords(700)));
+    if (row.fail_create != 0) fixture.faulty().FailNth(FsCall::kCreateNew, row.fail_create, EIO);
+    RecordingReporter reporter;
+    reporter.signal_at_written = row.signal_at;
+    const PipelineRun result = RunRecords(fixture, WithJobs(Range(1, 9999), 4), reporter);
+    SimulateTerminationSignal(0);
+    const RunOutcome& outcome = result.outcome;
+    EXPECT_EQ(outcome.end, row.end_kind);
+    // Out of order exactly when files after the last pass done were written.
+    EXPECT_EQ(outcome.out_of_order, outcome.written_after > 0);
+    const std::vector<std::string> files = fixture.ElmFiles();
+    EXPECT_EQ(static_cast<std::int64_t>(files.size()), outcome.counts.written);
+    std::int64_t in_order = 0;
+    for (int r = 1; r <= static_cast<int>(outcome.done_to); ++r) {
+      const std::string name = std::to_string(r) + ".elm";
+      EXPECT_EQ(fixture.ElmFile(name).size(), 163u) << name;
+      ++in_order;
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(files.size()), in_order + outcome.written_after);
+    for (const std::string& name : files) {
+      EXPECT_EQ(fixture.ElmFile(name).size(), 163u) << name;  // no temporary, nothing cut
+    }
+    if (row.end_kind == RunEnd::kFailure) {
+      EXPECT_EQ(outcome.failed_at, FailedAt::kWrite);
+      EXPECT_EQ(outcome.failure.code, ErrorCode::kDeviceIoError);
+      EXPECT_GT(outcome.last_record, outcome.done_to);
+      EXPECT_LT(outcome.done_to, 700);
+      EXPECT_FALSE(std::filesystem::exists(fixture.Elm() + "/" +
+                                           std::to_string(static_cast<int>(outcome.last_record)) +
+                                           ".elm"));
+    } else {
+      EXPECT_EQ(outcome.signal, SIGTERM);
+      // The workers may have got to the end before this thread took the
+      // signal: all done, and the run still ends as the signal says.
+      EXPECT_GE(outcome.done_to, 200);
+    }
+  }
+}
+
+// --changed-only: a file that holds the line but for its stamp is not
+// opened for writing; one that differs, or is no plain file of its own
+// (another size, other hard links, a symbolic link), is written as always.
+TEST(RecordPipeline, ChangedOnlyLeavesFilesThatHoldTheLineAlready) {
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseBytes(NumberedRecords(600)));
+    RecordingReporter first;
+    RunRecords(fixture, WithJobs(Range(1, 9999), jobs), first, true);
+    const std::map<std::string, std::string> before = MaskedFiles(fixture);
+    ASSERT_EQ(before.size(), 600u);
+    const std::string elm = fixture.Elm() + "/";
+    const std::string outside = fixture.C() + "/";
+    // A field changed, a byte added, a hard-linked snapshot, a symbolic
+    // link to a copy: the last two with the very bytes the run would keep.
+    std::string changed = fixture.ElmFile("5.elm");
+    changed[49] = changed[49] == '9' ? '8' : '9';
+    WriteBytes(elm + "5.elm", changed);
+    WriteBytes(elm + "6.elm", fixture.ElmFile("6.elm") + " ");
+    std::filesystem::create_hard_link(elm + "7.elm", outside + "snapshot");
+    const std::string eight = fixture.ElmFile("8.elm");
+    WriteBytes(outside + "target", eight);
+    std::filesystem::remove(elm + "8.elm");
+    // Where no symbolic link can be made (Windows without the privilege,
+    // Wine), 8.elm is missing instead: written all the same.
+    std::error_code no_link;
+    std::filesystem::create_symlink(outside + "target", elm + "8.elm", no_link);
+    struct stat kept_before {};
+    ASSERT_EQ(::stat((elm + "400.elm").c_str(), &kept_before), 0);
+    const auto kept_time_before = std::filesystem::last_write_time(elm + "400.elm");
+    const std::string kept_bytes = fixture.ElmFile("400.elm");
+
+    for (bool dry : {true, false}) {
+      SCOPED_TRACE(dry ? "dry run" : "run");
+      const int creates = fixture.faulty().Calls(FsCall::kCreateNew);
+      const int rewrites = fixture.faulty().Calls(FsCall::kOpenToRewrite);
+      RecordingReporter reporter;
+      PipelineOptions options = WithJobs(Range(1, 9999), jobs);
+      options.changed_only = true;
+      options.write_files = !dry;
+      const PipelineRun result = RunRecords(fixture, options, reporter, true);
+      EXPECT_EQ(result.outcome.counts,
+                (RunCounts{.records = 600, .written = 4, .unchanged = 596}));
+      const std::vector<std::string> told(reporter.events.begin(), reporter.events.begin() + 12);
+      EXPECT_EQ(told, (std::vector<std::string>{
+                          "convert 1 as 1", "unchanged 1 as 1", "convert 2 as 2", "unchanged 2 as 2",
+                          "convert 3 as 3", "unchanged 3 as 3", "convert 4 as 4", "unchanged 4 as 4",
+                          "convert 5 as 5", "written 5 as 5", "convert 6 as 6", "written 6 as 6"}));
+      // Only the four files that differ are opened for writing: each a
+      // rewrite or a temporary made new.
+      EXPECT_LE(fixture.faulty().Calls(FsCall::kCreateNew) - creates, dry ? 0 : 4);
+      EXPECT_LE(fixture.faulty().Calls(FsCall::kOpenToRewrite) - rewrites, dry ? 0 : 4);
+    }
+    EXPECT_EQ(MaskedFiles(fixture), before);
+    struct stat kept_after {};
+    ASSERT_EQ(::stat((elm + "400.elm").c_str(), &kept_after), 0);
+    EXPECT_EQ(kept_after.st_ino, kept_before.st_ino);
+    // To the file system's resolution: nanoseconds on Linux.
+    EXPECT_EQ(std::filesystem::last_write_time(elm + "400.elm"), kept_time_before);
+    EXPECT_EQ(fixture.ElmFile("400.elm"), kept_bytes);
+    // The snapshot and the link's target kept their bytes and are no longer
+    // what the folder's names lead to.
+    EXPECT_EQ(std::filesystem::hard_link_count(outside + "snapshot"), 1u);
+    EXPECT_FALSE(std::filesystem::is_symlink(elm + "8.elm"));
+    EXPECT_EQ(ReadBytes(outside + "target"), eight);
+  }
 }
 
 }  // namespace

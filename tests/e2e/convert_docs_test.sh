@@ -27,6 +27,13 @@ for option in $options; do
   grep -qF -- "\`$option" "$readme" || fail "the README lacks $option"
 done
 
+# The default number of workers is the one the manual and the README name.
+jobs=$(tr -s '\n ' '  ' <"$tmp/help" | grep -oE 'write files \(default [0-9]+' | grep -oE '[0-9]+$' || true)
+[[ -n $jobs ]] || fail "the help names no default for --jobs"
+grep -qF "default $jobs, fewer on a machine with fewer CPUs" "$readme" || fail "the README's --jobs default is not $jobs"
+grep -qF "default $jobs, or the number of processors where there are fewer" "$page" ||
+  fail "the manual page's --jobs default is not $jobs"
+
 statuses=$(sed -n '/^Exit status:/,/^$/p' "$tmp/help" | grep -oE '^  [0-9]+ ' | tr -d ' ')
 [[ -n $statuses ]] || fail "no exit statuses in the help"
 section=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$page")

@@ -2,8 +2,9 @@
 # `vantrel update` against nginx on loopback: the first download and its
 # conversion, a rerun that the server answers "not modified" (nothing
 # downloaded, no ELM file touched, status 0), a new file on the server,
-# redirects, the default cache folder, and --json's download part. Skipped
-# without nginx.
+# --changed-only with three workers (only what changed written, the same
+# lines as convert with one), redirects, the default cache folder, and
+# --json's download part. Skipped without nginx.
 # Usage: update_download_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -72,6 +73,30 @@ run_update --url "$url"
 [[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
 cmp -s "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the kept copy is not the new file"
 [[ $(ls "$elm" | wc -l) == 55 ]] || fail "$(ls "$elm" | wc -l) ELM files, 55 expected"
+
+# Record 7's perihelion argument changed in its last digit, 15 records
+# more: the other 54 files hold their lines already.
+case="--changed-only --jobs 3"
+sleep 1
+numbered_records 70 |
+  awk 'NR == 7 { d = substr($0, 136, 1); $0 = substr($0, 1, 135) (d == "9" ? "8" : "9") substr($0, 137) } { print }' |
+  gzip -n >"$tmp/www/astorb.dat.gz.new"
+mv "$tmp/www/astorb.dat.gz.new" "$tmp/www/astorb.dat.gz"
+before=$(elm_stamps)
+run_update --url "$url" --changed-only --jobs 3 --json
+[[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
+python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); assert d["written"] == 16 and d["unchanged"] == 54 and d["converted"] == 70, d' \
+  "$tmp/out" || fail "JSON: $(cat "$tmp/out")"
+grep -q "^vantrel: 16 written, 54 unchanged, " "$tmp/err" || fail "summary: $(cat "$tmp/err")"
+touched=$(comm -13 <(echo "$before") <(elm_stamps) | cut -d' ' -f1 | sort -V | tr '\n' ' ')
+[[ $touched == "7.elm $(seq -s '.elm ' 56 70).elm " ]] || fail "files touched: $touched"
+rm -rf "$tmp/by-convert" && mkdir "$tmp/by-convert"
+env -i PATH=/usr/bin:/bin LC_ALL=C "$program" convert --database "$tmp/www/astorb.dat.gz" \
+  --output "$tmp/by-convert" --jobs 1 --quiet
+[[ $(ls "$elm" | wc -l) == 70 ]] || fail "$(ls "$elm" | wc -l) ELM files, 70 expected"
+for f in "$tmp/by-convert"/*.elm; do
+  cmp -s <(cut -c1-125 "$f") <(cut -c1-125 "$elm/$(basename "$f")") || fail "$(basename "$f") differs from convert's"
+done
 
 case="redirect followed"
 run_update --url "http://127.0.0.1:$WEB_PORT/moved" --quiet --force

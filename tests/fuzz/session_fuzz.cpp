@@ -55,6 +55,9 @@ class SandboxFileSystem final : public FileSystem {
   int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) override {
     return InSandbox(path) ? host_.OpenToRead(path, handle, info) : -EACCES;
   }
+  int OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) override {
+    return InSandbox(path) ? host_.OpenToCompare(path, handle, info) : -EACCES;
+  }
   std::int64_t Read(FileHandle handle, void* buffer, std::size_t size) override {
     return host_.Read(handle, buffer, size);
   }

@@ -51,6 +51,7 @@ TEST(HostFileSystem, ReportsFailuresAsNegativeErrno) {
   HostFileSystem fs;
   const auto read = &FileSystem::OpenToRead;
   const auto rewrite = &FileSystem::OpenToRewrite;
+  const auto compare = &FileSystem::OpenToCompare;
   struct Row {
     const char* what;
     int result;
@@ -62,6 +63,12 @@ TEST(HostFileSystem, ReportsFailuresAsNegativeErrno) {
       {"read a FIFO: refused, without waiting", OpenResult(fs, read, dir.HostPath("fifo")),
        -EPERM},
       {"read through a link", OpenResult(fs, read, dir.HostPath("link")), 0},
+      {"compare a file", OpenResult(fs, compare, dir.HostPath("file")), 0},
+      {"compare a link", OpenResult(fs, compare, dir.HostPath("link")), -ELOOP},
+      {"compare a dangling link", OpenResult(fs, compare, dir.HostPath("dangling")), -ELOOP},
+      {"compare a FIFO: refused, without waiting", OpenResult(fs, compare, dir.HostPath("fifo")),
+       -EPERM},
+      {"compare a directory", OpenResult(fs, compare, dir.HostPath("sub")), -EISDIR},
       {"rewrite a missing file", OpenResult(fs, rewrite, dir.HostPath("missing")), -ENOENT},
       {"rewrite a directory", OpenResult(fs, rewrite, dir.HostPath("sub")), -EISDIR},
       {"rewrite a link", OpenResult(fs, rewrite, dir.HostPath("link")), -ELOOP},

@@ -115,6 +115,9 @@ TEST(WindowsFileSystem, ReportsFailuresAsNegativeErrno) {
       {"read below a file", OpenResult(fs, read, dir.HostPath("file/x")), {-ENOENT, -ENOTDIR}},
       {"read a folder", OpenResult(fs, read, dir.HostPath("sub")), {-EISDIR}},
       {"read a device: refused", OpenResult(fs, read, "NUL"), {-EPERM}},
+      {"compare a missing file", OpenResult(fs, &FileSystem::OpenToCompare, dir.HostPath("missing")),
+       {-ENOENT}},
+      {"compare a folder", OpenResult(fs, &FileSystem::OpenToCompare, dir.HostPath("sub")), {-EISDIR}},
       {"rewrite a missing file", OpenResult(fs, rewrite, dir.HostPath("missing")), {-ENOENT}},
       {"rewrite a folder", OpenResult(fs, rewrite, dir.HostPath("sub")), {-EISDIR}},
       {"create over a file", CreateResult(fs, dir.HostPath("file")), {-EEXIST}},
@@ -281,6 +284,8 @@ TEST(WindowsFileSystem, HardAndSymbolicLinks) {
   EXPECT_EQ(info.kind, EntryKind::kRegular);
   EXPECT_EQ(info.size, 5);
   EXPECT_EQ(OpenResult(fs, &FileSystem::OpenToRewrite, dir.HostPath("link")), -ELOOP);
+  EXPECT_EQ(OpenResult(fs, &FileSystem::OpenToCompare, dir.HostPath("link")), -ELOOP);
+  EXPECT_EQ(OpenResult(fs, &FileSystem::OpenToRead, dir.HostPath("link")), 0);
   EXPECT_EQ(CreateResult(fs, dir.HostPath("link")), -EEXIST);
   ASSERT_EQ(fs.ReadLink(dir.HostPath("link").c_str(), &target), 0);
   EXPECT_EQ(target, "a.txt");

@@ -3,14 +3,19 @@
 #include <algorithm>
 
 void FaultyFileSystem::FailNth(FsCall call, int nth, int err) {
-  faults_.push_back({call, Calls(call) + nth, err, 0});
+  const int at = Calls(call) + nth;
+  std::lock_guard lock(mutex_);
+  faults_.push_back({call, at, err, 0});
 }
 
 void FaultyFileSystem::ShortWriteNth(FsCall call, int nth, size_t bytes, int err) {
-  faults_.push_back({call, Calls(call) + nth, err, bytes});
+  const int at = Calls(call) + nth;
+  std::lock_guard lock(mutex_);
+  faults_.push_back({call, at, err, bytes});
 }
 
 long FaultyFileSystem::Next(FsCall call) {
+  std::lock_guard lock(mutex_);
   int count = ++counts_[static_cast<size_t>(call)];
   for (const Fault& fault : faults_) {
     if (fault.call != call) continue;
@@ -27,6 +32,11 @@ long FaultyFileSystem::Next(FsCall call) {
 int FaultyFileSystem::OpenToRead(const char* path, FileHandle* handle, FileInfo* info) {
   long fault = Next(FsCall::kOpenToRead);
   return fault < 0 ? static_cast<int>(fault) : real_.OpenToRead(path, handle, info);
+}
+
+int FaultyFileSystem::OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) {
+  long fault = Next(FsCall::kOpenToCompare);
+  return fault < 0 ? static_cast<int>(fault) : real_.OpenToCompare(path, handle, info);
 }
 
 std::int64_t FaultyFileSystem::Read(FileHandle handle, void* buffer, std::size_t size) {

@@ -1,10 +1,13 @@
 // FaultyFileSystem: a FileSystem that passes every call through to another
 // one, except chosen calls that fail with a chosen errno: the way tests
-// prove that a full disk or an I/O error leaves the old file intact.
+// prove that a full disk or an I/O error leaves the old file intact. Calls
+// may come from several threads (the pipeline's workers): the counts are
+// kept under a lock.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "shell/file_system.h"
@@ -12,7 +15,7 @@
 enum class FsCall {
   kOpenToRead, kRead, kReadAt, kCreateNew, kOpenToRewrite, kWrite, kWriteAt, kTruncate,
   kSetPermissions, kClose, kInfo, kLinkInfo, kReadLink, kRename, kRemove, kListDirectory,
-  kFreeSpace, kSyncFileSystem, kOpenToReport, kSameFile, kMakeDirectory,
+  kFreeSpace, kSyncFileSystem, kOpenToReport, kSameFile, kMakeDirectory, kOpenToCompare,
   kCount
 };
 
@@ -28,12 +31,19 @@ class FaultyFileSystem final : public FileSystem {
   // write); the call after it fails with `err`.
   void ShortWriteNth(FsCall call, int nth, size_t bytes, int err);
   // Calls of `call` that reached this wrapper so far.
-  int Calls(FsCall call) const { return counts_[static_cast<size_t>(call)]; }
-  void ClearFaults() { faults_.clear(); }
+  int Calls(FsCall call) const {
+    std::lock_guard lock(mutex_);
+    return counts_[static_cast<size_t>(call)];
+  }
+  void ClearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+  }
   // ProcessIsRunning answers true for `process` whatever the system says.
   void PretendRunning(ProcessNumber process) { running_.push_back(process); }
 
   int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) override;
+  int OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) override;
   std::int64_t Read(FileHandle handle, void* buffer, std::size_t size) override;
   std::int64_t ReadAt(FileHandle handle, void* buffer, std::size_t size,
                       FileSize offset) override;
@@ -73,6 +83,7 @@ class FaultyFileSystem final : public FileSystem {
   long Next(FsCall call);
 
   FileSystem& real_;
+  mutable std::mutex mutex_;
   std::array<int, static_cast<size_t>(FsCall::kCount)> counts_{};
   std::vector<Fault> faults_;
   std::vector<ProcessNumber> running_;

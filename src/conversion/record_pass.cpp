@@ -1,0 +1,90 @@
+// One pass of the record loop: the read, and what follows it.
+#include "conversion/record_pass.h"
+
+#include <string>
+#include <utility>
+
+#include "conversion/elements.h"
+#include "textconv/arithmetic.h"
+#include "textconv/number_parse.h"
+
+namespace {
+
+// Said where the raiser could not: among a million records, which.
+void NoteFailure(Pass& pass, RaisedError&& failure, std::int32_t record_number,
+                 const RecordBuffer& buffer) {
+  pass.failure = std::move(failure);
+  std::string& detail = pass.failure.detail;
+  if (record_number != 0) {
+    const std::string which = "record " + std::to_string(record_number);
+    if (detail.empty()) {
+      detail = which;
+    } else if (pass.outcome != Pass::Outcome::kReadFailed && detail.rfind("record ", 0) != 0) {
+      detail = which + ": " + detail;
+    }
+  }
+  if (IsBadRecord(pass.outcome)) pass.bytes = buffer;
+}
+
+}  // namespace
+
+bool PassLetsRunGoOn(const Pass& pass, OnBadRecord on_bad_record) {
+  if (pass.other) return false;
+  return pass.outcome == Pass::Outcome::kWrite || pass.outcome == Pass::Outcome::kNotSelected ||
+         (IsBadRecord(pass.outcome) && on_bad_record == OnBadRecord::kSkip);
+}
+
+bool ReadPassRecord(Database& database, Pass& pass, RecordBuffer& buffer, bool& read_empty) {
+  pass.outcome = Pass::Outcome::kReadFailed;
+  pass.other = nullptr;
+  std::int32_t record_number = 0;
+  try {
+    record_number = RoundToInteger(pass.r, 32);
+    database.ReadRecord(record_number, buffer);
+    read_empty = database.LastReadEmpty();
+    pass.outcome = Pass::Outcome::kWrite;
+    return true;
+  } catch (RaisedError& failure) {
+    NoteFailure(pass, std::move(failure), record_number, buffer);
+  } catch (...) {
+    pass.other = std::current_exception();
+  }
+  return false;
+}
+
+void ConvertPassRecord(Pass& pass, const RecordBuffer& buffer, bool read_empty,
+                       const CountrySettings& country, const PipelineOptions& options,
+                       bool build_line) {
+  const std::int32_t record_number = RoundToInteger(pass.r, 32);
+  try {
+    pass.outcome = Pass::Outcome::kNumberFailed;
+    const float n = ParseAsteroidNumber(buffer);
+    pass.file_number = n != 0 ? n : pass.r;
+    pass.outcome = Pass::Outcome::kBadRecord;
+    const AsteroidRecord record = ParseRecord(buffer, n);
+    const EpochParts epoch = ComputeEpoch(record);
+    // The read past the last slot delivers nothing: zero bytes, epoch
+    // year 0, and a semimajor axis of 0 that would divide by zero. Only
+    // that record ends the run quietly; one of the file whose epoch reads
+    // as year 0 would end it short in silence, every later record lost.
+    if (epoch.EpochYear == 0) {
+      if (!read_empty) Raise(ErrorCode::kIllegalFunctionCall, std::string(kEpochYearZero));
+      pass.outcome = Pass::Outcome::kPastEnd;
+      return;
+    }
+    if (options.select && !options.select(record)) {
+      pass.outcome = Pass::Outcome::kNotSelected;
+      return;
+    }
+    const ElementSet elements = ComputeOrbit(record, epoch);
+    // Every picture of the line formats whatever the number, so a dry
+    // run's line could fail nothing the elements have not; building it
+    // would be a quarter of a dry run's time, on the thread it waits on.
+    if (build_line) pass.line = BuildElmBody(record, elements, country);
+    pass.outcome = Pass::Outcome::kWrite;
+  } catch (RaisedError& failure) {
+    NoteFailure(pass, std::move(failure), record_number, buffer);
+  } catch (...) {
+    pass.other = std::current_exception();
+  }
+}
