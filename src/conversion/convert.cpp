@@ -4,8 +4,6 @@
 #include "conversion/convert.h"
 
 #include <cerrno>
-#include <chrono>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +23,6 @@
 #include "shell/console_device.h"
 #include "shell/database_name.h"
 #include "shell/files.h"
-#include "shell/host.h"
 #include "shell/path_setup.h"
 #include "shell/program.h"
 #include "shell/program_end.h"
@@ -842,31 +839,4 @@ int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
   Run run(options, seams);
   run.SetDownload(download);
   return run.Go();
-}
-
-int RunConvertOnHost(const ConvertOptions& options) {
-  std::setlocale(LC_ALL, "");
-  const CountrySettings country = LoadCountrySettings();
-  InstallSignalHandlers();
-  HostFileSystem file_system;
-  SystemClock clock;
-  const StreamTerminal terminal = StandardErrorTerminal();
-  const auto start = std::chrono::steady_clock::now();
-  ConvertSeams seams{
-      .file_system = file_system,
-      .drives = HostDrives(),
-      .clock = clock,
-      .country = country,
-      .seconds =
-          [start] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                .count();
-          },
-      .standard_error = [](std::string_view text) { WriteStandardError(text); },
-      .standard_output = [](std::string_view text) { return WriteStandardOutput(text); },
-      .error_is_smart_terminal = IsSmartTerminal(terminal.is_tty, std::getenv("TERM")),
-      .error_columns = terminal.columns,
-      .current_directory = CurrentDirectory(),
-  };
-  return RunConvert(options, seams);
 }

@@ -18,7 +18,8 @@
 #include "textconv/error_code.h"
 #include "textconv/number_format.h"
 
-// What a convert run is handed by main(), or by a test.
+// What a convert run is handed by main(), which makes them once for every
+// front end, or by a test.
 struct ConvertSeams {
   FileSystem& file_system;
   DriveMap drives;  // for the settings file and the folders it names
@@ -46,11 +47,6 @@ struct ConvertSeams {
 // `download`: what an update fetched first, for the JSON summary.
 int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
                const std::optional<DownloadSummary>& download = std::nullopt);
-
-// RunConvert with the host's seams: the file system, the host's drives,
-// the clock, the locale's country settings, the standard streams; the
-// termination signals are caught so that the run ends between two files.
-int RunConvertOnHost(const ConvertOptions& options);
 
 // What is wrong with a record that could not be converted, found by taking
 // it through the conversion's steps again: "semimajor axis: 0, which
