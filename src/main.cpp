@@ -53,17 +53,11 @@ struct Host {
 ConvertSeams CommandLineSeams(Host& host) {
   InstallSignalHandlers();
   const StreamTerminal terminal = StandardErrorTerminal();
-  const auto start = std::chrono::steady_clock::now();
   return ConvertSeams{
       .file_system = host.file_system,
       .drives = HostDrives(),
       .clock = host.clock,
       .country = host.country,
-      .seconds =
-          [start] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                .count();
-          },
       .standard_error = [](std::string_view text) { WriteStandardError(text); },
       .standard_output = [](std::string_view text) { return WriteStandardOutput(text); },
       .error_is_smart_terminal = IsSmartTerminal(terminal.is_tty, std::getenv("TERM")),

@@ -17,14 +17,12 @@
 #include "conversion/convert_selection.h"
 #include "conversion/convert_terminal.h"
 #include "conversion/elements.h"
+#include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
 #include "conversion/record_pipeline.h"
-#include "shell/console.h"
-#include "shell/console_device.h"
 #include "shell/database_name.h"
 #include "shell/files.h"
 #include "shell/path_setup.h"
-#include "shell/program.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
 #include "textconv/error_code.h"
@@ -41,23 +39,6 @@ int DefaultJobs() {
 // A few redraws a second on a terminal; once a second as plain lines.
 constexpr double kSmartRedrawSeconds = 0.2;
 constexpr double kPlainRedrawSeconds = 1.0;
-
-// The pipeline writes through a Program, whose console this run never
-// shows: nothing is read from it and nothing it prints goes anywhere.
-class SilentConsoleDevice final : public ConsoleDevice {
- public:
-  ScreenSize Size() override { return {}; }
-  KeyRead NextKey(bool) override { return {KeyStatus::kEnd, {}}; }
-  void DiscardTypedAhead() override {}
-  bool InputIsLines() const override { return true; }
-  std::optional<std::string> NextLine() override { return std::nullopt; }
-  void Show(const Screen&, bool) override {}
-  void Beep() override {}
-  void SetInsertCursor(bool) override {}
-  void Emit(std::string_view) override {}
-  void EmitLineBreak() override {}
-  bool BothStreamsAreConsole() const override { return false; }
-};
 
 // A failure that ends the run before or after the pipeline: its message
 // (without "vantrel: ") and its exit status.
@@ -294,7 +275,7 @@ class Run final : private RunReporter {
   void SetDownload(const std::optional<DownloadSummary>& download) { summary_.download = download; }
 
   int Go() {
-    started_ = seams_.seconds();
+    started_ = SteadySeconds(seams_.clock);
     summary_.dry_run = options_.dry_run;
     try {
       Prepare();
@@ -609,14 +590,11 @@ class Run final : private RunReporter {
                         smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
     }
     total_ = RecordTotal();
-    converting_since_ = seams_.seconds();
+    converting_since_ = SteadySeconds(seams_.clock);
 
-    SilentConsoleDevice device;
-    Console console(device);
-    Program program{.console = console, .files = files_, .clock = seams_.clock,
-                    .country = seams_.country, .AstorbDir = "", .ElmDir = folders_.elm_dir,
-                    .ElmHostDir = folders_.elm_host};
-    const RunOutcome outcome = RunPipeline(program, *database_, pipeline, *this);
+    ElmFolder folder{.files = files_, .clock = seams_.clock, .country = seams_.country,
+                     .ElmDir = folders_.elm_dir, .ElmHostDir = folders_.elm_host};
+    const RunOutcome outcome = RunPipeline(folder, *database_, pipeline, *this);
     if (progress_) progress_->Clear();
 
     const RunCounts& counts = outcome.counts;
@@ -663,7 +641,7 @@ class Run final : private RunReporter {
   }
   void Progress(const RunCounts& counts) override {
     if (!progress_) return;
-    const double now = seams_.seconds();
+    const double now = SteadySeconds(seams_.clock);
     progress_->Update(now, [&] {
       return ProgressText(static_cast<std::uint64_t>(counts.records), total_,
                           static_cast<std::uint64_t>(counts.written + counts.unchanged),
@@ -751,7 +729,7 @@ class Run final : private RunReporter {
   }
 
   int Finish() {
-    summary_.elapsed_seconds = seams_.seconds() - started_;
+    summary_.elapsed_seconds = SteadySeconds(seams_.clock) - started_;
     if (summary_.signal != 0) {
       status_ = kExitSignalBase + summary_.signal;
     } else if (status_ == 0 && summary_.rejected > 0) {

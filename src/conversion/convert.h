@@ -23,10 +23,10 @@
 struct ConvertSeams {
   FileSystem& file_system;
   DriveMap drives;  // for the settings file and the folders it names
-  Clock& clock;     // the stamp of each file
+  // The stamp of each file; elapsed time, rates and when to redraw, from
+  // its Microseconds.
+  Clock& clock;
   const CountrySettings& country;
-  // Seconds on a steady clock: elapsed time, rates, when to redraw.
-  std::function<double()> seconds;
   std::function<void(std::string_view)> standard_error;
   // False when the text could not be written.
   std::function<bool(std::string_view)> standard_output;

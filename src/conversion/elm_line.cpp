@@ -6,9 +6,7 @@
 #include <cstring>
 
 #include "shell/console.h"
-#include "shell/files.h"
 #include "shell/program.h"
-#include "shell/unchanged_file.h"
 
 namespace {
 
@@ -89,37 +87,4 @@ void ShowSavedMessage(Program& program, float asteroid_number, float record_numb
   console.PrintText("File saved as ");
   console.PrintLine(
       ElmFileName(asteroid_number != 0 ? asteroid_number : record_number, program.country));
-}
-
-bool ElmFileUnchanged(Program& program, const ElmLine& body, float number) {
-  // The stamp's slot runs from column 126 to the end of the line.
-  constexpr std::size_t kStampFrom = 125;
-  if (program.ElmHostDir.empty()) return false;
-  std::array<char, kElmLineLength + 2> content;
-  std::memcpy(content.data(), body.text.data(), kElmLineLength);
-  content[kElmLineLength] = '\r';
-  content[kElmLineLength + 1] = '\n';
-  const std::string path = JoinedPath(program.ElmHostDir, ElmFileName(number, program.country));
-  return FileMatchesExcept(program.files.System(), path, {content.data(), content.size()},
-                           kStampFrom, kElmLineLength - kStampFrom);
-}
-
-void WriteElmFile(Program& program, const ElmLine& line, float number) {
-  constexpr int kElmSlot = 3;
-  const std::string leaf = ElmFileName(number, program.country);
-  const bool host = !program.ElmHostDir.empty();
-  const std::string name = host ? JoinedPath(program.ElmHostDir, leaf) : program.ElmDir + "\\" + leaf;
-  try {
-    if (host) {
-      program.files.CreateForWritingAtHostPath(name, kElmSlot);
-    } else {
-      program.files.CreateForWriting(name, kElmSlot);
-    }
-    program.files.WriteLine(kElmSlot, line.view());
-    program.files.CloseSlot(kElmSlot);
-  } catch (RaisedError& failure) {
-    // The report on standard error names the file as the host knows it.
-    if (failure.detail.empty()) failure.detail = host ? name : program.files.HostPathOrName(name);
-    throw;
-  }
 }

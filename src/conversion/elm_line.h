@@ -1,6 +1,5 @@
-// The ELM line (161 fixed columns) and its file ElmDir\<number>.elm. The
-// line is built purely; writing goes through file slot 3, which replaces
-// the file whole.
+// The ELM line (161 fixed columns) and its file's name, built purely; the
+// file is written into its folder by elm_folder.h.
 #pragma once
 
 #include <array>
@@ -39,20 +38,6 @@ void StampElmLine(ElmLine& line, DateSerial now, const CountrySettings& country)
 // The file name for a number: FormatNumber(number, "") + ".elm", so 433 ->
 // "433.elm" and a fractional record number 1.5 -> "1.5.elm".
 std::string ElmFileName(float number, const CountrySettings& country);
-
-// ElmDir + "\" + ElmFileName(number) (or the file of that name in
-// ElmHostDir, where it is set) created or replaced in slot 3, the line and
-// CR LF written, the slot closed. Raises the file layer's codes,
-// with the file's host path as the detail when the failure names none.
-void WriteElmFile(Program& program, const ElmLine& line, float number);
-
-// Whether the file WriteElmFile would write for `number` in ElmHostDir
-// already holds `body` in every column before the stamp (1-125) and ends
-// in CR LF: a regular 163-byte file with one link, read and never opened
-// for writing. False for anything else (missing, a link, other hard
-// links, another size, ElmDir without a host folder): that file is
-// written as always.
-bool ElmFileUnchanged(Program& program, const ElmLine& body, float number);
 
 // The message after a single conversion: an empty line first for a
 // numbered asteroid, then "File saved as " and the file name.

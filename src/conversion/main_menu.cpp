@@ -11,6 +11,7 @@
 #include "conversion/conversion_handler.h"
 #include "conversion/database.h"
 #include "conversion/elements.h"
+#include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
 #include "shell/console.h"
 #include "shell/error_handling.h"
@@ -75,6 +76,19 @@ auto OnRecord(float record_counter, const CountrySettings& country, Step&& step)
   }
 }
 
+// The record the search found, converted and written into the folder; the
+// number its file is named by.
+float SaveFoundRecord(ElmFolder& folder, const RecordBuffer& buffer, float record_counter) {
+  const AsteroidRecord record =
+      OnRecord(record_counter, folder.country, [&] { return ParseRecord(buffer); });
+  const ElementSet elements =
+      OnRecord(record_counter, folder.country, [&] { return ComputeElements(record); });
+  const ElmLine line =
+      BuildElmLine(record, elements, CurrentDateTime(folder.clock), folder.country);
+  WriteElmFile(folder, line, record.AsteroidNumber != 0 ? record.AsteroidNumber : record_counter);
+  return record.AsteroidNumber;
+}
+
 void WipeProgress(Console& console) {
   console.MoveCursor(kProgressRow, kProgressColumn);
   console.PrintLine(BlankText(kWipeWidth));
@@ -120,15 +134,9 @@ void Search(Program& program, std::string_view answer) {
   }
 
   if (found) {
-    const AsteroidRecord record =
-        OnRecord(record_counter, program.country, [&] { return ParseRecord(buffer); });
-    const ElementSet elements =
-        OnRecord(record_counter, program.country, [&] { return ComputeElements(record); });
-    const ElmLine line =
-        BuildElmLine(record, elements, CurrentDateTime(program.clock), program.country);
-    WriteElmFile(program, line,
-                 record.AsteroidNumber != 0 ? record.AsteroidNumber : record_counter);
-    ShowSavedMessage(program, record.AsteroidNumber, record_counter);
+    ElmFolder folder = ElmFolderOf(program);
+    const float asteroid_number = SaveFoundRecord(folder, buffer, record_counter);
+    ShowSavedMessage(program, asteroid_number, record_counter);
     database.reset();
     program.files.CloseAll();
     // "Saved" holds after a power cut too: the one file is on the disk

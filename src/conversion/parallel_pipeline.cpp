@@ -15,7 +15,7 @@
 #include "conversion/elm_line.h"
 #include "conversion/record_pass.h"
 #include "shell/files.h"
-#include "shell/program.h"
+#include "conversion/elm_folder.h"
 #include "shell/signals.h"
 #include "textconv/arithmetic.h"
 #include "textconv/date_time.h"
@@ -79,32 +79,32 @@ struct Batch {
   bool finished = false;  // its worker is done with it
 };
 
-// A worker's own files and context: Files keeps slots and listings for
-// one thread.
+// A worker's own files and folder: Files keeps slots and listings for one
+// thread.
 struct Worker {
-  Worker(Program& run, SharedClock& clock)
+  Worker(const ElmFolder& run, SharedClock& clock)
       : files(run.files.System(), run.files.Drives()),
-        program{.console = run.console, .files = files, .clock = clock, .country = run.country,
-                .AstorbDir = run.AstorbDir, .ElmDir = run.ElmDir, .ElmHostDir = run.ElmHostDir} {}
+        folder{.files = files, .clock = clock, .country = run.country, .ElmDir = run.ElmDir,
+               .ElmHostDir = run.ElmHostDir} {}
   Files files;
-  Program program;
+  ElmFolder folder;
   std::thread thread;
 };
 
 class ParallelRun {
  public:
-  ParallelRun(Program& program, Database& database, const PipelineOptions& options,
+  ParallelRun(ElmFolder& folder, Database& database, const PipelineOptions& options,
               RunReporter& reporter, RunOutcome& outcome)
       : database_(database), options_(options), reporter_(reporter), outcome_(outcome),
-        country_(program.country), clock_(program.clock),
+        country_(folder.country), clock_(folder.clock),
         ring_(static_cast<std::size_t>(options.jobs) * 2 + 2) {
     for (int i = 0; i < options.jobs; ++i) {
-      workers_.push_back(std::make_unique<Worker>(program, clock_));
+      workers_.push_back(std::make_unique<Worker>(folder, clock_));
     }
     reader_ = std::thread([this] { Read(); });
     for (auto& worker : workers_) {
       Worker* w = worker.get();
-      w->thread = std::thread([this, w] { Work(w->program); });
+      w->thread = std::thread([this, w] { Work(w->folder); });
     }
   }
   ~ParallelRun() { Join(); }
@@ -221,7 +221,7 @@ class ParallelRun {
 
   // ---- the workers ----
 
-  void Work(Program& program) {
+  void Work(ElmFolder& folder) {
     for (;;) {
       std::uint64_t index = 0;
       Batch* batch = nullptr;
@@ -251,7 +251,7 @@ class ParallelRun {
         computed_.wait(lock, [&] { return computed_through_ > index || stopping_; });
         blocked = stopping_ || first_end_ < index;
       }
-      if (!blocked) Write(*batch, program);
+      if (!blocked) Write(*batch, folder);
       {
         std::lock_guard lock(mutex_);
         batch->finished = true;
@@ -283,7 +283,7 @@ class ParallelRun {
 
   // Between two files, never inside one: a stop anywhere ends every
   // worker before its next file.
-  void Write(Batch& batch, Program& program) {
+  void Write(Batch& batch, ElmFolder& folder) {
     for (std::size_t k = 0; k < batch.stop; ++k) {
       Item& item = batch.items[k];
       if (halted_.load(std::memory_order_relaxed)) return;
@@ -296,13 +296,13 @@ class ParallelRun {
         continue;
       }
       try {
-        if (options_.changed_only && ElmFileUnchanged(program, item.pass.line, item.pass.file_number)) {
+        if (options_.changed_only && ElmFileUnchanged(folder, item.pass.line, item.pass.file_number)) {
           item.done = Done::kUnchanged;
           continue;
         }
         if (options_.write_files) {
-          StampElmLine(item.pass.line, CurrentDateTime(program.clock), program.country);
-          WriteElmFile(program, item.pass.line, item.pass.file_number);
+          StampElmLine(item.pass.line, CurrentDateTime(folder.clock), folder.country);
+          WriteElmFile(folder, item.pass.line, item.pass.file_number);
         }
         item.done = Done::kWritten;
       } catch (RaisedError& failure) {
@@ -487,8 +487,8 @@ class ParallelRun {
 
 }  // namespace
 
-void RunParallelPasses(Program& program, Database& database, const PipelineOptions& options,
+void RunParallelPasses(ElmFolder& folder, Database& database, const PipelineOptions& options,
                        RunReporter& reporter, RunOutcome& outcome) {
-  ParallelRun run(program, database, options, reporter, outcome);
+  ParallelRun run(folder, database, options, reporter, outcome);
   run.Report();
 }

@@ -17,7 +17,7 @@
 #include "conversion/elm_line.h"
 #include "conversion/parallel_pipeline.h"
 #include "conversion/record_pass.h"
-#include "shell/program.h"
+#include "conversion/elm_folder.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
 #include "textconv/arithmetic.h"
@@ -150,7 +150,7 @@ class RecordReader {
 // The writing half: one pass at a time, in record order. Returns with
 // `outcome` complete but for a failure raised here, which the caller
 // records.
-void WritePasses(Program& program, RecordReader& reader, const PipelineOptions& options,
+void WritePasses(ElmFolder& folder, RecordReader& reader, const PipelineOptions& options,
                  RunReporter& reporter, RunOutcome& outcome) {
   RunCounts& counts = outcome.counts;
   for (;;) {
@@ -189,14 +189,14 @@ void WritePasses(Program& program, RecordReader& reader, const PipelineOptions& 
       case Pass::Outcome::kWrite:
         reporter.Converting(pass.r, pass.file_number);
         ++counts.records;
-        if (options.changed_only && ElmFileUnchanged(program, pass.line, pass.file_number)) {
+        if (options.changed_only && ElmFileUnchanged(folder, pass.line, pass.file_number)) {
           ++counts.unchanged;
           reporter.Unchanged(pass.r, pass.file_number);
           break;
         }
         if (options.write_files) {
-          StampElmLine(pass.line, CurrentDateTime(program.clock), program.country);
-          WriteElmFile(program, pass.line, pass.file_number);
+          StampElmLine(pass.line, CurrentDateTime(folder.clock), folder.country);
+          WriteElmFile(folder, pass.line, pass.file_number);
         }
         ++counts.written;
         reporter.Written(pass.r, pass.file_number);
@@ -222,16 +222,16 @@ void WritePasses(Program& program, RecordReader& reader, const PipelineOptions& 
 
 }  // namespace
 
-RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptions& options,
+RunOutcome RunPipeline(ElmFolder& folder, Database& database, const PipelineOptions& options,
                        RunReporter& reporter) {
   RunOutcome outcome;
   {
     try {
       if (options.jobs > 1) {
-        RunParallelPasses(program, database, options, reporter, outcome);
+        RunParallelPasses(folder, database, options, reporter, outcome);
       } else {
-        RecordReader reader(database, program.country, options);
-        WritePasses(program, reader, options, reporter, outcome);
+        RecordReader reader(database, folder.country, options);
+        WritePasses(folder, reader, options, reporter, outcome);
       }
     } catch (RaisedError& failure) {
       outcome.end = RunEnd::kFailure;

@@ -15,7 +15,7 @@
 #include "conversion/database.h"
 #include "textconv/error_code.h"
 
-struct Program;
+struct ElmFolder;
 
 // What a record of the file whose epoch reads as year 0 raises (5) with,
 // after "record N: ".
@@ -128,7 +128,7 @@ class RunReporter {
   virtual void Ended(const RunOutcome& /*outcome*/) {}
 };
 
-// Converts records options.start, ... of `database` into ElmDir, each file
+// Converts records options.start, ... of `database` into `folder`, each file
 // written as WriteElmFile writes it, stamped with the clock at its write.
 // Stops at the first of: the end number, the end of the file (the read
 // past the last slot, which delivers nothing), a stop the reporter asks
@@ -139,5 +139,5 @@ class RunReporter {
 // With options.jobs > 1 the reporter's calls still come in record order on
 // the caller's thread, each after its file is written; after a stop that
 // leaves files out of order, Written comes for the later files too.
-RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptions& options,
+RunOutcome RunPipeline(ElmFolder& folder, Database& database, const PipelineOptions& options,
                        RunReporter& reporter);

@@ -411,7 +411,7 @@ class Update {
       : options_(options), seams_(seams), convert_(seams.convert) {}
 
   int Go() {
-    started_ = convert_.seconds();
+    started_ = SteadySeconds(convert_.clock);
     summary_.url = options_.url;
     try {
       Prepare();
@@ -447,7 +447,7 @@ class Update {
   }
 
   void TakeLock(UpdateLock& lock) {
-    const double until = convert_.seconds() + seams_.lock_wait_seconds;
+    const double until = SteadySeconds(convert_.clock) + seams_.lock_wait_seconds;
     for (;;) {
       ProcessNumber holder = 0;
       const int taken = lock.TryTake(holder);
@@ -456,7 +456,7 @@ class Update {
         throw Stop{cache_->Of(kLockName) + ": cannot take the lock: " + CodeText(-taken),
                    -taken == ENOSPC || -taken == EDQUOT ? kExitIoError : kExitCannotCreate};
       }
-      if (convert_.seconds() >= until) {
+      if (SteadySeconds(convert_.clock) >= until) {
         throw Stop{"another update is running (process " + std::to_string(holder) + ", " +
                        cache_->Of(kLockName) + "); try again later",
                    kExitTryLater};
@@ -678,9 +678,9 @@ class Update {
       progress_.emplace(convert_.standard_error, smart, convert_.error_columns,
                         smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
     }
-    const double begun = convert_.seconds();
+    const double begun = SteadySeconds(convert_.clock);
     return [this, begun](std::int64_t offset, std::int64_t done, std::optional<std::int64_t> total) {
-      const double now = convert_.seconds();
+      const double now = SteadySeconds(convert_.clock);
       progress_->Update(now, [&] {
         // This run's bytes, not those a resumed part held already.
         const double rate = now > begun ? static_cast<double>(done - offset) / (now - begun) : 0;
@@ -702,7 +702,7 @@ class Update {
   }
 
   DownloadSummary Summary() {
-    summary_.seconds = convert_.seconds() - started_;
+    summary_.seconds = SteadySeconds(convert_.clock) - started_;
     summary_.last_modified = state_.last_modified;
     if (result_) summary_.result = ResultText(*result_);
     return summary_;
@@ -736,7 +736,7 @@ class Update {
       } else {
         line += std::string(ResultText(*result_)) + " " +
                 MegabytesText(static_cast<double>(summary_.bytes)) + " in " +
-                DurationText(convert_.seconds() - started_);
+                DurationText(SteadySeconds(convert_.clock) - started_);
       }
       convert_.standard_error(line + "\n");
     }

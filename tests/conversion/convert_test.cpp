@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "conversion/conversion_harness.h"
+#include "conversion/elm_folder.h"
 #include "conversion/record_pipeline.h"
 #include "shell/command_line.h"
 #include "shell/signals.h"
@@ -39,7 +41,8 @@ using conversion_fixtures::ZeroAxisLine;
 
 
 // A clock that raises a termination signal at a chosen reading: the stamp
-// of the nth file.
+// of the nth file. Each reading of its steady count is `step_` (a
+// millisecond unless set) later: rates and redraws are fixed.
 class SignallingClock final : public Clock {
  public:
   CivilTime Now() override {
@@ -47,9 +50,11 @@ class SignallingClock final : public Clock {
     return inner_.Now();
   }
   void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
-  std::int64_t Microseconds() override { return inner_.Microseconds(); }
+  std::int64_t Microseconds() override { return microseconds_ += step_; }
   int signal_at_ = 0;
   int signal_ = 0;
+  std::int64_t step_ = 1000;
+  std::int64_t microseconds_ = 0;
 
  private:
   int readings_ = 0;
@@ -101,16 +106,13 @@ class ConvertRunTest : public ::testing::Test {
       ADD_FAILURE() << "not a convert command: " << line.err;
       return result;
     }
-    double now = 0;
-    const double step = seconds_per_reading_;
+    clock_.step_ = std::llround(seconds_per_reading_ * 1e6);
+    clock_.microseconds_ = 0;
     ConvertSeams seams{
         .file_system = faulty_,
         .drives = DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}),
         .clock = clock_,
         .country = country_,
-        // Each reading a millisecond (or the step set) later: rates and
-        // redraws are fixed.
-        .seconds = [&now, step] { return now += step; },
         .standard_error = [&](std::string_view text) { result.err += text; },
         .standard_output =
             [&](std::string_view text) {
@@ -138,7 +140,8 @@ class ConvertRunTest : public ::testing::Test {
           RunReporter reporter;
           PipelineOptions options;
           options.end = 1e6;  // past the last record: the file's end stops it
-          RunPipeline(program, *opened, options, reporter);
+          ElmFolder folder = ElmFolderOf(program);
+          RunPipeline(folder, *opened, options, reporter);
         },
         "");
     ASSERT_EQ(Files(Elm()), block.ElmFiles());
@@ -652,8 +655,9 @@ TEST_F(ConvertRunTest, ProgressOnATerminalIsOneLineRedrawnOnAClock) {
 }
 
 // After a second of work the progress gives the pace and the time left,
-// and so does the summary: here each reading of the seconds is a tenth of
-// a second later.
+// and so does the summary: here each reading of the clock is a tenth of a
+// second later, counted exactly in microseconds, so that a redraw comes
+// on the reading that completes a second.
 TEST_F(ConvertRunTest, TheRateAndTimeLeftComeAfterASecondOfWork) {
   std::vector<std::string> records;
   for (int i = 0; i < 40; ++i) records.push_back(FiveRecords()[i % 5]);
@@ -664,8 +668,8 @@ TEST_F(ConvertRunTest, TheRateAndTimeLeftComeAfterASecondOfWork) {
   EXPECT_EQ(result.err,
             "vantrel: 1 of 40 records (2%)\n"
             "vantrel: 11 of 40 records (27%), 10 files/s, 0:03 left\n"
-            "vantrel: 21 of 40 records (52%), 10 files/s, 0:02 left\n"
-            "vantrel: 31 of 40 records (77%), 10 files/s, 0:01 left\n"
+            "vantrel: 22 of 40 records (55%), 10 files/s, 0:02 left\n"
+            "vantrel: 32 of 40 records (80%), 10 files/s, 0:01 left\n"
             "vantrel: 40 written, 0 skipped by filter, 0 rejected, 0 pruned; 40 records in 4.2 s "
             "(10 files/s)\n");
 }

@@ -20,6 +20,7 @@
 
 #include "conversion/conversion_harness.h"
 #include "conversion/database.h"
+#include "conversion/elm_folder.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
 
@@ -88,9 +89,10 @@ PipelineRun RunRecords(ConversionRun& fixture, const PipelineOptions& options,
   PipelineRun result;
   result.run = fixture.Start(
       [&](Program& program) {
-        if (host) program.ElmHostDir = fixture.Elm();
+        ElmFolder folder = ElmFolderOf(program);
+        if (host) folder.ElmHostDir = fixture.Elm();
         std::unique_ptr<::Database> database = OpenDatabase(program);
-        result.outcome = RunPipeline(program, *database, options, reporter);
+        result.outcome = RunPipeline(folder, *database, options, reporter);
       },
       "");
   return result;
@@ -192,7 +194,8 @@ TEST(RecordPipeline, ATerminationSignalEndsTheRunBetweenTwoFiles) {
   fixture.Start(
       [&](Program& program) {
         std::unique_ptr<::Database> database = OpenDatabase(program);
-        outcome = RunPipeline(program, *database, Range(1, 5), reporter);
+        ElmFolder folder = ElmFolderOf(program);
+        outcome = RunPipeline(folder, *database, Range(1, 5), reporter);
       },
       "");
   SimulateTerminationSignal(0);
