@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "conversion/convert_messages.h"
 #include "conversion/convert_prune.h"
 #include "conversion/convert_report.h"
 #include "conversion/convert_selection.h"
@@ -40,91 +41,8 @@ int DefaultJobs() {
 constexpr double kSmartRedrawSeconds = 0.2;
 constexpr double kPlainRedrawSeconds = 1.0;
 
-// A failure that ends the run before or after the pipeline: its message
-// (without "vantrel: ") and its exit status.
-struct Stop {
-  std::string message;
-  int status;
-};
-
-std::string CodeText(ErrorCode code) {
-  return std::string(ErrorMessageText(code)) + " (error " + std::to_string(ErrorNumber(code)) +
-         ")";
-}
-
-// What a detail says beyond the record it names: "record 12: line has 300
-// characters" -> "line has 300 characters"; "record 12" -> "".
-std::string_view BeyondTheRecord(std::string_view detail) {
-  if (!detail.starts_with("record ")) return detail;
-  const auto colon = detail.find(": ");
-  return colon == std::string_view::npos ? std::string_view() : detail.substr(colon + 2);
-}
-
-bool LooksLikePath(std::string_view text) {
-  return text.starts_with('/') ||
-         (text.size() > 2 && text[1] == ':' && (text[2] == '\\' || text[2] == '/'));
-}
-
-// One failure for a message line. A detail that only names what failed (a
-// path) gives way to `subject`, which the code's text follows; a detail
-// that says what was wrong, after the name it repeats, is the message, the
-// code's number after it.
-//   ("/x/a.dat", {53, "/x/a.dat"}) -> "/x/a.dat: File not found (error 53)"
-//   ("/x/a.gz", {5, "/x/a.gz: gzip data cut short at byte offset 9"})
-//     -> "/x/a.gz: gzip data cut short at byte offset 9 (error 5)"
-std::string FailureText(const std::string& subject, const RaisedError& failure,
-                        std::string_view name = {}) {
-  std::string_view detail = BeyondTheRecord(failure.detail);
-  if (!name.empty() && detail.starts_with(name)) {
-    const std::string_view rest = detail.substr(name.size());
-    if (rest.empty()) detail = rest;
-    if (rest.starts_with(": ")) detail = rest.substr(2);
-  } else if (LooksLikePath(detail) && detail.find(": ") == std::string_view::npos) {
-    // The path of what failed, another than the subject names.
-    return std::string(detail) + ": " + CodeText(failure.code);
-  }
-  if (detail.empty()) return subject + ": " + CodeText(failure.code);
-  return subject + ": " + std::string(detail) + " (error " +
-         std::to_string(ErrorNumber(failure.code)) + ")";
-}
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return std::string(text);
-}
-
-std::string WholeNumberText(double value) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-// "record 12 (433 Eros)", or "record 12" when the number does not read.
-std::string RecordName(double r, const RecordBuffer* bytes) {
-  std::string name = "record " + WholeNumberText(r);
-  if (bytes == nullptr) return name;
-  try {
-    const float number = ParseAsteroidNumber(*bytes);
-    const std::string asteroid = Trimmed(ParseAsteroidName(*bytes).view());
-    std::string label = number != 0 ? WholeNumberText(number) : "";
-    if (!asteroid.empty()) label += (label.empty() ? "" : " ") + asteroid;
-    if (!label.empty()) name += " (" + label + ")";
-  } catch (const RaisedError&) {
-  }
-  return name;
-}
-
 std::string AbsolutePath(const std::string& path, const ConvertSeams& seams) {
   return CommandLinePath(path, seams.current_directory, seams.drives);
-}
-
-// A database that cannot be opened or read: malformed (5 with the reader's
-// account, 63 for a record beyond what it can address) or unreadable.
-int ReadFailureStatus(ErrorCode code) {
-  return code == ErrorCode::kIllegalFunctionCall || code == ErrorCode::kBadRecordNumber
-             ? kExitBadData
-             : kExitNoInput;
 }
 
 // The rejects file, written as the records come: each line goes to the
@@ -177,11 +95,10 @@ class RejectsFile {
     file_ = kNoFile;
     return failed_;
   }
-  // The line of record r, read as `bytes`, rejected for `reason`.
-  void Add(float r, std::optional<float> asteroid_number, std::string_view reason,
-           const RecordBuffer& bytes) {
-    Write(RejectLine(static_cast<std::uint64_t>(r), asteroid_number, reason,
-                     {bytes.bytes.data(), bytes.bytes.size()}));
+  // The line of record r, rejected for what BadRecordReason says.
+  void Add(float r, const BadRecord& bad) {
+    Write(RejectLine(static_cast<std::uint64_t>(r), bad.asteroid_number, BadRecordReason(bad),
+                     {bad.bytes.bytes.data(), bad.bytes.bytes.size()}));
   }
   const std::string& Path() const { return path_; }
 
@@ -191,15 +108,6 @@ class RejectsFile {
   std::string path_;
   int failed_ = 0;
 };
-
-// Nothing when the number field does not read.
-std::optional<float> AsteroidNumberOf(const RecordBuffer& bytes) {
-  try {
-    return ParseAsteroidNumber(bytes);
-  } catch (const RaisedError&) {
-    return std::nullopt;
-  }
-}
 
 // All that `file` gives to its end: 0 or -errno (-EINTR when a
 // termination signal came while it waited).
@@ -281,7 +189,7 @@ class Run final : private RunReporter {
       Prepare();
       Convert();
       Prune();
-    } catch (const Stop& stop) {
+    } catch (const ConvertStop& stop) {
       Report(stop);
     } catch (const ProgramEnd& end) {
       // A read of standard input, or of the names file, that a termination
@@ -312,7 +220,7 @@ class Run final : private RunReporter {
     try {
       target = files_.PathAfterLinks(path);
     } catch (const RaisedError& failure) {
-      throw Stop{FailureText(path, failure), kExitNoInput};
+      throw ConvertStop{FailureText(path, failure), kExitNoInput};
     }
     const std::size_t slash = target.find_last_of('/');
     if (slash == std::string::npos || !ElmFileNumber(target.substr(slash + 1))) return false;
@@ -326,7 +234,7 @@ class Run final : private RunReporter {
 
   void RefuseElmFile(const std::string& path, const char* what) {
     if (!IsElmFileOfTheRun(path)) return;
-    throw Stop{path + ": " + what + " is an ELM file of the output folder, which this run " +
+    throw ConvertStop{path + ": " + what + " is an ELM file of the output folder, which this run " +
                    "writes" + (options_.prune ? " and prunes" : "") + "; give another file",
                kExitUsage};
   }
@@ -336,7 +244,7 @@ class Run final : private RunReporter {
     RefuseElmFile(path, "the rejects file");
     FileInfo opened;
     if (const int result = rejects_.Open(path, opened); result < 0) {
-      throw Stop{path + ": cannot create the rejects file: " + std::strerror(-result),
+      throw ConvertStop{path + ": cannot create the rejects file: " + std::strerror(-result),
                  kExitCannotCreate};
     }
     // The database or the names under another name, a link or another
@@ -346,10 +254,10 @@ class Run final : private RunReporter {
                                                                           : nullptr;
     if (input != nullptr) {
       rejects_.Leave();
-      throw Stop{path + ": the rejects file would overwrite " + std::string(input), kExitUsage};
+      throw ConvertStop{path + ": the rejects file would overwrite " + std::string(input), kExitUsage};
     }
     if (const int result = rejects_.Empty(opened); result < 0) {
-      throw Stop{path + ": cannot empty the rejects file: " + std::strerror(-result),
+      throw ConvertStop{path + ": cannot empty the rejects file: " + std::strerror(-result),
                  kExitCannotCreate};
     }
   }
@@ -375,7 +283,7 @@ class Run final : private RunReporter {
     } catch (const RaisedError&) {
       const char* missing = options_.database ? "--output" : options_.output ? "--database"
                                                                              : "--database and --output";
-      throw Stop{"no " + std::string(missing) + " given, and no settings file " +
+      throw ConvertStop{"no " + std::string(missing) + " given, and no settings file " +
                      SettingsFile() +
                      (settings_host.empty() ? "" : " (" + settings_host + ")") +
                      " to take the folders from (see vantrel convert --help)",
@@ -387,7 +295,7 @@ class Run final : private RunReporter {
       elm_dir = files_.ReadValue(kSetUpSlot);
       files_.CloseSlot(kSetUpSlot);
     } catch (const RaisedError& failure) {
-      throw Stop{FailureText(settings_host + ": the settings file", failure), kExitNoInput};
+      throw ConvertStop{FailureText(settings_host + ": the settings file", failure), kExitNoInput};
     }
     // The interactive program selects each folder's drive in this order,
     // so a folder without a letter lies on ElmDir's drive.
@@ -395,7 +303,7 @@ class Run final : private RunReporter {
       files_.SelectDrive(astorb_dir);
       files_.SelectDrive(elm_dir);
     } catch (const RaisedError& failure) {
-      throw Stop{FailureText("the settings file's folders " + astorb_dir + " and " + elm_dir,
+      throw ConvertStop{FailureText("the settings file's folders " + astorb_dir + " and " + elm_dir,
                              failure),
                  kExitNoInput};
     }
@@ -404,7 +312,7 @@ class Run final : private RunReporter {
       try {
         folders_.database = files_.HostPath(DatabaseToOpen(files_, astorb_dir));
       } catch (const RaisedError& failure) {
-        throw Stop{FailureText(astorb_dir + "\\astorb.dat", failure), kExitNoInput};
+        throw ConvertStop{FailureText(astorb_dir + "\\astorb.dat", failure), kExitNoInput};
       }
     }
     if (!options_.output) {
@@ -412,7 +320,7 @@ class Run final : private RunReporter {
         folders_.elm_dir = elm_dir;
         folders_.elm_host = files_.HostPath(elm_dir);
       } catch (const RaisedError& failure) {
-        throw Stop{FailureText(elm_dir, failure), kExitCannotCreate};
+        throw ConvertStop{FailureText(elm_dir, failure), kExitCannotCreate};
       }
     }
   }
@@ -438,15 +346,15 @@ class Run final : private RunReporter {
       elm_identity_ = info.identity;
       return false;
     }
-    if (stat == 0) throw Stop{dir + ": not a folder", kExitCannotCreate};
+    if (stat == 0) throw ConvertStop{dir + ": not a folder", kExitCannotCreate};
     if (stat != -ENOENT) {
-      throw Stop{dir + ": the ELM folder cannot be used: " + std::strerror(-stat),
+      throw ConvertStop{dir + ": the ELM folder cannot be used: " + std::strerror(-stat),
                  kExitCannotCreate};
     }
     if (!options_.make_output) {
       // --mkdir goes only with --output: a folder of the settings file that
       // has gone is the set-up's to mend.
-      throw Stop{dir + (options_.output ? ": no such folder (--mkdir creates it)"
+      throw ConvertStop{dir + (options_.output ? ": no such folder (--mkdir creates it)"
                                         : ": no such folder (the ELM folder of the settings file)"),
                  kExitCannotCreate};
     }
@@ -460,7 +368,7 @@ class Run final : private RunReporter {
   void MakeOutputFolder() {
     const std::string& dir = folders_.elm_host;
     if (const int made = MakeFolders(seams_.file_system, dir); made < 0) {
-      throw Stop{dir + ": cannot create the ELM folder: " + std::strerror(-made),
+      throw ConvertStop{dir + ": cannot create the ELM folder: " + std::strerror(-made),
                  kExitCannotCreate};
     }
     FileInfo info;
@@ -477,7 +385,7 @@ class Run final : private RunReporter {
       const int read = ReadAll(seams_.file_system, kStandardInput, text);
       if (read == -EINTR) CheckTerminationSignal();
       if (read < 0) {
-        throw Stop{"standard input: cannot read the names: " + std::string(std::strerror(-read)),
+        throw ConvertStop{"standard input: cannot read the names: " + std::string(std::strerror(-read)),
                    kExitNoInput};
       }
     } else {
@@ -488,7 +396,7 @@ class Run final : private RunReporter {
       names_identity_ = info.identity;
       if (read == -EINTR) CheckTerminationSignal();
       if (read < 0) {
-        throw Stop{host + ": cannot read the names: " +
+        throw ConvertStop{host + ": cannot read the names: " +
                        (read == -EPERM ? "not a regular file (- reads standard input)"
                                        : std::strerror(-read)),
                    kExitNoInput};
@@ -508,14 +416,14 @@ class Run final : private RunReporter {
         database_identity_ = opened.identity;
       }
     } catch (const RaisedError& failure) {
-      throw Stop{FailureText(DatabaseLabel(), failure, DatabaseLabel()),
+      throw ConvertStop{FailureText(DatabaseLabel(), failure, DatabaseLabel()),
                  ReadFailureStatus(failure.code)};
     }
     if (options_.prune && database_->Stream() && !database_->Gzip()) {
       // Nothing tells where plain text from a pipe should have ended: a
       // download cut short would read as a smaller database, and every
       // file after the cut would be pruned.
-      throw Stop{"--prune needs a database whose end is known: plain data from standard "
+      throw ConvertStop{"--prune needs a database whose end is known: plain data from standard "
                  "input may have been cut short (give the file, or gzip data, whose "
                  "length and check sum are checked)",
                  kExitUsage};
@@ -523,7 +431,7 @@ class Run final : private RunReporter {
     if (database_->Stream()) return;  // checked as it is read
     CheckWholeDatabase();
     if (options_.prune && !database_->Gzip() && !database_->EndIsWhole()) {
-      throw Stop{DatabaseLabel() + ": the last line (record " +
+      throw ConvertStop{DatabaseLabel() + ": the last line (record " +
                      std::to_string(database_->RecordCount().value_or(0)) +
                      ") has no line end, so the file may have been cut short there; --prune "
                      "needs a database whose end is whole",
@@ -537,15 +445,12 @@ class Run final : private RunReporter {
     try {
       database_->CheckToEnd();
     } catch (const RaisedError& failure) {
-      // "record 12: 265 characters; ..." names its record as a failure of
-      // the run's own reads does: "astorb.dat (record 12): 265 ...".
-      const std::string_view detail = failure.detail;
-      const std::size_t colon = detail.find(": ");
-      const std::string label =
-          detail.starts_with("record ") && colon != std::string_view::npos
-              ? DatabaseLabel() + " (" + std::string(detail.substr(0, colon)) + ")"
-              : DatabaseLabel();
-      throw Stop{FailureText(label, failure, DatabaseLabel()), ReadFailureStatus(failure.code)};
+      // The record named as a failure of the run's own reads names it:
+      // "astorb.dat (record 12): 265 characters; ...".
+      const std::string label = failure.record != 0
+                                    ? DatabaseLabel() + " (" + RecordText(failure.record) + ")"
+                                    : DatabaseLabel();
+      throw ConvertStop{FailureText(label, failure, DatabaseLabel()), ReadFailureStatus(failure.code)};
     }
   }
 
@@ -629,15 +534,14 @@ class Run final : private RunReporter {
   void Written(float, float file_number) override { written_.AddNumber(file_number); }
   // This run's file as much as a written one: --prune keeps it.
   void Unchanged(float, float file_number) override { written_.AddNumber(file_number); }
-  void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
-    const std::optional<float> number = AsteroidNumberOf(bytes);
+  void Rejected(float r, const BadRecord& bad) override {
     // Its file stays as it was: not stale, only not rewritten.
-    if (number) {
-      written_.AddNumber(*number != 0 ? *number : r);
+    if (bad.asteroid_number) {
+      written_.AddNumber(*bad.asteroid_number != 0 ? *bad.asteroid_number : r);
     } else {
       ++unnamed_rejects_;
     }
-    rejects_.Add(r, number, BadRecordReason(bytes, failure), bytes);
+    rejects_.Add(r, bad);
   }
   void Progress(const RunCounts& counts) override {
     if (!progress_) return;
@@ -652,17 +556,14 @@ class Run final : private RunReporter {
   [[noreturn]] void ReportFailure(const RunOutcome& outcome) {
     const RaisedError& failure = outcome.failure;
     switch (outcome.failed_at) {
-      case FailedAt::kRecord: {
-        const std::string reason = BadRecordReason(outcome.failed_bytes, failure);
-        rejects_.Add(outcome.last_record, AsteroidNumberOf(outcome.failed_bytes), reason,
-                     outcome.failed_bytes);
-        throw Stop{RecordName(outcome.last_record, &outcome.failed_bytes) + ": " + reason +
-                       " (--keep-going skips such records)",
-                   kExitBadData};
-      }
+      case FailedAt::kRecord:
+        rejects_.Add(outcome.last_record, outcome.bad_record);
+        throw ConvertStop{RecordName(outcome.last_record, &outcome.bad_record) + ": " +
+                              BadRecordReason(outcome.bad_record) +
+                              " (--keep-going skips such records)",
+                          kExitBadData};
       case FailedAt::kRead:
-        throw Stop{FailureText(DatabaseLabel() + " (" +
-                                   RecordName(outcome.last_record, nullptr) + ")",
+        throw ConvertStop{FailureText(DatabaseLabel() + " (" + RecordName(outcome.last_record) + ")",
                                failure, DatabaseLabel()),
                    ReadFailureStatus(failure.code)};
       case FailedAt::kWrite:
@@ -672,10 +573,9 @@ class Run final : private RunReporter {
     const std::string file = folders_.elm_host + (folders_.elm_host.ends_with('/') ? "" : "/") +
                              ElmFileName(last_file_number_, seams_.country);
     // The file layer names the file it failed on; the record is ours to say.
-    const std::string_view named = BeyondTheRecord(failure.detail);
-    const std::string subject = (named.empty() ? file : std::string(named)) + " (" +
-                                RecordName(outcome.last_record, nullptr) + ")";
-    throw Stop{subject + ": " + CodeText(failure.code),
+    const std::string subject = (failure.detail.empty() ? file : failure.detail) + " (" +
+                                RecordName(outcome.last_record) + ")";
+    throw ConvertStop{subject + ": " + CodeWords(failure.code),
                kExitIoError};
   }
 
@@ -705,11 +605,11 @@ class Run final : private RunReporter {
       summary_.left_alone_count = result.left_alone_count;
       if (result.interrupted) summary_.signal = PendingTerminationSignal();
     } catch (const RaisedError& failure) {
-      throw Stop{FailureText(folders_.elm_host, failure), kExitIoError};
+      throw ConvertStop{FailureText(folders_.elm_host, failure), kExitIoError};
     }
   }
 
-  void Report(const Stop& stop) {
+  void Report(const ConvertStop& stop) {
     seams_.standard_error("vantrel: " + stop.message + "\n");
     summary_.error = stop.message;
     status_ = stop.status;
@@ -718,7 +618,7 @@ class Run final : private RunReporter {
   void FinishRejects() {
     if (!rejects_.IsOpen()) return;
     if (const int error = rejects_.Close(); error != 0) {
-      const Stop stop{rejects_.Path() + ": writing the rejects failed: " + std::strerror(error),
+      const ConvertStop stop{rejects_.Path() + ": writing the rejects failed: " + std::strerror(error),
                       kExitIoError};
       if (status_ == 0) {
         Report(stop);
@@ -773,44 +673,6 @@ class Run final : private RunReporter {
 };
 
 }  // namespace
-
-std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failure) {
-  // The reader names what it found wrong with the line itself.
-  const std::string_view said = BeyondTheRecord(failure.detail);
-  if (!said.empty() && said != kEpochYearZero) {
-    return std::string(said) + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
-  }
-  AsteroidRecord record;
-  try {
-    record = ParseRecord(bytes);
-  } catch (const RaisedError& again) {
-    const std::string field = UnreadableField(bytes);
-    return (field.empty() ? "a number field" : field) + ": " + CodeText(again.code);
-  }
-  const std::string epoch_text(record.Epoch.view());
-  EpochParts epoch;
-  try {
-    epoch = ComputeEpoch(record);
-  } catch (const RaisedError& again) {
-    return "epoch '" + epoch_text + "': " + CodeText(again.code);
-  }
-  if (epoch.EpochYear == 0) {
-    return "epoch '" + epoch_text + "': the year is 0, so the orbit has no date";
-  }
-  try {
-    const ElementSet elements = ComputeOrbit(record, epoch);
-    (void)elements;
-  } catch (const RaisedError& again) {
-    if (again.code == ErrorCode::kDivisionByZero && record.SemimajorAxis == 0) {
-      return "semimajor axis: 0, which divides by zero (error 11)";
-    }
-    if (again.code == ErrorCode::kIllegalFunctionCall && record.SemimajorAxis < 0) {
-      return "semimajor axis: negative, which has no power 1.5 (error 5)";
-    }
-    return "the orbit's elements: " + CodeText(again.code);
-  }
-  return CodeText(failure.code);
-}
 
 int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
                const std::optional<DownloadSummary>& download) {

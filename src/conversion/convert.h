@@ -47,8 +47,3 @@ struct ConvertSeams {
 // `download`: what an update fetched first, for the JSON summary.
 int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
                const std::optional<DownloadSummary>& download = std::nullopt);
-
-// What is wrong with a record that could not be converted, found by taking
-// it through the conversion's steps again: "semimajor axis: 0, which
-// divides by zero (error 11)", "epoch '2O0I0101': Overflow (error 6)".
-std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failure);

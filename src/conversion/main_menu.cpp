@@ -67,11 +67,13 @@ bool SameName(const Selection& upper_selection, std::string_view name) {
 // A step on the record just read: a failure of its content that names
 // nothing names the record, as a block run's does ("record 6").
 template <typename Step>
-auto OnRecord(float record_counter, const CountrySettings& country, Step&& step) {
+auto OnRecord(float record_counter, Step&& step) {
   try {
     return step();
   } catch (RaisedError& failure) {
-    if (failure.detail.empty()) failure.detail = "record " + FormatNumber(record_counter, "", country);
+    if (failure.detail.empty() && failure.record == 0) {
+      failure.record = static_cast<std::int64_t>(record_counter);
+    }
     throw;
   }
 }
@@ -80,9 +82,9 @@ auto OnRecord(float record_counter, const CountrySettings& country, Step&& step)
 // number its file is named by.
 float SaveFoundRecord(ElmFolder& folder, const RecordBuffer& buffer, float record_counter) {
   const AsteroidRecord record =
-      OnRecord(record_counter, folder.country, [&] { return ParseRecord(buffer); });
+      OnRecord(record_counter, [&] { return ParseRecord(buffer); });
   const ElementSet elements =
-      OnRecord(record_counter, folder.country, [&] { return ComputeElements(record); });
+      OnRecord(record_counter, [&] { return ComputeElements(record); });
   const ElmLine line =
       BuildElmLine(record, elements, CurrentDateTime(folder.clock), folder.country);
   WriteElmFile(folder, line, record.AsteroidNumber != 0 ? record.AsteroidNumber : record_counter);
@@ -113,7 +115,7 @@ void Search(Program& program, std::string_view answer) {
     record_counter = StoreSingle(Extended{record_counter} + 1);
     // Read per record although only a match uses it: a number field that
     // does not read stops the scan at its record.
-    OnRecord(record_counter, program.country, [&] { ParseAsteroidNumber(buffer); });
+    OnRecord(record_counter, [&] { ParseAsteroidNumber(buffer); });
 
     console.MoveCursor(kProgressRow, kProgressColumn);
     console.PrintText("searching for selection");

@@ -371,11 +371,11 @@ class ParallelRun {
           outcome_.end = RunEnd::kFailure;
           outcome_.failure = pass.failure;
           outcome_.failed_at = FailedAt::kRecord;
-          outcome_.failed_bytes = item.raw;
+          outcome_.bad_record = BadRecordOf(pass);
           return false;
         }
         ++counts.rejected;
-        reporter_.Rejected(pass.r, pass.failure, item.raw);
+        reporter_.Rejected(pass.r, BadRecordOf(pass));
         break;
       case Pass::Outcome::kNotSelected:
         ++counts.records;

@@ -176,11 +176,11 @@ void WritePasses(ElmFolder& folder, RecordReader& reader, const PipelineOptions&
           outcome.end = RunEnd::kFailure;
           outcome.failure = pass.failure;
           outcome.failed_at = FailedAt::kRecord;
-          outcome.failed_bytes = pass.bytes;
+          outcome.bad_record = BadRecordOf(pass);
           return;
         }
         ++counts.rejected;
-        reporter.Rejected(pass.r, pass.failure, pass.bytes);
+        reporter.Rejected(pass.r, BadRecordOf(pass));
         break;
       case Pass::Outcome::kNotSelected:
         ++counts.records;

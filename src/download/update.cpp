@@ -833,7 +833,7 @@ std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::stri
     database->CheckToEnd();
     return std::nullopt;
   } catch (const RaisedError& failure) {
-    std::string detail = failure.detail;
+    std::string detail = ShownDetail(failure);
     if (detail.starts_with(host_path + ": ")) detail = detail.substr(host_path.size() + 2);
     if (detail.empty() || detail == host_path) detail = ErrorMessageText(failure.code);
     return detail + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";

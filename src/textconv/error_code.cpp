@@ -6,6 +6,19 @@ void Raise(ErrorCode code) { throw RaisedError{code, {}}; }
 
 void Raise(ErrorCode code, std::string detail) { throw RaisedError{code, std::move(detail)}; }
 
+void Raise(ErrorCode code, std::string detail, std::int64_t record) {
+  throw RaisedError{code, std::move(detail), record};
+}
+
+std::string RecordText(std::int64_t record) { return "record " + std::to_string(record); }
+
+std::string ShownDetail(const RaisedError& failure) {
+  if (failure.record == 0) return failure.detail;
+  std::string shown = RecordText(failure.record);
+  if (!failure.detail.empty()) shown.append(": ").append(failure.detail);
+  return shown;
+}
+
 std::string_view ErrorMessageText(ErrorCode code) {
   switch (code) {
     case ErrorCode::kIllegalFunctionCall: return "Illegal function call";

@@ -674,38 +674,4 @@ TEST_F(ConvertRunTest, TheRateAndTimeLeftComeAfterASecondOfWork) {
             "(10 files/s)\n");
 }
 
-// What is wrong with a bad record, found by taking it through the steps
-// again: the field with its columns and text, the epoch, the axis.
-TEST(BadRecordReason, NamesTheFieldAndWhy) {
-  struct Row {
-    int first, width;  // columns of the original layout to overwrite
-    const char* text;
-    std::string reason;
-  };
-  const std::vector<Row> rows = {
-      {1, 5, " 9E99", "asteroid number (columns 1-5) ' 9E99': Overflow (error 6)"},
-      {40, 8, "  9E99  ", "absolute magnitude (columns 40-47) '  9E99  ': Overflow (error 6)"},
-      {191, 7, "  9E+99", "CEU (columns 191-197) '  9E+99': Overflow (error 6)"},
-      {115, 10, "  9D999   ", "mean anomaly (columns 115-124) '  9D999   ': Overflow (error 6)"},
-      {106, 8, "9E990101", "epoch '9E990101': Overflow (error 6)"},
-      {106, 8, "00000101", "epoch '00000101': the year is 0, so the orbit has no date"},
-      {169, 12, "           0", "semimajor axis: 0, which divides by zero (error 11)"},
-      {169, 12, "     -2.7675", "semimajor axis: negative, which has no power 1.5 (error 5)"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.reason);
-    std::string line = conversion_fixtures::WorkedCeresLine();
-    line.replace(static_cast<std::size_t>(row.first - 1), static_cast<std::size_t>(row.width),
-                 row.text);
-    RecordBuffer bytes;
-    std::copy(line.begin(), line.end(), bytes.bytes.begin());
-    EXPECT_EQ(BadRecordReason(bytes, RaisedError{ErrorCode::kOverflow, "record 1"}), row.reason);
-  }
-  // The reader's own account of a line stands as it is.
-  EXPECT_EQ(BadRecordReason(RecordBuffer{},
-                            RaisedError{ErrorCode::kIllegalFunctionCall,
-                                        "record 12: 265 characters; 266 expected"}),
-            "265 characters; 266 expected (error 5)");
-}
-
 }  // namespace

@@ -50,9 +50,9 @@ class RecordingReporter final : public RunReporter {
   void Unchanged(float r, float file_number) override {
     events.push_back("unchanged " + Text(r) + " as " + Text(file_number));
   }
-  void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
-    events.push_back("rejected " + Text(r) + ": " + std::to_string(ErrorNumber(failure.code)));
-    rejected_bytes.push_back(std::string(bytes.bytes.data(), 12));
+  void Rejected(float r, const BadRecord& bad) override {
+    events.push_back("rejected " + Text(r) + ": " + std::to_string(ErrorNumber(bad.failure.code)));
+    rejected_bytes.push_back(std::string(bad.bytes.bytes.data(), 12));
   }
   void Progress(const RunCounts& counts) override { progress.push_back(counts); }
   bool StopRequested() override { return stop_after != 0 && written >= stop_after; }
@@ -174,7 +174,7 @@ TEST(RecordPipeline, EndsWhereItShould) {
     EXPECT_EQ(result.outcome.end, row.end_kind);
     EXPECT_EQ(result.outcome.last_record, row.last_record);
     EXPECT_EQ(result.outcome.failure.code, row.code);
-    EXPECT_EQ(result.outcome.failure.detail, row.detail);
+    EXPECT_EQ(ShownDetail(result.outcome.failure), row.detail);
     EXPECT_EQ(fixture.ElmFiles(), row.files);
     EXPECT_EQ(result.outcome.counts.written, static_cast<std::int64_t>(row.files.size()));
     EXPECT_EQ(reporter.ended, 1);
@@ -261,7 +261,11 @@ TEST(RecordPipeline, SaysWhereARunFailed) {
   RecordingReporter reporter;
   PipelineRun result = RunRecords(bad, Range(1, 4), reporter);
   EXPECT_EQ(result.outcome.failed_at, FailedAt::kRecord);
-  EXPECT_EQ(std::string(result.outcome.failed_bytes.bytes.data(), 266), ZeroAxisLine());
+  EXPECT_EQ(std::string(result.outcome.bad_record.bytes.bytes.data(), 266), ZeroAxisLine());
+  // What failed, as the pass knew it: the orbit of record 3, its axis 0.
+  EXPECT_EQ(result.outcome.bad_record.step, RecordStep::kOrbit);
+  EXPECT_EQ(result.outcome.bad_record.failure.record, 3);
+  EXPECT_EQ(result.outcome.bad_record.semimajor_axis, 0.0);
 
   ConversionRun far;
   far.PutDatabase(DatabaseBytes(FiveRecords()));
@@ -322,7 +326,7 @@ TEST(RecordPipeline, AnEpochYearOfZeroInTheFileIsABadRecord) {
     EXPECT_EQ(result.outcome.end, row.end);
     if (row.end == RunEnd::kFailure) {
       EXPECT_EQ(result.outcome.failure.code, ErrorCode::kIllegalFunctionCall);
-      EXPECT_EQ(result.outcome.failure.detail, row.detail);
+      EXPECT_EQ(ShownDetail(result.outcome.failure), row.detail);
     }
   }
 }

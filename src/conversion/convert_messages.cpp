@@ -1,0 +1,103 @@
+// The convert command's wording of failures.
+#include "conversion/convert_messages.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "conversion/database.h"
+#include "shell/command_line.h"
+
+namespace {
+
+bool LooksLikePath(std::string_view text) {
+  return text.starts_with('/') ||
+         (text.size() > 2 && text[1] == ':' && (text[2] == '\\' || text[2] == '/'));
+}
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return std::string(text);
+}
+
+// Every digit of a whole single: a number field may read as 9E37.
+std::string WholeNumberText(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.0f", value);
+  return text;
+}
+
+std::string EpochWords(const BadRecord& bad) {
+  return "epoch '" + std::string(bad.epoch.view()) + "'";
+}
+
+}  // namespace
+
+std::string CodeWords(ErrorCode code) {
+  return std::string(ErrorMessageText(code)) + " (error " + std::to_string(ErrorNumber(code)) +
+         ")";
+}
+
+std::string FailureText(const std::string& subject, const RaisedError& failure,
+                        std::string_view name) {
+  std::string_view detail = failure.detail;
+  if (!name.empty() && detail.starts_with(name)) {
+    const std::string_view rest = detail.substr(name.size());
+    if (rest.empty()) detail = rest;
+    if (rest.starts_with(": ")) detail = rest.substr(2);
+  } else if (LooksLikePath(detail) && detail.find(": ") == std::string_view::npos) {
+    // The path of what failed, another than the subject names.
+    return std::string(detail) + ": " + CodeWords(failure.code);
+  }
+  if (detail.empty()) return subject + ": " + CodeWords(failure.code);
+  return subject + ": " + std::string(detail) + " (error " +
+         std::to_string(ErrorNumber(failure.code)) + ")";
+}
+
+std::string RecordName(double r, const BadRecord* bad) {
+  std::string name = RecordText(static_cast<std::int64_t>(r));
+  if (bad == nullptr || !bad->asteroid_number) return name;
+  const float number = *bad->asteroid_number;
+  const std::string asteroid = Trimmed(ParseAsteroidName(bad->bytes).view());
+  std::string label = number != 0 ? WholeNumberText(number) : "";
+  if (!asteroid.empty()) label += (label.empty() ? "" : " ") + asteroid;
+  if (!label.empty()) name += " (" + label + ")";
+  return name;
+}
+
+std::string BadRecordReason(const BadRecord& bad) {
+  const RaisedError& failure = bad.failure;
+  if (bad.step == RecordStep::kEpochYearZero) {
+    return EpochWords(bad) + ": the year is 0, so the orbit has no date";
+  }
+  // The reader names what it found wrong with the line itself.
+  if (!failure.detail.empty()) {
+    return failure.detail + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
+  }
+  switch (bad.step) {
+    case RecordStep::kNumber:
+    case RecordStep::kFields:
+      return (failure.field.empty() ? "a number field" : failure.field) + ": " +
+             CodeWords(failure.code);
+    case RecordStep::kEpoch:
+      return EpochWords(bad) + ": " + CodeWords(failure.code);
+    case RecordStep::kOrbit:
+      if (failure.code == ErrorCode::kDivisionByZero && bad.semimajor_axis == 0) {
+        return "semimajor axis: 0, which divides by zero (error 11)";
+      }
+      if (failure.code == ErrorCode::kIllegalFunctionCall && bad.semimajor_axis < 0) {
+        return "semimajor axis: negative, which has no power 1.5 (error 5)";
+      }
+      return "the orbit's elements: " + CodeWords(failure.code);
+    case RecordStep::kEpochYearZero:
+    case RecordStep::kLine:
+      break;
+  }
+  return CodeWords(failure.code);
+}
+
+int ReadFailureStatus(ErrorCode code) {
+  return code == ErrorCode::kIllegalFunctionCall || code == ErrorCode::kBadRecordNumber
+             ? kExitBadData
+             : kExitNoInput;
+}
