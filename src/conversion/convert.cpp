@@ -22,6 +22,7 @@
 #include "conversion/elm_line.h"
 #include "conversion/record_pipeline.h"
 #include "shell/database_name.h"
+#include "shell/file_operations.h"
 #include "shell/files.h"
 #include "shell/path_setup.h"
 #include "shell/program_end.h"
@@ -78,14 +79,8 @@ class RejectsFile {
   // After a failure nothing more is written: what the file holds runs
   // without a gap up to where the failure came.
   void Write(std::string_view line) {
-    while (file_ != kNoFile && failed_ == 0 && !line.empty()) {
-      const std::int64_t n = file_system_.Write(file_, line.data(), line.size());
-      if (n <= 0) {
-        failed_ = n < 0 ? static_cast<int>(-n) : ENOSPC;  // nothing taken: a full disk
-      } else {
-        line.remove_prefix(static_cast<std::size_t>(n));
-      }
-    }
+    if (file_ == kNoFile || failed_ != 0) return;
+    if (const int result = WriteAll(file_system_, file_, line); result < 0) failed_ = -result;
   }
   // 0, or the errno of the first failure.
   int Close() {
@@ -108,62 +103,6 @@ class RejectsFile {
   std::string path_;
   int failed_ = 0;
 };
-
-// All that `file` gives to its end: 0 or -errno (-EINTR when a
-// termination signal came while it waited).
-int ReadAll(FileSystem& file_system, FileHandle file, std::string& text) {
-  char buffer[1 << 16];
-  for (;;) {
-    const std::int64_t n = file_system.Read(file, buffer, sizeof buffer);
-    if (n <= 0) return static_cast<int>(n);
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// All of a file: 0 or -errno. OpenToRead takes regular files alone, so a
-// FIFO (bash's <(...)) is -EPERM here, as it is for the database.
-int ReadWholeFile(FileSystem& file_system, const std::string& path, std::string& text,
-                  FileInfo& info) {
-  FileHandle file = kNoFile;
-  const int opened = file_system.OpenToRead(path.c_str(), &file, &info);
-  if (opened < 0) return opened;
-  const int result = ReadAll(file_system, file, text);
-  file_system.Close(file);  // read only: nothing to lose
-  return result;
-}
-
-// Standard input's handle on either platform's seam.
-constexpr FileHandle kStandardInput = 0;
-
-bool IsSeparator(char c) { return c == '/'; }
-
-// The folder that holds `path`: "/a/b/" -> "/a", "/a" -> "/", "/" -> "/";
-// "" for a single name.
-std::string ParentFolder(std::string path) {
-  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
-  std::size_t at = path.size();
-  while (at > 0 && !IsSeparator(path[at - 1])) --at;
-  if (at == 0) return "";
-  return at == 1 ? path.substr(0, 1) : path.substr(0, at - 1);
-}
-
-// `dir` and the folders above it that are missing, as mkdir -p makes them:
-// 0, or -errno of the step that failed.
-int MakeFolders(FileSystem& file_system, const std::string& dir) {
-  int result = file_system.MakeDirectory(dir.c_str());
-  if (result == -ENOENT) {
-    const std::string parent = ParentFolder(dir);
-    if (parent.empty() || parent == dir) return result;
-    result = MakeFolders(file_system, parent);
-    if (result == 0) result = file_system.MakeDirectory(dir.c_str());
-  }
-  if (result == -EEXIST) {
-    // A parent that is there, or a folder another process made meanwhile.
-    FileInfo info;
-    if (file_system.Info(dir.c_str(), &info) == 0 && info.kind == EntryKind::kDirectory) return 0;
-  }
-  return result;
-}
 
 // The two folders as the interactive program would use them, from the
 // settings file, with the current drive left where set-up leaves it.
@@ -312,7 +251,13 @@ class Run final : private RunReporter {
       try {
         folders_.database = files_.HostPath(DatabaseToOpen(files_, astorb_dir));
       } catch (const RaisedError& failure) {
-        throw ConvertStop{FailureText(astorb_dir + "\\astorb.dat", failure), kExitNoInput};
+        // A folder too long to join names itself.
+        std::string name = astorb_dir;
+        try {
+          name = DatabaseName(astorb_dir);
+        } catch (const RaisedError&) {
+        }
+        throw ConvertStop{FailureText(name, failure), kExitNoInput};
       }
     }
     if (!options_.output) {
@@ -382,7 +327,7 @@ class Run final : private RunReporter {
     if (path == "-") {
       // Through the seam, which waits in steps and gives way to a
       // termination signal: a silent pipe cannot hold the run.
-      const int read = ReadAll(seams_.file_system, kStandardInput, text);
+      const int read = ReadToEnd(seams_.file_system, kStandardInput, text);
       if (read == -EINTR) CheckTerminationSignal();
       if (read < 0) {
         throw ConvertStop{"standard input: cannot read the names: " + std::string(std::strerror(-read)),
@@ -454,6 +399,11 @@ class Run final : private RunReporter {
     }
   }
 
+  ElmFolder Folder() {
+    return ElmFolder{.files = files_, .clock = seams_.clock, .country = seams_.country,
+                     .ElmDir = folders_.elm_dir, .ElmHostDir = folders_.elm_host};
+  }
+
   std::string DatabaseLabel() const {
     return folders_.database == "-" ? "standard input" : folders_.database;
   }
@@ -497,8 +447,7 @@ class Run final : private RunReporter {
     total_ = RecordTotal();
     converting_since_ = SteadySeconds(seams_.clock);
 
-    ElmFolder folder{.files = files_, .clock = seams_.clock, .country = seams_.country,
-                     .ElmDir = folders_.elm_dir, .ElmHostDir = folders_.elm_host};
+    ElmFolder folder = Folder();
     const RunOutcome outcome = RunPipeline(folder, *database_, pipeline, *this);
     if (progress_) progress_->Clear();
 
@@ -570,8 +519,7 @@ class Run final : private RunReporter {
       case FailedAt::kNone:
         break;
     }
-    const std::string file = folders_.elm_host + (folders_.elm_host.ends_with('/') ? "" : "/") +
-                             ElmFileName(last_file_number_, seams_.country);
+    const std::string file = ElmFilePath(Folder(), last_file_number_);
     // The file layer names the file it failed on; the record is ours to say.
     const std::string subject = (failure.detail.empty() ? file : failure.detail) + " (" +
                                 RecordName(outcome.last_record) + ")";

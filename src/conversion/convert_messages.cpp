@@ -67,7 +67,7 @@ std::string RecordName(double r, const BadRecord* bad) {
 
 std::string BadRecordReason(const BadRecord& bad) {
   const RaisedError& failure = bad.failure;
-  if (bad.step == RecordStep::kEpochYearZero) {
+  if (bad.step == RecordStep::kYearZero) {
     return EpochWords(bad) + ": the year is 0, so the orbit has no date";
   }
   // The reader names what it found wrong with the line itself.
@@ -89,7 +89,7 @@ std::string BadRecordReason(const BadRecord& bad) {
         return "semimajor axis: negative, which has no power 1.5 (error 5)";
       }
       return "the orbit's elements: " + CodeWords(failure.code);
-    case RecordStep::kEpochYearZero:
+    case RecordStep::kYearZero:
     case RecordStep::kLine:
       break;
   }

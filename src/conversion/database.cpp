@@ -394,9 +394,6 @@ RecordLayout DetectLayout(std::string_view file_start, bool whole_file, int& slo
 
 namespace {
 
-// Standard input's handle on either platform's seam.
-constexpr FileHandle kStandardInput = 0;
-
 std::unique_ptr<Database> DatabaseOn(Files& files, const Files::OpenedForReading& opened) {
   auto file = std::make_unique<DatabaseFile>(files.System(), opened.file, opened.path, true,
                                              opened.info.size);

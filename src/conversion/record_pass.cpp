@@ -86,7 +86,7 @@ void ConvertPassRecord(Pass& pass, const RecordBuffer& buffer, bool read_empty,
     // that record ends the run quietly; one of the file whose epoch reads
     // as year 0 would end it short in silence, every later record lost.
     if (epoch.EpochYear == 0) {
-      pass.step = RecordStep::kEpochYearZero;
+      pass.step = RecordStep::kYearZero;
       if (!read_empty) Raise(ErrorCode::kIllegalFunctionCall, std::string(kEpochYearZero));
       pass.outcome = Pass::Outcome::kPastEnd;
       return;

@@ -27,7 +27,7 @@ enum class RecordStep : std::uint8_t {
   kNumber,         // the asteroid number field: no file name
   kFields,         // another number field (the failure's field names it)
   kEpoch,          // the epoch's parts or their day number
-  kEpochYearZero,  // an epoch of the file that reads as year 0
+  kYearZero,  // an epoch of the file that reads as year 0
   kOrbit,          // the elements
   kLine,           // a picture of the line
 };

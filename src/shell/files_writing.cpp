@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/errno_map.h"
+#include "shell/file_operations.h"
 #include "shell/files.h"
 #include "shell/temporary_files.h"
 
@@ -27,31 +28,6 @@ std::string ParentOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes all of `data`: 0 or -errno. A write that takes nothing counts as
-// a full disk.
-int WriteAll(FileSystem& fs, FileHandle file, std::string_view data) {
-  while (!data.empty()) {
-    std::int64_t n = fs.Write(file, data.data(), data.size());
-    if (n < 0) return static_cast<int>(n);
-    if (n == 0) return -ENOSPC;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
-// As WriteAll, at offset 0; `written` says how far it got.
-int WriteAllAt(FileSystem& fs, FileHandle file, std::string_view data, size_t& written) {
-  written = 0;
-  while (written < data.size()) {
-    std::int64_t n = fs.WriteAt(file, data.data() + written, data.size() - written,
-                                static_cast<FileSize>(written));
-    if (n < 0) return static_cast<int>(n);
-    if (n == 0) return -ENOSPC;
-    written += static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 // The first failure of two steps done one after the other (0 or -errno each).
@@ -409,7 +385,7 @@ void Files::Commit(Slot& slot) {
     case CommitWay::kRewrite: {
       if (slot.out.size() == static_cast<size_t>(target.old_size) && !slot.out.empty()) {
         size_t written = 0;
-        int err = WriteAllAt(fs_, file, slot.out, written);
+        int err = WriteAll(fs_, file, slot.out, FileSize{0}, &written);
         int closed = fs_.Close(file);
         if (err < 0 && written > 0) {
           Replace(slot);
