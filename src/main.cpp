@@ -69,8 +69,7 @@ ConvertSeams CommandLineSeams(Host& host) {
 // A pause between two tries of a download that a termination signal ends:
 // false when one came.
 bool PauseUnlessSignalled(double seconds) {
-  const auto until =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < until) {
     if (PendingTerminationSignal() != 0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -86,8 +85,12 @@ int RunInteractive(Host& host) {
   FailureLog* failure_log = StandardErrorIsTheScreen() ? nullptr : &standard_error;
   try {
     Console console(*device);
-    Program program{.console = console, .files = files, .clock = host.clock,
-                    .country = host.country, .AstorbDir = "", .ElmDir = "",
+    Program program{.console = console,
+                    .files = files,
+                    .clock = host.clock,
+                    .country = host.country,
+                    .AstorbDir = "",
+                    .ElmDir = "",
                     .failure_log = failure_log};
     RunProgram(program, MainMenu);
   } catch (const ProgramEnd& end) {

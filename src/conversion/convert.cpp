@@ -1,11 +1,9 @@
-// The convert run: folders from the options or the settings file, the
-// database opened, the record pipeline with a reporter that counts, keeps
-// the rejects and draws the progress, then --prune and the summary.
+// The convert run: the plan prepared, the record pipeline with a reporter
+// that counts, keeps the rejects and draws the progress, then --prune and
+// the summary.
 #include "conversion/convert.h"
 
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -13,18 +11,14 @@
 #include <thread>
 
 #include "conversion/convert_messages.h"
+#include "conversion/convert_plan.h"
 #include "conversion/convert_prune.h"
+#include "conversion/convert_rejects.h"
 #include "conversion/convert_report.h"
 #include "conversion/convert_selection.h"
-#include "conversion/convert_terminal.h"
-#include "conversion/elements.h"
 #include "conversion/elm_folder.h"
-#include "conversion/elm_line.h"
 #include "conversion/record_pipeline.h"
-#include "shell/database_name.h"
-#include "shell/file_operations.h"
 #include "shell/files.h"
-#include "shell/path_setup.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
 #include "textconv/error_code.h"
@@ -42,77 +36,8 @@ int DefaultJobs() {
 constexpr double kSmartRedrawSeconds = 0.2;
 constexpr double kPlainRedrawSeconds = 1.0;
 
-std::string AbsolutePath(const std::string& path, const ConvertSeams& seams) {
-  return CommandLinePath(path, seams.current_directory, seams.drives);
-}
-
-// The rejects file, written as the records come: each line goes to the
-// file system at once (rejects are few), so a run that stops, even one
-// killed, leaves every line it got to, and nothing is held in memory.
-class RejectsFile {
- public:
-  explicit RejectsFile(FileSystem& file_system) : file_system_(file_system) {}
-  ~RejectsFile() {
-    if (file_ != kNoFile) file_system_.Close(file_);
-  }
-  RejectsFile(const RejectsFile&) = delete;
-  RejectsFile& operator=(const RejectsFile&) = delete;
-
-  // 0, or -errno when the file cannot be opened. Nothing is emptied yet:
-  // `info` tells what was opened, so that an input of the run met under
-  // another name is left as it was.
-  int Open(const std::string& path, FileInfo& info) {
-    path_ = path;
-    return file_system_.OpenToReport(path.c_str(), &file_, &info);
-  }
-  // Emptied for this run's lines (a device or a FIFO has nothing to
-  // empty): 0, or -errno.
-  int Empty(const FileInfo& info) {
-    return info.kind == EntryKind::kRegular ? file_system_.Truncate(file_, 0) : 0;
-  }
-  // Closed as it was found.
-  void Leave() {
-    file_system_.Close(file_);
-    file_ = kNoFile;
-  }
-  bool IsOpen() const { return file_ != kNoFile; }
-  // After a failure nothing more is written: what the file holds runs
-  // without a gap up to where the failure came.
-  void Write(std::string_view line) {
-    if (file_ == kNoFile || failed_ != 0) return;
-    if (const int result = WriteAll(file_system_, file_, line); result < 0) failed_ = -result;
-  }
-  // 0, or the errno of the first failure.
-  int Close() {
-    if (file_ == kNoFile) return failed_;
-    const int closed = file_system_.Close(file_);
-    if (closed < 0 && failed_ == 0) failed_ = -closed;
-    file_ = kNoFile;
-    return failed_;
-  }
-  // The line of record r, rejected for what BadRecordReason says.
-  void Add(float r, const BadRecord& bad) {
-    Write(RejectLine(static_cast<std::uint64_t>(r), bad.asteroid_number, BadRecordReason(bad),
-                     {bad.bytes.bytes.data(), bad.bytes.bytes.size()}));
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  FileSystem& file_system_;
-  FileHandle file_ = kNoFile;
-  std::string path_;
-  int failed_ = 0;
-};
-
-// The two folders as the interactive program would use them, from the
-// settings file, with the current drive left where set-up leaves it.
-struct Folders {
-  std::string database;  // host path of ASTORB.DAT, or "-"
-  std::string elm_dir;   // ElmDir as WriteElmFile joins it
-  std::string elm_host;  // its host path
-};
-
-// The run, and what the pipeline reports to it as this command shows it.
+// The run's steps in order, and what the pipeline reports to it as this
+// command shows it.
 class Run final : private RunReporter {
  public:
   Run(const ConvertOptions& options, ConvertSeams& seams)
@@ -124,294 +49,36 @@ class Run final : private RunReporter {
   int Go() {
     started_ = SteadySeconds(seams_.clock);
     summary_.dry_run = options_.dry_run;
+    int status = kExitDone;
     try {
-      Prepare();
-      Convert();
-      Prune();
+      ConvertPlan plan = PrepareConvert(options_, seams_, files_);
+      MakeOutputs(plan, options_, seams_, files_, rejects_);
+      Convert(plan);
+      Prune(plan);
     } catch (const ConvertStop& stop) {
-      Report(stop);
+      status = Report(stop);
     } catch (const ProgramEnd& end) {
       // A read of standard input, or of the names file, that a termination
       // signal cut short.
       summary_.signal = end.status - kExitSignalBase;
     }
-    FinishRejects();
-    return Finish();
+    status = FinishRejects(status);
+    return Finish(status);
   }
 
  private:
-  // Every input is opened and the database checked whole before anything
-  // is made or written: a refusal leaves the disk as it was.
-  void Prepare() {
-    ResolveFolders();
-    const bool make_output = CheckOutputFolder();
-    ReadNames();
-    OpenTheDatabase();
-    if (make_output) MakeOutputFolder();
-    if (options_.rejects) OpenRejects();
-  }
-
-  // A file of the ELM folder that the run may write over or prune: a
-  // "<digits>.elm" there, in any case, the name's links followed.
-  bool IsElmFileOfTheRun(const std::string& path) {
-    if (!elm_identity_.known) return false;
-    std::string target;
-    try {
-      target = files_.PathAfterLinks(path);
-    } catch (const RaisedError& failure) {
-      throw ConvertStop{FailureText(path, failure), kExitNoInput};
-    }
-    const std::size_t slash = target.find_last_of('/');
-    if (slash == std::string::npos || !ElmFileNumber(target.substr(slash + 1))) return false;
-    // The root's own '/' stays: "/1.elm" lies in "/", "D:/1.elm" in "D:/".
-    const std::size_t root = target.size() > 2 && target[1] == ':' ? 3 : 1;
-    const std::string folder = target.substr(0, slash < root ? root : slash);
-    FileInfo info;
-    return seams_.file_system.Info(folder.c_str(), &info) == 0 &&
-           SameIdentity(info.identity, elm_identity_);
-  }
-
-  void RefuseElmFile(const std::string& path, const char* what) {
-    if (!IsElmFileOfTheRun(path)) return;
-    throw ConvertStop{path + ": " + what + " is an ELM file of the output folder, which this run " +
-                   "writes" + (options_.prune ? " and prunes" : "") + "; give another file",
-               kExitUsage};
-  }
-
-  void OpenRejects() {
-    const std::string path = AbsolutePath(*options_.rejects, seams_);
-    RefuseElmFile(path, "the rejects file");
-    FileInfo opened;
-    if (const int result = rejects_.Open(path, opened); result < 0) {
-      throw ConvertStop{path + ": cannot create the rejects file: " + std::strerror(-result),
-                 kExitCannotCreate};
-    }
-    // The database or the names under another name, a link or another
-    // letter case: emptied, it would be lost before a record is read.
-    const char* input = SameIdentity(opened.identity, database_identity_) ? "the database"
-                        : SameIdentity(opened.identity, names_identity_)  ? "the names file"
-                                                                          : nullptr;
-    if (input != nullptr) {
-      rejects_.Leave();
-      throw ConvertStop{path + ": the rejects file would overwrite " + std::string(input), kExitUsage};
-    }
-    if (const int result = rejects_.Empty(opened); result < 0) {
-      throw ConvertStop{path + ": cannot empty the rejects file: " + std::strerror(-result),
-                 kExitCannotCreate};
-    }
-  }
-
-  void ResolveFolders() {
-    if (options_.database) {
-      folders_.database = *options_.database == "-"
-                              ? "-"
-                              : AbsolutePath(*options_.database, seams_);
-    }
-    if (options_.output) {
-      folders_.elm_host = AbsolutePath(*options_.output, seams_);
-      folders_.elm_dir = folders_.elm_host;
-    }
-    if (options_.database && options_.output) return;
-
-    // What the interactive set-up kept; its folders passed their probes
-    // when they were written.
-    std::string astorb_dir, elm_dir;
-    const std::string settings_host = SettingsHostPath();
-    try {
-      if (files_.LookUpFile(SettingsFile()).empty()) Raise(ErrorCode::kFileNotFound);
-    } catch (const RaisedError&) {
-      const char* missing = options_.database ? "--output" : options_.output ? "--database"
-                                                                             : "--database and --output";
-      throw ConvertStop{"no " + std::string(missing) + " given, and no settings file " +
-                     SettingsFile() +
-                     (settings_host.empty() ? "" : " (" + settings_host + ")") +
-                     " to take the folders from (see vantrel convert --help)",
-                 kExitUsage};
-    }
-    try {
-      files_.OpenForReading(SettingsFile(), kSetUpSlot);
-      astorb_dir = files_.ReadValue(kSetUpSlot);
-      elm_dir = files_.ReadValue(kSetUpSlot);
-      files_.CloseSlot(kSetUpSlot);
-    } catch (const RaisedError& failure) {
-      throw ConvertStop{FailureText(settings_host + ": the settings file", failure), kExitNoInput};
-    }
-    // The interactive program selects each folder's drive in this order,
-    // so a folder without a letter lies on ElmDir's drive.
-    try {
-      files_.SelectDrive(astorb_dir);
-      files_.SelectDrive(elm_dir);
-    } catch (const RaisedError& failure) {
-      throw ConvertStop{FailureText("the settings file's folders " + astorb_dir + " and " + elm_dir,
-                             failure),
-                 kExitNoInput};
-    }
-    if (!options_.database) {
-      // ASTORB.DAT, else ASTORB.DAT.GZ, in any case, as the menu finds it.
-      try {
-        folders_.database = files_.HostPath(DatabaseToOpen(files_, astorb_dir));
-      } catch (const RaisedError& failure) {
-        // A folder too long to join names itself.
-        std::string name = astorb_dir;
-        try {
-          name = DatabaseName(astorb_dir);
-        } catch (const RaisedError&) {
-        }
-        throw ConvertStop{FailureText(name, failure), kExitNoInput};
-      }
-    }
-    if (!options_.output) {
-      try {
-        folders_.elm_dir = elm_dir;
-        folders_.elm_host = files_.HostPath(elm_dir);
-      } catch (const RaisedError& failure) {
-        throw ConvertStop{FailureText(elm_dir, failure), kExitCannotCreate};
-      }
-    }
-  }
-
-  // Where the interactive set-up keeps its folders on this host.
-  const std::string& SettingsFile() const { return files_.Drives().SettingsFile(); }
-
-  std::string SettingsHostPath() {
-    try {
-      return files_.HostPath(SettingsFile());
-    } catch (const RaisedError&) {
-      return "";
-    }
-  }
-
-  // The ELM folder is there (its identity kept for the guards), or may be
-  // made: true when it is to be made, once every input has been checked.
-  bool CheckOutputFolder() {
-    const std::string& dir = folders_.elm_host;
-    FileInfo info;
-    const int stat = seams_.file_system.Info(dir.c_str(), &info);
-    if (stat == 0 && info.kind == EntryKind::kDirectory) {
-      elm_identity_ = info.identity;
-      return false;
-    }
-    if (stat == 0) throw ConvertStop{dir + ": not a folder", kExitCannotCreate};
-    if (stat != -ENOENT) {
-      throw ConvertStop{dir + ": the ELM folder cannot be used: " + std::strerror(-stat),
-                 kExitCannotCreate};
-    }
-    if (!options_.make_output) {
-      // --mkdir goes only with --output: a folder of the settings file that
-      // has gone is the set-up's to mend.
-      throw ConvertStop{dir + (options_.output ? ": no such folder (--mkdir creates it)"
-                                        : ": no such folder (the ELM folder of the settings file)"),
-                 kExitCannotCreate};
-    }
-    if (options_.dry_run) {
-      output_missing_ = true;  // a dry run makes nothing, not even this
-      return false;
-    }
-    return true;
-  }
-
-  void MakeOutputFolder() {
-    const std::string& dir = folders_.elm_host;
-    if (const int made = MakeFolders(seams_.file_system, dir); made < 0) {
-      throw ConvertStop{dir + ": cannot create the ELM folder: " + std::strerror(-made),
-                 kExitCannotCreate};
-    }
-    FileInfo info;
-    if (seams_.file_system.Info(dir.c_str(), &info) == 0) elm_identity_ = info.identity;
-  }
-
-  void ReadNames() {
-    if (!options_.names_from) return;
-    std::string text;
-    const std::string& path = *options_.names_from;
-    if (path == "-") {
-      // Through the seam, which waits in steps and gives way to a
-      // termination signal: a silent pipe cannot hold the run.
-      const int read = ReadToEnd(seams_.file_system, kStandardInput, text);
-      if (read == -EINTR) CheckTerminationSignal();
-      if (read < 0) {
-        throw ConvertStop{"standard input: cannot read the names: " + std::string(std::strerror(-read)),
-                   kExitNoInput};
-      }
-    } else {
-      const std::string host = AbsolutePath(path, seams_);
-      RefuseElmFile(host, "the names file");
-      FileInfo info;
-      const int read = ReadWholeFile(seams_.file_system, host, text, info);
-      names_identity_ = info.identity;
-      if (read == -EINTR) CheckTerminationSignal();
-      if (read < 0) {
-        throw ConvertStop{host + ": cannot read the names: " +
-                       (read == -EPERM ? "not a regular file (- reads standard input)"
-                                       : std::strerror(-read)),
-                   kExitNoInput};
-      }
-    }
-    extra_names_ = NamesFromText(text);
-  }
-
-  void OpenTheDatabase() {
-    if (folders_.database != "-") RefuseElmFile(folders_.database, "the database");
-    try {
-      if (folders_.database == "-") {
-        database_ = OpenDatabaseAt(files_, "-");
-      } else {
-        FileInfo opened;
-        database_ = OpenDatabaseAtHostPath(files_, folders_.database, opened);
-        database_identity_ = opened.identity;
-      }
-    } catch (const RaisedError& failure) {
-      throw ConvertStop{FailureText(DatabaseLabel(), failure, DatabaseLabel()),
-                 ReadFailureStatus(failure.code)};
-    }
-    if (options_.prune && database_->Stream() && !database_->Gzip()) {
-      // Nothing tells where plain text from a pipe should have ended: a
-      // download cut short would read as a smaller database, and every
-      // file after the cut would be pruned.
-      throw ConvertStop{"--prune needs a database whose end is known: plain data from standard "
-                 "input may have been cut short (give the file, or gzip data, whose "
-                 "length and check sum are checked)",
-                 kExitUsage};
-    }
-    if (database_->Stream()) return;  // checked as it is read
-    CheckWholeDatabase();
-    if (options_.prune && !database_->Gzip() && !database_->EndIsWhole()) {
-      throw ConvertStop{DatabaseLabel() + ": the last line (record " +
-                     std::to_string(database_->RecordCount().value_or(0)) +
-                     ") has no line end, so the file may have been cut short there; --prune "
-                     "needs a database whose end is whole",
-                 kExitBadData};
-    }
-  }
-
-  // Every slot of the file, before anything of it is written: a damaged
-  // file (a gzip check sum, a line out of its columns) writes nothing.
-  void CheckWholeDatabase() {
-    try {
-      database_->CheckToEnd();
-    } catch (const RaisedError& failure) {
-      // The record named as a failure of the run's own reads names it:
-      // "astorb.dat (record 12): 265 characters; ...".
-      const std::string label = failure.record != 0
-                                    ? DatabaseLabel() + " (" + RecordText(failure.record) + ")"
-                                    : DatabaseLabel();
-      throw ConvertStop{FailureText(label, failure, DatabaseLabel()), ReadFailureStatus(failure.code)};
-    }
-  }
-
-  ElmFolder Folder() {
-    return ElmFolder{.files = files_, .clock = seams_.clock, .country = seams_.country,
-                     .ElmDir = folders_.elm_dir, .ElmHostDir = folders_.elm_host};
-  }
-
-  std::string DatabaseLabel() const {
-    return folders_.database == "-" ? "standard input" : folders_.database;
+  ElmFolder FolderOf(const ConvertPlan& plan) {
+    return ElmFolder{.files = files_,
+                     .clock = seams_.clock,
+                     .country = seams_.country,
+                     .ElmDir = plan.folders.elm_dir,
+                     .ElmHostDir = plan.folders.elm_host};
   }
 
   // Records from the start record on, where the file says how many it
   // holds (not a stream).
-  std::optional<std::uint64_t> RecordTotal() const {
-    const std::optional<std::int64_t> count = database_->RecordCount();
+  std::optional<std::uint64_t> RecordTotal(const Database& database) const {
+    const std::optional<std::int64_t> count = database.RecordCount();
     if (!count) return std::nullopt;
     const auto in_file = static_cast<std::uint64_t>(*count);
     const std::uint64_t first = options_.records ? options_.records->first : 1;
@@ -420,8 +87,11 @@ class Run final : private RunReporter {
     return last >= first ? last - first + 1 : 0;
   }
 
-  void Convert() {
-    const RecordSelection selection = MakeSelection(options_, extra_names_);
+  // The pipeline over the plan's database; the summary's counts. Returns
+  // when the run got to its end or a signal stopped it; throws ConvertStop
+  // for a failure.
+  void Convert(const ConvertPlan& plan) {
+    const RecordSelection selection = MakeSelection(options_, plan.extra_names);
     PipelineOptions pipeline;
     const NumberRange records = options_.records.value_or(NumberRange{1, 0xFFFFFFFFu});
     pipeline.start = static_cast<float>(records.first);
@@ -444,11 +114,11 @@ class Run final : private RunReporter {
       progress_.emplace(seams_.standard_error, smart, seams_.error_columns,
                         smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
     }
-    total_ = RecordTotal();
+    total_ = RecordTotal(*plan.database);
     converting_since_ = SteadySeconds(seams_.clock);
 
-    ElmFolder folder = Folder();
-    const RunOutcome outcome = RunPipeline(folder, *database_, pipeline, *this);
+    ElmFolder folder = FolderOf(plan);
+    const RunOutcome outcome = RunPipeline(folder, *plan.database, pipeline, *this);
     if (progress_) progress_->Clear();
 
     const RunCounts& counts = outcome.counts;
@@ -470,13 +140,12 @@ class Run final : private RunReporter {
       summary_.signal = outcome.signal;
       return;
     }
-    if (outcome.end == RunEnd::kFailure) ReportFailure(outcome);
+    if (outcome.end == RunEnd::kFailure) ReportFailure(plan, outcome);
     // A stream is checked as far as the run read it; what follows (after
     // the last record asked for, or a record that ended the run early)
     // must be sound too before the run counts as done: a damaged gzip
     // stream never ends with status 0, and never prunes.
-    if (database_->Stream()) CheckWholeDatabase();
-    finished_ = true;
+    if (plan.database->Stream()) CheckDatabaseToEnd(*plan.database, plan.folders);
   }
 
   void Converting(float, float file_number) override { last_file_number_ = file_number; }
@@ -502,7 +171,7 @@ class Run final : private RunReporter {
     });
   }
 
-  [[noreturn]] void ReportFailure(const RunOutcome& outcome) {
+  [[noreturn]] void ReportFailure(const ConvertPlan& plan, const RunOutcome& outcome) {
     const RaisedError& failure = outcome.failure;
     switch (outcome.failed_at) {
       case FailedAt::kRecord:
@@ -512,28 +181,29 @@ class Run final : private RunReporter {
                               " (--keep-going skips such records)",
                           kExitBadData};
       case FailedAt::kRead:
-        throw ConvertStop{FailureText(DatabaseLabel() + " (" + RecordName(outcome.last_record) + ")",
-                               failure, DatabaseLabel()),
-                   ReadFailureStatus(failure.code)};
+        throw ConvertStop{
+            FailureText(plan.folders.DatabaseLabel() + " (" + RecordName(outcome.last_record) + ")",
+                        failure, plan.folders.DatabaseLabel()),
+            ReadFailureStatus(failure.code)};
       case FailedAt::kWrite:
       case FailedAt::kNone:
         break;
     }
-    const std::string file = ElmFilePath(Folder(), last_file_number_);
+    const std::string file = ElmFilePath(FolderOf(plan), last_file_number_);
     // The file layer names the file it failed on; the record is ours to say.
     const std::string subject = (failure.detail.empty() ? file : failure.detail) + " (" +
                                 RecordName(outcome.last_record) + ")";
-    throw ConvertStop{subject + ": " + CodeWords(failure.code),
-               kExitIoError};
+    throw ConvertStop{subject + ": " + CodeWords(failure.code), kExitIoError};
   }
 
-  void Prune() {
+  // After a run that got to its end (a signal aside): the files of the
+  // folder that no record of the run named, where that can be known.
+  void Prune(const ConvertPlan& plan) {
     if (!options_.prune) return;
     if (summary_.signal != 0) {
       summary_.prune_note = "the run was interrupted";
       return;
     }
-    if (!finished_) return;
     if (summary_.converted == 0) {
       // An empty or cut download must not empty the folder.
       summary_.prune_note = "no record was converted";
@@ -543,81 +213,74 @@ class Run final : private RunReporter {
       summary_.prune_note = "a rejected record's number did not read, so its file is not known";
       return;
     }
-    if (output_missing_) return;  // a dry run of a folder still to be made
+    if (plan.output_missing) return;  // a dry run of a folder still to be made
     try {
       const PruneResult result =
-          PruneElmFolder(seams_.file_system, folders_.elm_host, written_, options_.dry_run,
+          PruneElmFolder(seams_.file_system, plan.folders.elm_host, written_, options_.dry_run,
                          [] { return PendingTerminationSignal() != 0; });
       summary_.pruned = result.pruned;
       summary_.left_alone = result.left_alone;
       summary_.left_alone_count = result.left_alone_count;
       if (result.interrupted) summary_.signal = PendingTerminationSignal();
     } catch (const RaisedError& failure) {
-      throw ConvertStop{FailureText(folders_.elm_host, failure), kExitIoError};
+      throw ConvertStop{FailureText(plan.folders.elm_host, failure), kExitIoError};
     }
   }
 
-  void Report(const ConvertStop& stop) {
+  // The message, and the status it ends the run with.
+  int Report(const ConvertStop& stop) {
     seams_.standard_error("vantrel: " + stop.message + "\n");
     summary_.error = stop.message;
-    status_ = stop.status;
+    return stop.status;
   }
 
-  void FinishRejects() {
-    if (!rejects_.IsOpen()) return;
+  // The status after the rejects file is closed: a failure to write it is
+  // the run's failure unless another came first.
+  int FinishRejects(int status) {
+    if (!rejects_.IsOpen()) return status;
     if (const int error = rejects_.Close(); error != 0) {
-      const ConvertStop stop{rejects_.Path() + ": writing the rejects failed: " + std::strerror(error),
-                      kExitIoError};
-      if (status_ == 0) {
-        Report(stop);
-      } else {
-        seams_.standard_error("vantrel: " + stop.message + "\n");
-      }
+      const ConvertStop stop{
+          rejects_.Path() + ": writing the rejects failed: " + std::strerror(error), kExitIoError};
+      if (status == 0) return Report(stop);
+      seams_.standard_error("vantrel: " + stop.message + "\n");
     }
+    return status;
   }
 
-  int Finish() {
+  int Finish(int status) {
     summary_.elapsed_seconds = SteadySeconds(seams_.clock) - started_;
     if (summary_.signal != 0) {
-      status_ = kExitSignalBase + summary_.signal;
-    } else if (status_ == 0 && summary_.rejected > 0) {
-      status_ = kExitRejected;
+      status = kExitSignalBase + summary_.signal;
+    } else if (status == 0 && summary_.rejected > 0) {
+      status = kExitRejected;
     }
-    summary_.status = status_;
+    summary_.status = status;
     // Quiet is for cron, which mails what a job writes: a run that did not
     // end well still says so, rejects and interruptions included.
-    if (!options_.quiet || status_ != kExitDone) seams_.standard_error(SummaryLine(summary_));
+    if (!options_.quiet || status != kExitDone) seams_.standard_error(SummaryLine(summary_));
     if (options_.json && !seams_.standard_output(SummaryJson(summary_))) {
       seams_.standard_error("vantrel: standard output: cannot write the JSON summary: " +
                             std::string(std::strerror(errno)) + "\n");
-      if (status_ == 0) status_ = kExitIoError;
+      if (status == 0) status = kExitIoError;
     }
-    return status_;
+    return status;
   }
 
   const ConvertOptions& options_;
   ConvertSeams& seams_;
   Files files_;
-  Folders folders_;
-  std::vector<std::string> extra_names_;
-  // What was opened, to tell the run's files apart whatever their names.
-  FileIdentity elm_identity_, database_identity_, names_identity_;
   RejectsFile rejects_;
   WrittenNumbers written_;
   std::optional<ProgressPrinter> progress_;
-  std::unique_ptr<Database> database_;
   std::optional<std::uint64_t> total_;  // the progress's, when the file says
   ConvertSummary summary_;
   double started_ = 0;
   // The rates and the time left count from the first record, not from the
   // check of the whole database before it (about a second for gzip).
   double converting_since_ = 0;
-  bool finished_ = false;
-  bool output_missing_ = false;
   std::uint64_t unnamed_rejects_ = 0;
   // The file number of the record last about to be written.
   float last_file_number_ = 0;
-  int status_ = kExitDone;
 };
 
 }  // namespace

@@ -34,8 +34,7 @@ std::string EpochWords(const BadRecord& bad) {
 }  // namespace
 
 std::string CodeWords(ErrorCode code) {
-  return std::string(ErrorMessageText(code)) + " (error " + std::to_string(ErrorNumber(code)) +
-         ")";
+  return std::string(ErrorMessageText(code)) + " (error " + std::to_string(ErrorNumber(code)) + ")";
 }
 
 std::string FailureText(const std::string& subject, const RaisedError& failure,

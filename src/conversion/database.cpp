@@ -132,7 +132,6 @@ constexpr std::size_t kLayoutProbeSize = 4096;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-
 std::string Characters(std::size_t count) { return std::to_string(count) + " characters"; }
 
 std::string Expected(std::size_t length) { return "; " + std::to_string(length) + " expected"; }
@@ -265,7 +264,8 @@ void Database::CheckBlankColumns(std::int32_t n, const char* slot, std::size_t l
     const std::string shown = c == '\0' ? "a zero byte" : "'" + std::string(1, c) + "'";
     Raise(ErrorCode::kIllegalFunctionCall,
           shown + " in column " + std::to_string(column) +
-              ", which is blank in every record; the line is out of its columns", n);
+              ", which is blank in every record; the line is out of its columns",
+          n);
   }
 }
 
@@ -291,12 +291,10 @@ std::size_t Database::CheckLineEnd(std::int32_t n, const char* slot, int deliver
     if (line_length == record_length) {
       Raise(ErrorCode::kIllegalFunctionCall, "ends in LF; the lines end in CR LF", n);
     }
-    Raise(ErrorCode::kIllegalFunctionCall,
-          Characters(line_length) + Expected(record_length), n);
+    Raise(ErrorCode::kIllegalFunctionCall, Characters(line_length) + Expected(record_length), n);
   }
   if (line_feed != nullptr && line_end != size - 1) {
-    Raise(ErrorCode::kIllegalFunctionCall,
-          Characters(line_length) + Expected(record_length), n);
+    Raise(ErrorCode::kIllegalFunctionCall, Characters(line_length) + Expected(record_length), n);
   }
   if (line_length > record_length) {
     Raise(ErrorCode::kIllegalFunctionCall,
@@ -305,8 +303,9 @@ std::size_t Database::CheckLineEnd(std::int32_t n, const char* slot, int deliver
   const auto last_column = static_cast<std::size_t>(LastReadColumn(layout_));
   if (line_length < last_column) {
     Raise(ErrorCode::kIllegalFunctionCall,
-          "cut short after " + Characters(line_length) +
-              "; the fields read run to column " + std::to_string(last_column), n);
+          "cut short after " + Characters(line_length) + "; the fields read run to column " +
+              std::to_string(last_column),
+          n);
   }
   return line_length;
 }

@@ -11,7 +11,9 @@
 #include "shell/unchanged_file.h"
 
 ElmFolder ElmFolderOf(Program& program) {
-  return ElmFolder{.files = program.files, .clock = program.clock, .country = program.country,
+  return ElmFolder{.files = program.files,
+                   .clock = program.clock,
+                   .country = program.country,
                    .ElmDir = program.ElmDir};
 }
 

@@ -81,10 +81,8 @@ auto OnRecord(float record_counter, Step&& step) {
 // The record the search found, converted and written into the folder; the
 // number its file is named by.
 float SaveFoundRecord(ElmFolder& folder, const RecordBuffer& buffer, float record_counter) {
-  const AsteroidRecord record =
-      OnRecord(record_counter, [&] { return ParseRecord(buffer); });
-  const ElementSet elements =
-      OnRecord(record_counter, [&] { return ComputeElements(record); });
+  const AsteroidRecord record = OnRecord(record_counter, [&] { return ParseRecord(buffer); });
+  const ElementSet elements = OnRecord(record_counter, [&] { return ComputeElements(record); });
   const ElmLine line =
       BuildElmLine(record, elements, CurrentDateTime(folder.clock), folder.country);
   WriteElmFile(folder, line, record.AsteroidNumber != 0 ? record.AsteroidNumber : record_counter);

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
 #include "conversion/record_pass.h"
 #include "shell/files.h"
-#include "conversion/elm_folder.h"
 #include "shell/signals.h"
 #include "textconv/arithmetic.h"
 #include "textconv/date_time.h"
@@ -84,7 +84,10 @@ struct Batch {
 struct Worker {
   Worker(const ElmFolder& run, SharedClock& clock)
       : files(run.files.System(), run.files.Drives()),
-        folder{.files = files, .clock = clock, .country = run.country, .ElmDir = run.ElmDir,
+        folder{.files = files,
+               .clock = clock,
+               .country = run.country,
+               .ElmDir = run.ElmDir,
                .ElmHostDir = run.ElmHostDir} {}
   Files files;
   ElmFolder folder;
@@ -95,8 +98,12 @@ class ParallelRun {
  public:
   ParallelRun(ElmFolder& folder, Database& database, const PipelineOptions& options,
               RunReporter& reporter, RunOutcome& outcome)
-      : database_(database), options_(options), reporter_(reporter), outcome_(outcome),
-        country_(folder.country), clock_(folder.clock),
+      : database_(database),
+        options_(options),
+        reporter_(reporter),
+        outcome_(outcome),
+        country_(folder.country),
+        clock_(folder.clock),
         ring_(static_cast<std::size_t>(options.jobs) * 2 + 2) {
     for (int i = 0; i < options.jobs; ++i) {
       workers_.push_back(std::make_unique<Worker>(folder, clock_));
@@ -296,7 +303,8 @@ class ParallelRun {
         continue;
       }
       try {
-        if (options_.changed_only && ElmFileUnchanged(folder, item.pass.line, item.pass.file_number)) {
+        if (options_.changed_only &&
+            ElmFileUnchanged(folder, item.pass.line, item.pass.file_number)) {
           item.done = Done::kUnchanged;
           continue;
         }

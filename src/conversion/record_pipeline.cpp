@@ -14,10 +14,10 @@
 #include <utility>
 
 #include "conversion/elements.h"
+#include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
 #include "conversion/parallel_pipeline.h"
 #include "conversion/record_pass.h"
-#include "conversion/elm_folder.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
 #include "textconv/arithmetic.h"

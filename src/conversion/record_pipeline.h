@@ -24,12 +24,12 @@ inline constexpr std::string_view kEpochYearZero = "its epoch reads as year 0";
 
 // The step of a record's conversion that failed, as the pass knew it.
 enum class RecordStep : std::uint8_t {
-  kNumber,         // the asteroid number field: no file name
-  kFields,         // another number field (the failure's field names it)
-  kEpoch,          // the epoch's parts or their day number
+  kNumber,    // the asteroid number field: no file name
+  kFields,    // another number field (the failure's field names it)
+  kEpoch,     // the epoch's parts or their day number
   kYearZero,  // an epoch of the file that reads as year 0
-  kOrbit,          // the elements
-  kLine,           // a picture of the line
+  kOrbit,     // the elements
+  kLine,      // a picture of the line
 };
 
 // A record that could not be converted: what failed and what the words

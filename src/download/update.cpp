@@ -679,7 +679,8 @@ class Update {
                         smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
     }
     const double begun = SteadySeconds(convert_.clock);
-    return [this, begun](std::int64_t offset, std::int64_t done, std::optional<std::int64_t> total) {
+    return [this, begun](std::int64_t offset, std::int64_t done,
+                         std::optional<std::int64_t> total) {
       const double now = SteadySeconds(convert_.clock);
       progress_->Update(now, [&] {
         // This run's bytes, not those a resumed part held already.

@@ -19,8 +19,8 @@ std::string ParentFolder(std::string path) {
 
 }  // namespace
 
-int WriteAll(FileSystem& fs, FileHandle file, std::string_view data,
-             std::optional<FileSize> offset, std::size_t* written) {
+int WriteAll(FileSystem& fs, FileHandle file, std::string_view data, std::optional<FileSize> offset,
+             std::size_t* written) {
   std::size_t done = 0;
   int result = 0;
   while (done < data.size()) {

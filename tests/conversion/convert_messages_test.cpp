@@ -52,8 +52,8 @@ TEST(BadRecordReason, NamesTheFieldAndWhy) {
   }
   // The reader's own account of a line stands as it is.
   BadRecord misaligned;
-  misaligned.failure = RaisedError{ErrorCode::kIllegalFunctionCall,
-                                   "265 characters; 266 expected", 12};
+  misaligned.failure =
+      RaisedError{ErrorCode::kIllegalFunctionCall, "265 characters; 266 expected", 12};
   EXPECT_EQ(BadRecordReason(misaligned), "265 characters; 266 expected (error 5)");
 }
 

@@ -39,7 +39,6 @@ using conversion_fixtures::WorkedCeresFile;
 using conversion_fixtures::WriteBytes;
 using conversion_fixtures::ZeroAxisLine;
 
-
 // A clock that raises a termination signal at a chosen reading: the stamp
 // of the nth file. Each reading of its steady count is `step_` (a
 // millisecond unless set) later: rates and redraws are fixed.

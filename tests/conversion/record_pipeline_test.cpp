@@ -5,7 +5,6 @@
 #include "conversion/record_pipeline.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -3,8 +3,8 @@
 // error, on the scripted console with a temporary drive C.
 #include "shell/error_handling.h"
 
-#include <gtest/gtest.h>
 #include <errno.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>

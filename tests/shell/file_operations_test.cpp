@@ -59,9 +59,8 @@ TEST_F(FileOperationsTest, WriteAllWritesEverythingOrSaysWhyNot) {
     row.fault(faulty_);
     std::size_t written = 99;
     const int result = WriteNew("out", [&](FileHandle file) {
-      return row.call == FsCall::kWrite
-                 ? WriteAll(faulty_, file, data, std::nullopt, &written)
-                 : WriteAll(faulty_, file, data, FileSize{0}, &written);
+      return row.call == FsCall::kWrite ? WriteAll(faulty_, file, data, std::nullopt, &written)
+                                        : WriteAll(faulty_, file, data, FileSize{0}, &written);
     });
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(written, row.written);
@@ -96,8 +95,8 @@ class TakesNothing final : public FileSystem {
   PASS(Rename, (const char* a, const char* b), (a, b))
   PASS(Remove, (const char* p), (p))
   PASS(MakeDirectory, (const char* p), (p))
-  PASS(ListDirectory,
-       (const char* p, const std::function<void(std::string_view, EntryKind)>& e), (p, e))
+  PASS(ListDirectory, (const char* p, const std::function<void(std::string_view, EntryKind)>& e),
+       (p, e))
   PASS(FreeSpace, (const char* p, SpaceInfo* i), (p, i))
   PASS(SyncFileSystem, (const char* p), (p))
   PASS(ProcessId, (), ())
@@ -144,9 +143,9 @@ TEST_F(FileOperationsTest, MakeFoldersMakesTheMissingParents) {
       {"new", 0},
       {"deep/er/still", 0},
       {"trailing/slash/", 0},
-      {"there", 0},           // a folder already
-      {"there/inside", 0},    // beside one that is there
-      {"a-file", -EEXIST},    // a file in its place
+      {"there", 0},         // a folder already
+      {"there/inside", 0},  // beside one that is there
+      {"a-file", -EEXIST},  // a file in its place
       {"a-file/x", -ENOTDIR},
   };
   for (const Row& row : rows) {
