@@ -1,5 +1,5 @@
-// The ELM line's slots, the stamp kept for the second it names, and the
-// file written through slot 3.
+// The ELM line's slots and its stamp, the file's name, and the message
+// after a single conversion.
 #include "conversion/elm_line.h"
 
 #include <algorithm>
@@ -20,42 +20,37 @@ void FillSlot(ElmLine& line, int first_column, int width, std::string_view text)
   std::memcpy(line.text.data() + first_column - 1, text.data(), count);
 }
 
-// The stamp changes once a second while a block run writes thousands of
-// lines: keep the last one instead of formatting the date per record.
-struct StampCache {
-  bool valid = false;
-  DateSerial serial = 0;
-  CountrySettings country;
-  std::array<char, 64> text{};
-  std::size_t length = 0;
-};
+}  // namespace
 
-std::string_view Stamp(DateSerial now, const CountrySettings& country) {
-  thread_local StampCache cache;
-  if (!cache.valid || cache.serial != now || !(cache.country == country)) {
-    const std::string formatted = FormatDateTime(now, kStampPicture, country);
-    cache.length = std::min(formatted.size(), cache.text.size());
-    std::memcpy(cache.text.data(), formatted.data(), cache.length);
-    cache.serial = now;
-    cache.country = country;
-    cache.valid = true;
-  }
-  return {cache.text.data(), cache.length};
+ElmStamp MakeElmStamp(DateSerial now, const CountrySettings& country) {
+  const std::string formatted = FormatDateTime(now, kStampPicture, country);
+  ElmStamp stamp;
+  stamp.length = std::min(formatted.size(), stamp.text.size());
+  std::memcpy(stamp.text.data(), formatted.data(), stamp.length);
+  return stamp;
 }
 
-}  // namespace
+const ElmStamp& StampCache::For(DateSerial now, const CountrySettings& country) {
+  if (!valid_ || serial_ != now || !(country_ == country)) {
+    stamp_ = MakeElmStamp(now, country);
+    serial_ = now;
+    country_ = country;
+    valid_ = true;
+  }
+  return stamp_;
+}
 
 ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
                      DateSerial now, const CountrySettings& country) {
   ElmLine line = BuildElmBody(record, elements, country);
-  StampElmLine(line, now, country);
+  StampElmLine(line, MakeElmStamp(now, country));
   return line;
 }
 
-void StampElmLine(ElmLine& line, DateSerial now, const CountrySettings& country) {
+void StampElmLine(ElmLine& line, const ElmStamp& stamp) {
   FillSlot(line, 126, static_cast<int>(kSourceName.size()), kSourceName);
   FillSlot(line, 126 + static_cast<int>(kSourceName.size()),
-           35 - static_cast<int>(kSourceName.size()), Stamp(now, country));
+           35 - static_cast<int>(kSourceName.size()), stamp.view());
 }
 
 ElmLine BuildElmBody(const AsteroidRecord& record, const ElementSet& elements,

@@ -91,6 +91,7 @@ struct Worker {
                .ElmHostDir = run.ElmHostDir} {}
   Files files;
   ElmFolder folder;
+  StampCache stamps;  // the worker's own: each reads the clock for its files
   std::thread thread;
 };
 
@@ -111,7 +112,7 @@ class ParallelRun {
     reader_ = std::thread([this] { Read(); });
     for (auto& worker : workers_) {
       Worker* w = worker.get();
-      w->thread = std::thread([this, w] { Work(w->folder); });
+      w->thread = std::thread([this, w] { Work(*w); });
     }
   }
   ~ParallelRun() { Join(); }
@@ -228,7 +229,7 @@ class ParallelRun {
 
   // ---- the workers ----
 
-  void Work(ElmFolder& folder) {
+  void Work(Worker& worker) {
     for (;;) {
       std::uint64_t index = 0;
       Batch* batch = nullptr;
@@ -258,7 +259,7 @@ class ParallelRun {
         computed_.wait(lock, [&] { return computed_through_ > index || stopping_; });
         blocked = stopping_ || first_end_ < index;
       }
-      if (!blocked) Write(*batch, folder);
+      if (!blocked) Write(*batch, worker);
       {
         std::lock_guard lock(mutex_);
         batch->finished = true;
@@ -290,7 +291,8 @@ class ParallelRun {
 
   // Between two files, never inside one: a stop anywhere ends every
   // worker before its next file.
-  void Write(Batch& batch, ElmFolder& folder) {
+  void Write(Batch& batch, Worker& worker) {
+    ElmFolder& folder = worker.folder;
     for (std::size_t k = 0; k < batch.stop; ++k) {
       Item& item = batch.items[k];
       if (halted_.load(std::memory_order_relaxed)) return;
@@ -309,7 +311,8 @@ class ParallelRun {
           continue;
         }
         if (options_.write_files) {
-          StampElmLine(item.pass.line, CurrentDateTime(folder.clock), folder.country);
+          StampElmLine(item.pass.line,
+                       worker.stamps.For(CurrentDateTime(folder.clock), folder.country));
           WriteElmFile(folder, item.pass.line, item.pass.file_number);
         }
         item.done = Done::kWritten;
