@@ -549,6 +549,9 @@ TEST(RecordPipeline, SeveralWorkersStoppedSayWhatIsCertainlyWritten) {
 // --changed-only: a file that holds the line but for its stamp is not
 // opened for writing; one that differs, or is no plain file of its own
 // (another size, other hard links, a symbolic link), is written as always.
+// It makes hard links and reads inode times as POSIX has them, so the
+// Windows build leaves it out.
+#if !defined(_WIN32)
 TEST(RecordPipeline, ChangedOnlyLeavesFilesThatHoldTheLineAlready) {
   for (int jobs : {1, 4}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
@@ -612,5 +615,7 @@ TEST(RecordPipeline, ChangedOnlyLeavesFilesThatHoldTheLineAlready) {
     EXPECT_EQ(ReadBytes(outside + "target"), eight);
   }
 }
+
+#endif  // !defined(_WIN32)
 
 }  // namespace
