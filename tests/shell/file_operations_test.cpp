@@ -15,6 +15,12 @@
 
 namespace {
 
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 class FileOperationsTest : public ::testing::Test {
  protected:
   // A new file `name` holding what `write` put there, and its result.
@@ -138,21 +144,23 @@ TEST_F(FileOperationsTest, MakeFoldersMakesTheMissingParents) {
   struct Row {
     std::string dir;
     int result;
+    int windows_result;  // where Windows says it otherwise
   };
   const std::vector<Row> rows = {
-      {"new", 0},
-      {"deep/er/still", 0},
-      {"trailing/slash/", 0},
-      {"there", 0},         // a folder already
-      {"there/inside", 0},  // beside one that is there
-      {"a-file", -EEXIST},  // a file in its place
-      {"a-file/x", -ENOTDIR},
+      {"new", 0, 0},
+      {"deep/er/still", 0, 0},
+      {"trailing/slash/", 0, 0},
+      {"there", 0, 0},         // a folder already
+      {"there/inside", 0, 0},  // beside one that is there
+      {"a-file", -EEXIST, -EEXIST},  // a file in its place
+      // A file where a parent should be: Windows finds no such folder,
+      // and then the file in the parent's place.
+      {"a-file/x", -ENOTDIR, -EEXIST},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.dir);
     const int result = MakeFolders(faulty_, dir_.HostPath(row.dir));
-    if (row.result == -ENOTDIR && result == -ENOENT) continue;  // Windows says so
-    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(result, kWindows ? row.windows_result : row.result);
     if (row.result == 0) {
       FileInfo info;
       EXPECT_EQ(host_.Info(dir_.HostPath(row.dir).c_str(), &info), 0);
