@@ -191,8 +191,8 @@ class Run final : private RunReporter {
     }
     const std::string file = ElmFilePath(FolderOf(plan), last_file_number_);
     // The file layer names the file it failed on; the record is ours to say.
-    const std::string subject = (failure.detail.empty() ? file : failure.detail) + " (" +
-                                RecordName(outcome.last_record) + ")";
+    const std::string subject =
+        (failure.file.empty() ? file : failure.file) + " (" + RecordName(outcome.last_record) + ")";
     throw ConvertStop{subject + ": " + CodeWords(failure.code), kExitIoError};
   }
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool LooksLikePath(std::string_view text) {
-  return text.starts_with('/') ||
-         (text.size() > 2 && text[1] == ':' && (text[2] == '\\' || text[2] == '/'));
-}
-
 std::string Trimmed(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -39,18 +34,15 @@ std::string CodeWords(ErrorCode code) {
 
 std::string FailureText(const std::string& subject, const RaisedError& failure,
                         std::string_view name) {
-  std::string_view detail = failure.detail;
-  if (!name.empty() && detail.starts_with(name)) {
-    const std::string_view rest = detail.substr(name.size());
-    if (rest.empty()) detail = rest;
-    if (rest.starts_with(": ")) detail = rest.substr(2);
-  } else if (LooksLikePath(detail) && detail.find(": ") == std::string_view::npos) {
+  // The file the subject names already is not named again.
+  const std::string file = failure.file == name ? std::string() : failure.file;
+  if (!file.empty() && failure.detail.empty()) {
     // The path of what failed, another than the subject names.
-    return std::string(detail) + ": " + CodeWords(failure.code);
+    return file + ": " + CodeWords(failure.code);
   }
-  if (detail.empty()) return subject + ": " + CodeWords(failure.code);
-  return subject + ": " + std::string(detail) + " (error " +
-         std::to_string(ErrorNumber(failure.code)) + ")";
+  const std::string said = file.empty() ? failure.detail : file + ": " + failure.detail;
+  if (said.empty()) return subject + ": " + CodeWords(failure.code);
+  return subject + ": " + said + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
 }
 
 std::string RecordName(double r, const BadRecord* bad) {

@@ -19,12 +19,14 @@ struct ConvertStop {
 // "Disk full (error 61)".
 std::string CodeWords(ErrorCode code);
 
-// One failure for a message line. A detail that only names what failed (a
-// path) gives way to `subject`, which the code's text follows; a detail
-// that says what was wrong, after the name it repeats, is the message, the
-// code's number after it. The record is the subject's to name.
-//   ("/x/a.dat", {53, "/x/a.dat"}) -> "/x/a.dat: File not found (error 53)"
-//   ("/x/a.gz", {5, "/x/a.gz: gzip data cut short at byte offset 9"})
+// One failure for a message line: `subject`, what was wrong, the code. A
+// failure of another file than `name` (the file the subject names) names
+// that file instead, or before what was wrong with it. The record is the
+// subject's to name.
+//   ("/x/a.dat", {53, file "/x/a.dat"}, "/x/a.dat")
+//     -> "/x/a.dat: File not found (error 53)"
+//   ("/x/a.dat", {76, file "/x"}, "/x/a.dat") -> "/x: Path not found (error 76)"
+//   ("/x/a.gz", {5, "gzip data cut short at byte offset 9", file "/x/a.gz"}, "/x/a.gz")
 //     -> "/x/a.gz: gzip data cut short at byte offset 9 (error 5)"
 std::string FailureText(const std::string& subject, const RaisedError& failure,
                         std::string_view name = {});

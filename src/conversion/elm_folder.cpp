@@ -50,7 +50,7 @@ void WriteElmFile(ElmFolder& folder, const ElmLine& line, float number) {
     folder.files.CloseSlot(kElmSlot);
   } catch (RaisedError& failure) {
     // The report on standard error names the file as the host knows it.
-    if (failure.detail.empty()) failure.detail = host ? name : folder.files.HostPathOrName(name);
+    if (failure.file.empty()) failure.file = host ? name : folder.files.HostPathOrName(name);
     throw;
   }
 }

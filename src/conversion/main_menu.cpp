@@ -71,7 +71,7 @@ auto OnRecord(float record_counter, Step&& step) {
   try {
     return step();
   } catch (RaisedError& failure) {
-    if (failure.detail.empty() && failure.record == 0) {
+    if (failure.detail.empty() && failure.file.empty() && failure.record == 0) {
       failure.record = static_cast<std::int64_t>(record_counter);
     }
     throw;

@@ -17,7 +17,8 @@ void NoteFailure(Pass& pass, RaisedError&& failure, std::int32_t record_number,
   pass.failure = std::move(failure);
   RaisedError& noted = pass.failure;
   if (record_number != 0 && noted.record == 0 &&
-      (noted.detail.empty() || pass.outcome != Pass::Outcome::kReadFailed)) {
+      ((noted.detail.empty() && noted.file.empty()) ||
+       pass.outcome != Pass::Outcome::kReadFailed)) {
     noted.record = record_number;
   }
   if (IsBadRecord(pass.outcome)) pass.bytes = buffer;

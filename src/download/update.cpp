@@ -834,9 +834,11 @@ std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::stri
     database->CheckToEnd();
     return std::nullopt;
   } catch (const RaisedError& failure) {
-    std::string detail = ShownDetail(failure);
-    if (detail.starts_with(host_path + ": ")) detail = detail.substr(host_path.size() + 2);
-    if (detail.empty() || detail == host_path) detail = ErrorMessageText(failure.code);
+    // The file is the one named already.
+    RaisedError facts = failure;
+    if (facts.file == host_path) facts.file.clear();
+    std::string detail = ShownDetail(facts);
+    if (detail.empty()) detail = ErrorMessageText(failure.code);
     return detail + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
   }
 }

@@ -10,12 +10,22 @@ void Raise(ErrorCode code, std::string detail, std::int64_t record) {
   throw RaisedError{code, std::move(detail), record};
 }
 
+void RaiseOnFile(ErrorCode code, std::string file, std::string detail) {
+  RaisedError failure{code, std::move(detail)};
+  failure.file = std::move(file);
+  throw failure;
+}
+
 std::string RecordText(std::int64_t record) { return "record " + std::to_string(record); }
 
 std::string ShownDetail(const RaisedError& failure) {
-  if (failure.record == 0) return failure.detail;
-  std::string shown = RecordText(failure.record);
-  if (!failure.detail.empty()) shown.append(": ").append(failure.detail);
+  std::string shown;
+  for (const std::string& part : {failure.record != 0 ? RecordText(failure.record) : std::string(),
+                                  failure.file, failure.detail}) {
+    if (part.empty()) continue;
+    if (!shown.empty()) shown.append(": ");
+    shown.append(part);
+  }
   return shown;
 }
 

@@ -30,10 +30,10 @@ enum class ErrorCode : std::uint16_t {
 
 // Thrown by Raise only; caught at the program's resume points. Its facts
 // stay apart, so that whoever shows them words them and nothing parses a
-// message back: `detail` names the file the failure concerns (a host path)
-// or says what was wrong ("265 characters; 266 expected"), never the
-// record, which `record` gives; `field` names the record's field that did
-// not read. The handlers' screens do not show them unless they say so.
+// message back: `detail` says what was wrong ("265 characters; 266
+// expected"), `file` names the file it concerns (a host path, or a name as
+// written), `record` the record, `field` the record's field that did not
+// read. The handlers' screens do not show them unless they say so.
 struct RaisedError {
   ErrorCode code;
   std::string detail;
@@ -41,6 +41,7 @@ struct RaisedError {
   // "absolute magnitude (columns 40-47) '  9E99  '": its name, columns and
   // text as read; "" when no field failed.
   std::string field{};
+  std::string file{};
 };
 
 // Abandons the current operation with `code`. Nothing of the operation's
@@ -49,13 +50,17 @@ struct RaisedError {
 [[noreturn]] void Raise(ErrorCode code, std::string detail);
 // The same for record `record` of the database.
 [[noreturn]] void Raise(ErrorCode code, std::string detail, std::int64_t record);
+// A failure of the file `file`, and what was wrong with it where there is
+// more to say than the code.
+[[noreturn]] void RaiseOnFile(ErrorCode code, std::string file, std::string detail = {});
 
 // "record 12": how every message names a record.
 std::string RecordText(std::int64_t record);
 
-// The failure's detail as the one-line report and the handlers show it,
-// its record first: "record 12: 265 characters; 266 expected", "record 3",
-// "/x/elm/433.elm"; "" when it has neither.
+// The failure's facts as the one-line report and the handlers show them,
+// its record and file first: "record 12: 265 characters; 266 expected",
+// "record 3", "/x/elm/433.elm", "/x/a.gz: gzip data cut short at byte
+// offset 9"; "" when it has none.
 std::string ShownDetail(const RaisedError& failure);
 
 // The stop report's text for a code: 53 -> "File not found"; a code without

@@ -914,7 +914,7 @@ TEST(ReadRecord, AReadErrorRaisesItsCodeNamingTheFile) {
   faulty.FailNth(FsCall::kReadAt, 1, EIO);
   const RaisedError failure = FailureOf([&] { database->ReadRecord(5000, buffer); });
   EXPECT_EQ(failure.code, ErrorCode::kDeviceIoError);
-  EXPECT_EQ(failure.detail, dir / "astorb.dat");
+  EXPECT_EQ(failure.file, dir / "astorb.dat");
   EXPECT_EQ(buffer, before);
   EXPECT_RAISES(database->ReadRecord(5000, buffer), ErrorCode::kNone);
 }

@@ -150,8 +150,8 @@ TEST_F(FileOperationsTest, MakeFoldersMakesTheMissingParents) {
       {"new", 0, 0},
       {"deep/er/still", 0, 0},
       {"trailing/slash/", 0, 0},
-      {"there", 0, 0},         // a folder already
-      {"there/inside", 0, 0},  // beside one that is there
+      {"there", 0, 0},               // a folder already
+      {"there/inside", 0, 0},        // beside one that is there
       {"a-file", -EEXIST, -EEXIST},  // a file in its place
       // A file where a parent should be: Windows finds no such folder,
       // and then the file in the parent's place.
