@@ -19,12 +19,11 @@ void RaiseOnFile(ErrorCode code, std::string file, std::string detail) {
 std::string RecordText(std::int64_t record) { return "record " + std::to_string(record); }
 
 std::string ShownDetail(const RaisedError& failure) {
-  std::string shown;
-  for (const std::string& part : {failure.record != 0 ? RecordText(failure.record) : std::string(),
-                                  failure.file, failure.detail}) {
-    if (part.empty()) continue;
-    if (!shown.empty()) shown.append(": ");
-    shown.append(part);
+  std::string shown = failure.record != 0 ? RecordText(failure.record) : std::string();
+  for (const std::string* part : {&failure.file, &failure.detail}) {
+    if (part->empty()) continue;
+    if (!shown.empty()) shown += ": ";
+    shown += *part;
   }
   return shown;
 }
