@@ -1,19 +1,11 @@
-// The record pipeline: a reader thread that runs ahead through a ring of
-// passes, and the writing loop that takes them in order on the caller's
-// thread.
+// The record pipeline: the writing loop that takes the passes of the
+// reader (record_reader.h) in order on the caller's thread, or the workers
+// of parallel_pipeline.h.
 #include "conversion/record_pipeline.h"
 
-#include <array>
-#include <cassert>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <utility>
 
-#include "conversion/elements.h"
 #include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
 #include "conversion/parallel_pipeline.h"
@@ -21,9 +13,7 @@
 #include "conversion/record_reader.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
-#include "textconv/arithmetic.h"
 #include "textconv/date_time.h"
-#include "textconv/number_parse.h"
 
 namespace {
 
