@@ -1,17 +1,23 @@
-// Entry: makes the real seams (console, file system, drives, clock, the
-// HTTP client of `vantrel update`), runs
-// the program and turns its end into the exit status. Everything that can
-// be tested lives in the libraries.
+// Entry: the one place that makes the host (the file system, the drives,
+// the clock, the locale's country settings, the signal handlers, the
+// console or the standard streams, the HTTP client of `vantrel update`),
+// hands each front end what it uses, and turns its end into the exit
+// status. Everything that can be tested lives in the libraries.
 #include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/convert.h"
+#include "conversion/convert_terminal.h"
 #include "conversion/main_menu.h"
+#include "download/cache_folder.h"
 #include "download/http_client.h"
 #include "download/update.h"
 #include "shell/command_line.h"
@@ -22,10 +28,81 @@
 #include "shell/host.h"
 #include "shell/program.h"
 #include "shell/program_end.h"
+#include "shell/signals.h"
 #include "shell/standard_error_log.h"
 #include "shell/start_up.h"
 #include "textconv/clock.h"
 #include "textconv/number_format.h"
+
+#ifndef VANTREL_VERSION
+#error "VANTREL_VERSION must be defined by the build (the CMake project version)"
+#endif
+
+namespace {
+
+// The host as every front end shares it: made once, before any of them.
+struct Host {
+  CountrySettings country;
+  HostFileSystem file_system;
+  SystemClock clock;
+};
+
+// What the command line's runs see of the process: its streams, standard
+// error's terminal, the working folder. The termination signals are
+// caught, so that a run ends between two files.
+ConvertSeams CommandLineSeams(Host& host) {
+  InstallSignalHandlers();
+  const StreamTerminal terminal = StandardErrorTerminal();
+  return ConvertSeams{
+      .file_system = host.file_system,
+      .drives = HostDrives(),
+      .clock = host.clock,
+      .country = host.country,
+      .standard_error = [](std::string_view text) { WriteStandardError(text); },
+      .standard_output = [](std::string_view text) { return WriteStandardOutput(text); },
+      .error_is_smart_terminal = IsSmartTerminal(terminal.is_tty, std::getenv("TERM")),
+      .error_columns = terminal.columns,
+      .current_directory = CurrentDirectory(),
+  };
+}
+
+// A pause between two tries of a download that a termination signal ends:
+// false when one came.
+bool PauseUnlessSignalled(double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (PendingTerminationSignal() != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return PendingTerminationSignal() == 0;
+}
+
+int RunInteractive(Host& host) {
+  // Installs the signal handlers; outlives the Console made on it.
+  const std::unique_ptr<ConsoleDevice> device = MakeSystemConsoleDevice();
+  Files files(host.file_system, HostDrives());
+  StandardErrorLog standard_error;
+  FailureLog* failure_log = StandardErrorIsTheScreen() ? nullptr : &standard_error;
+  try {
+    Console console(*device);
+    Program program{.console = console,
+                    .files = files,
+                    .clock = host.clock,
+                    .country = host.country,
+                    .AstorbDir = "",
+                    .ElmDir = "",
+                    .failure_log = failure_log};
+    RunProgram(program, MainMenu);
+  } catch (const ProgramEnd& end) {
+    // 0 for a normal end and every end the user chose (a break, the end of
+    // redirected input at a key wait), 1 after an error's message, 255 for
+    // a fatal failure, 128 + signal for SIGTERM and SIGHUP.
+    return end.status;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
@@ -49,32 +126,24 @@ int main(int argc, char** argv) {
     }
     return command.status;
   }
-  if (command.action == CommandLine::Action::kConvert) {
-    return RunConvertOnHost(command.convert);
-  }
-  if (command.action == CommandLine::Action::kUpdate) {
-    const std::unique_ptr<HttpClient> http = MakeHostHttpClient();
-    return RunUpdateOnHost(command.update, *http);
-  }
 
   std::setlocale(LC_ALL, "");
-  const CountrySettings country = LoadCountrySettings();
-  // Installs the signal handlers; outlives the Console made on it.
-  const std::unique_ptr<ConsoleDevice> device = MakeSystemConsoleDevice();
-  HostFileSystem file_system;
-  Files files(file_system, HostDrives());
-  SystemClock clock;
-  StandardErrorLog standard_error;
-  FailureLog* failure_log = StandardErrorIsTheScreen() ? nullptr : &standard_error;
-  try {
-    Console console(*device);
-    Program program{.console = console, .files = files, .clock = clock, .country = country,
-                    .AstorbDir = "", .ElmDir = "", .failure_log = failure_log};
-    RunProgram(program, MainMenu);
-  } catch (const ProgramEnd& end) {
-    // 0 for a normal end and every end the user chose (a break, the end of
-    // redirected input at a key wait), 1 after an error's message, 255 for
-    // a fatal failure, 128 + signal for SIGTERM and SIGHUP.
-    return end.status;
+  Host host{.country = LoadCountrySettings(), .file_system = {}, .clock = {}};
+  if (command.action == CommandLine::Action::kConvert) {
+    ConvertSeams seams = CommandLineSeams(host);
+    return RunConvert(command.convert, seams);
   }
+  if (command.action == CommandLine::Action::kUpdate) {
+    ConvertSeams convert = CommandLineSeams(host);
+    const std::unique_ptr<HttpClient> http = MakeHostHttpClient();
+    UpdateSeams update{
+        .convert = convert,
+        .http = *http,
+        .pause = PauseUnlessSignalled,
+        .default_cache = HostCacheFolder(),
+        .user_agent = "vantrel/" VANTREL_VERSION " (ASTORB to ELM converter)",
+    };
+    return RunUpdate(command.update, update);
+  }
+  return RunInteractive(host);
 }

@@ -15,6 +15,7 @@
 
 #include "conversion/conversion_handler.h"
 #include "conversion/database.h"
+#include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
 #include "conversion/record_pipeline.h"
 #include "conversion/run_figures.h"
@@ -128,8 +129,9 @@ std::int64_t RecordsInRun(float start, float end, std::optional<std::int64_t> re
 // file, and the summary line at the end.
 class BlockScreen final : public RunReporter {
  public:
-  BlockScreen(Program& program, std::int64_t records_in_run)
+  BlockScreen(Program& program, const ElmFolder& folder, std::int64_t records_in_run)
       : program_(program),
+        folder_(folder),
         total_(records_in_run),
         figures_(program.console.ShowsScreen()),
         started_(program.clock.Microseconds()) {
@@ -139,8 +141,7 @@ class BlockScreen final : public RunReporter {
   // Names differ in length (20461.elm, then 9.elm): on a terminal a
   // shorter one is followed by blanks over what the longer one left.
   void Converting(float /*r*/, float file_number) override {
-    path_.assign(program_.ElmDir).append("\\").append(
-        ElmFileName(file_number, program_.country));
+    path_ = ElmFilePath(folder_, file_number);
     const std::size_t length = path_.size();
     if (figures_ && length < shown_) path_.append(shown_ - length, ' ');
     shown_ = std::max(shown_, length);
@@ -208,12 +209,13 @@ class BlockScreen final : public RunReporter {
   }
 
   Program& program_;
+  const ElmFolder& folder_;
   const std::int64_t total_;
   const bool figures_;  // the screen is on a terminal
   const std::int64_t started_;
   std::int64_t drawn_at_ = 0;
   bool stopped_by_break_ = false;
-  std::string path_;  // reused: one allocation for the whole run
+  std::string path_;
   std::size_t shown_ = 0;  // the longest name shown so far
 };
 
@@ -227,12 +229,13 @@ void ConvertRange(Program& program, float start, float end) {
   console.PrintLine("Saving");
 
   std::unique_ptr<Database> database = OpenDatabase(program);
+  ElmFolder folder = ElmFolderOf(program);
   // Counted again: the file may have changed since the questions counted it.
-  BlockScreen screen(program, RecordsInRun(start, end, database->RecordCount()));
+  BlockScreen screen(program, folder, RecordsInRun(start, end, database->RecordCount()));
   PipelineOptions options;
   options.start = start;
   options.end = end;
-  const RunOutcome outcome = RunPipeline(program, *database, options, screen);
+  const RunOutcome outcome = RunPipeline(folder, *database, options, screen);
   database.reset();
   if (outcome.end == RunEnd::kFailure) throw outcome.failure;
   if (outcome.end == RunEnd::kSignal) throw ProgramEnd{128 + outcome.signal};

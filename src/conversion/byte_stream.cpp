@@ -15,7 +15,7 @@ namespace {
 // the program as that signal does; any other failure is its ErrorCode.
 [[noreturn]] void RaiseReadFailure(int err, const std::string& name) {
   if (err == EINTR) CheckTerminationSignal();
-  Raise(ErrorCodeForErrno(err), name);
+  RaiseOnFile(ErrorCodeForErrno(err), name);
 }
 
 }  // namespace

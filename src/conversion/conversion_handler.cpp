@@ -4,6 +4,7 @@
 #include "conversion/conversion_handler.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "shell/console.h"
@@ -24,7 +25,7 @@ Verdict ConversionHandler(Program& program, const RaisedError& failure) {
                            kLongRule});
       // Which record, and what about it: without it a wrong line in a
       // file of a million cannot be found.
-      if (!failure.detail.empty()) console.PrintLine(failure.detail);
+      if (const std::string shown = ShownDetail(failure); !shown.empty()) console.PrintLine(shown);
       return Verdict::kStop;
     case ErrorCode::kDiskFull:
       PrintLines(console, {kLongRule, "Programme Error", "", "Disk Full", kLongRule});

@@ -18,14 +18,15 @@
 #include "textconv/error_code.h"
 #include "textconv/number_format.h"
 
-// What a convert run is handed by main(), or by a test.
+// What a convert run is handed by main(), which makes them once for every
+// front end, or by a test.
 struct ConvertSeams {
   FileSystem& file_system;
   DriveMap drives;  // for the settings file and the folders it names
-  Clock& clock;     // the stamp of each file
+  // The stamp of each file; elapsed time, rates and when to redraw, from
+  // its Microseconds.
+  Clock& clock;
   const CountrySettings& country;
-  // Seconds on a steady clock: elapsed time, rates, when to redraw.
-  std::function<double()> seconds;
   std::function<void(std::string_view)> standard_error;
   // False when the text could not be written.
   std::function<bool(std::string_view)> standard_output;
@@ -46,13 +47,3 @@ struct ConvertSeams {
 // `download`: what an update fetched first, for the JSON summary.
 int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
                const std::optional<DownloadSummary>& download = std::nullopt);
-
-// RunConvert with the host's seams: the file system, the host's drives,
-// the clock, the locale's country settings, the standard streams; the
-// termination signals are caught so that the run ends between two files.
-int RunConvertOnHost(const ConvertOptions& options);
-
-// What is wrong with a record that could not be converted, found by taking
-// it through the conversion's steps again: "semimajor axis: 0, which
-// divides by zero (error 11)", "epoch '2O0I0101': Overflow (error 6)".
-std::string BadRecordReason(const RecordBuffer& bytes, const RaisedError& failure);

@@ -42,8 +42,8 @@ void LeaveAlone(PruneResult& result, std::string_view name, std::string_view why
 }
 
 // "/srv/elm/12.elm: cannot remove it: Permission denied".
-std::string Failed(const std::string& path, std::string_view what, int err) {
-  return path + ": " + std::string(what) + ": " + std::strerror(err);
+std::string Failed(std::string_view what, int err) {
+  return std::string(what) + ": " + std::strerror(err);
 }
 
 }  // namespace
@@ -101,7 +101,9 @@ PruneResult PruneElmFolder(FileSystem& fs, const std::string& dir, const Written
       candidates.push_back({std::string(name), kind});
     }
   });
-  if (listed < 0) Raise(ErrorCodeForErrno(-listed, ErrnoContext::kDirectory), Failed(dir, "cannot list the folder", -listed));
+  if (listed < 0)
+    RaiseOnFile(ErrorCodeForErrno(-listed, ErrnoContext::kDirectory), dir,
+                Failed("cannot list the folder", -listed));
 
   std::string path;
   for (const Candidate& candidate : candidates) {
@@ -123,7 +125,7 @@ PruneResult PruneElmFolder(FileSystem& fs, const std::string& dir, const Written
     FileInfo info;
     const int stat = fs.LinkInfo(path.c_str(), &info);
     if (stat == -ENOENT) continue;  // gone meanwhile
-    if (stat < 0) Raise(ErrorCodeForErrno(-stat), Failed(path, "cannot look at it", -stat));
+    if (stat < 0) RaiseOnFile(ErrorCodeForErrno(-stat), path, Failed("cannot look at it", -stat));
     if (info.kind != EntryKind::kRegular) {
       LeaveAlone(result, candidate.name, "not a regular file");
       continue;
@@ -135,7 +137,8 @@ PruneResult PruneElmFolder(FileSystem& fs, const std::string& dir, const Written
     if (!dry_run) {
       const int removed = fs.Remove(path.c_str());
       if (removed == -ENOENT) continue;
-      if (removed < 0) Raise(ErrorCodeForErrno(-removed), Failed(path, "cannot remove it", -removed));
+      if (removed < 0)
+        RaiseOnFile(ErrorCodeForErrno(-removed), path, Failed("cannot remove it", -removed));
     }
     ++result.pruned;
   }

@@ -85,12 +85,32 @@ std::string_view FieldView(const RecordBuffer& buffer, Column column) {
           static_cast<std::size_t>(column.width)};
 }
 
-float SingleField(const RecordBuffer& buffer, Column column) {
-  return StoreSingle(ParseNumber(FieldView(buffer, column)));
+// A number field that does not read raises with its name, columns and
+// text as the field of the failure: "absolute magnitude (columns 40-47)
+// '  9E99  '". Only a failure pays for the words.
+[[noreturn]] void RaiseForField(RaisedError& failure, const char* name, const RecordBuffer& buffer,
+                                Column column) {
+  failure.field = std::string(name) + " (columns " + std::to_string(column.first) + "-" +
+                  std::to_string(column.first + column.width - 1) + ") '" +
+                  std::string(FieldView(buffer, column)) + "'";
+  throw;
 }
 
-double DoubleField(const RecordBuffer& buffer, Column column) {
-  return ParseNumber(FieldView(buffer, column));
+// Singles raise 6 when too large for single precision.
+float SingleField(const RecordBuffer& buffer, Column column, const char* name) {
+  try {
+    return StoreSingle(ParseNumber(FieldView(buffer, column)));
+  } catch (RaisedError& failure) {
+    RaiseForField(failure, name, buffer, column);
+  }
+}
+
+double DoubleField(const RecordBuffer& buffer, Column column, const char* name) {
+  try {
+    return ParseNumber(FieldView(buffer, column));
+  } catch (RaisedError& failure) {
+    RaiseForField(failure, name, buffer, column);
+  }
 }
 
 template <std::size_t N>
@@ -112,8 +132,6 @@ int LastReadColumn(RecordLayout layout) {
 constexpr std::size_t kLayoutProbeSize = 4096;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string RecordText(std::int32_t n) { return "record " + std::to_string(n); }
 
 std::string Characters(std::size_t count) { return std::to_string(count) + " characters"; }
 
@@ -246,8 +264,9 @@ void Database::CheckBlankColumns(std::int32_t n, const char* slot, std::size_t l
     if (c == ' ') continue;
     const std::string shown = c == '\0' ? "a zero byte" : "'" + std::string(1, c) + "'";
     Raise(ErrorCode::kIllegalFunctionCall,
-          RecordText(n) + ": " + shown + " in column " + std::to_string(column) +
-              ", which is blank in every record; the line is out of its columns");
+          shown + " in column " + std::to_string(column) +
+              ", which is blank in every record; the line is out of its columns",
+          n);
   }
 }
 
@@ -265,30 +284,29 @@ std::size_t Database::CheckLineEnd(std::int32_t n, const char* slot, int deliver
     if (line_end == slot_length - 1 && (!crlf || slot[slot_length - 2] == '\r')) return record_length;
     if (line_feed == nullptr) {
       if (!crlf && slot[record_length] == '\r') {
-        Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": ends in CR LF; the lines end in LF");
+        Raise(ErrorCode::kIllegalFunctionCall, "ends in CR LF; the lines end in LF", n);
       }
       Raise(ErrorCode::kIllegalFunctionCall,
-            RecordText(n) + ": more than " + Characters(record_length) + Expected(record_length));
+            "more than " + Characters(record_length) + Expected(record_length), n);
     }
     if (line_length == record_length) {
-      Raise(ErrorCode::kIllegalFunctionCall, RecordText(n) + ": ends in LF; the lines end in CR LF");
+      Raise(ErrorCode::kIllegalFunctionCall, "ends in LF; the lines end in CR LF", n);
     }
-    Raise(ErrorCode::kIllegalFunctionCall,
-          RecordText(n) + ": " + Characters(line_length) + Expected(record_length));
+    Raise(ErrorCode::kIllegalFunctionCall, Characters(line_length) + Expected(record_length), n);
   }
   if (line_feed != nullptr && line_end != size - 1) {
-    Raise(ErrorCode::kIllegalFunctionCall,
-          RecordText(n) + ": " + Characters(line_length) + Expected(record_length));
+    Raise(ErrorCode::kIllegalFunctionCall, Characters(line_length) + Expected(record_length), n);
   }
   if (line_length > record_length) {
     Raise(ErrorCode::kIllegalFunctionCall,
-          RecordText(n) + ": more than " + Characters(record_length) + Expected(record_length));
+          "more than " + Characters(record_length) + Expected(record_length), n);
   }
   const auto last_column = static_cast<std::size_t>(LastReadColumn(layout_));
   if (line_length < last_column) {
     Raise(ErrorCode::kIllegalFunctionCall,
-          RecordText(n) + ": cut short after " + Characters(line_length) +
-              "; the fields read run to column " + std::to_string(last_column));
+          "cut short after " + Characters(line_length) + "; the fields read run to column " +
+              std::to_string(last_column),
+          n);
   }
   return line_length;
 }
@@ -376,9 +394,6 @@ RecordLayout DetectLayout(std::string_view file_start, bool whole_file, int& slo
 
 namespace {
 
-// Standard input's handle on either platform's seam.
-constexpr FileHandle kStandardInput = 0;
-
 std::unique_ptr<Database> DatabaseOn(Files& files, const Files::OpenedForReading& opened) {
   auto file = std::make_unique<DatabaseFile>(files.System(), opened.file, opened.path, true,
                                              opened.info.size);
@@ -414,7 +429,12 @@ std::unique_ptr<Database> OpenDatabase(Program& program) {
 float ParseAsteroidNumber(const RecordBuffer& buffer) {
   // Rounded down in extended precision before the store: 12.7 -> 12,
   // -3.5 -> -4.
-  return StoreSingle(FloorNumber(ParseNumber(FieldView(buffer, ColumnsOf(buffer.layout).number))));
+  const Column column = ColumnsOf(buffer.layout).number;
+  try {
+    return StoreSingle(FloorNumber(ParseNumber(FieldView(buffer, column))));
+  } catch (RaisedError& failure) {
+    RaiseForField(failure, "asteroid number", buffer, column);
+  }
 }
 
 FieldText<18> ParseAsteroidName(const RecordBuffer& buffer) {
@@ -438,68 +458,27 @@ AsteroidRecord ParseRecord(const RecordBuffer& buffer, float asteroid_number) {
   record.AsteroidNumber = asteroid_number;
   record.AsteroidName = TextField<18>(buffer, c.name);
   record.OrbitComputer = TextField<15>(buffer, c.orbit_computer);
-  record.AbsMagnitude = SingleField(buffer, c.abs_magnitude);
-  record.SlopeParameter = SingleField(buffer, c.slope);
-  record.ColourIndex = SingleField(buffer, c.colour);
-  record.IrasDiameter = SingleField(buffer, c.iras_diameter);
+  record.AbsMagnitude = SingleField(buffer, c.abs_magnitude, "absolute magnitude");
+  record.SlopeParameter = SingleField(buffer, c.slope, "slope parameter");
+  record.ColourIndex = SingleField(buffer, c.colour, "colour index");
+  record.IrasDiameter = SingleField(buffer, c.iras_diameter, "IRAS diameter");
   record.IrasClass = TextField<7>(buffer, c.iras_class);
-  record.CodeGroup = SingleField(buffer, c.code_group);
-  record.ArcDays = SingleField(buffer, c.arc_days);
-  record.ObservationCount = SingleField(buffer, c.observations);
+  record.CodeGroup = SingleField(buffer, c.code_group, "code group");
+  record.ArcDays = SingleField(buffer, c.arc_days, "arc in days");
+  record.ObservationCount = SingleField(buffer, c.observations, "observation count");
   record.Epoch = TextField<8>(buffer, c.epoch);
-  record.MeanAnomaly = DoubleField(buffer, c.mean_anomaly);
-  record.ArgPerihelion = DoubleField(buffer, c.arg_perihelion);
-  record.AscendingNode = DoubleField(buffer, c.node);
-  record.Inclination = DoubleField(buffer, c.inclination);
-  record.Eccentricity = DoubleField(buffer, c.eccentricity);
-  record.SemimajorAxis = DoubleField(buffer, c.semimajor_axis);
+  record.MeanAnomaly = DoubleField(buffer, c.mean_anomaly, "mean anomaly");
+  record.ArgPerihelion = DoubleField(buffer, c.arg_perihelion, "argument of perihelion");
+  record.AscendingNode = DoubleField(buffer, c.node, "ascending node");
+  record.Inclination = DoubleField(buffer, c.inclination, "inclination");
+  record.Eccentricity = DoubleField(buffer, c.eccentricity, "eccentricity");
+  record.SemimajorAxis = DoubleField(buffer, c.semimajor_axis, "semimajor axis");
   record.OrbitDate = TextField<8>(buffer, c.orbit_date);
-  record.Ceu = SingleField(buffer, c.ceu);
-  record.CeuRate = SingleField(buffer, c.ceu_rate);
+  record.Ceu = SingleField(buffer, c.ceu, "CEU");
+  record.CeuRate = SingleField(buffer, c.ceu_rate, "CEU rate");
   record.CeuDate = TextField<8>(buffer, c.ceu_date);
-  record.Peu = SingleField(buffer, c.peu);
+  record.Peu = SingleField(buffer, c.peu, "PEU");
   record.PeuBlock1 = TextField<25>(buffer, c.peu_block1);
   record.PeuBlock2 = TextField<16>(buffer, c.peu_block2);
   return record;
-}
-
-std::string UnreadableField(const RecordBuffer& buffer) {
-  struct NumberField {
-    const char* name;
-    Column Columns::*column;
-    bool single;
-  };
-  // In ParseRecord's order, so that the field named is the one it stops at.
-  static constexpr NumberField kFields[] = {
-      {"asteroid number", &Columns::number, true},
-      {"absolute magnitude", &Columns::abs_magnitude, true},
-      {"slope parameter", &Columns::slope, true},
-      {"colour index", &Columns::colour, true},
-      {"IRAS diameter", &Columns::iras_diameter, true},
-      {"code group", &Columns::code_group, true},
-      {"arc in days", &Columns::arc_days, true},
-      {"observation count", &Columns::observations, true},
-      {"mean anomaly", &Columns::mean_anomaly, false},
-      {"argument of perihelion", &Columns::arg_perihelion, false},
-      {"ascending node", &Columns::node, false},
-      {"inclination", &Columns::inclination, false},
-      {"eccentricity", &Columns::eccentricity, false},
-      {"semimajor axis", &Columns::semimajor_axis, false},
-      {"CEU", &Columns::ceu, true},
-      {"CEU rate", &Columns::ceu_rate, true},
-      {"PEU", &Columns::peu, true},
-  };
-  const Columns& c = ColumnsOf(buffer.layout);
-  for (const NumberField& field : kFields) {
-    const Column column = c.*field.column;
-    try {
-      const double value = ParseNumber(FieldView(buffer, column));
-      if (field.single) StoreSingle(value);
-    } catch (const RaisedError&) {
-      return std::string(field.name) + " (columns " + std::to_string(column.first) + "-" +
-             std::to_string(column.first + column.width - 1) + ") '" +
-             std::string(FieldView(buffer, column)) + "'";
-    }
-  }
-  return "";
 }

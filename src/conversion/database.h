@@ -209,12 +209,10 @@ using NameKey = std::array<char, 18>;
 NameKey MakeNameKey(std::string_view name);
 
 // Cuts the fields by the buffer's layout. Numbers through ParseNumber;
-// singles raise 6 when too large for single precision.
+// singles raise 6 when too large for single precision. A number field that
+// does not read names itself as the failure's field: "asteroid number
+// (columns 1-5) ' 9E99'", "mean anomaly (columns 115-124) '  9D999   '".
 AsteroidRecord ParseRecord(const RecordBuffer& buffer);
 // The same, given the asteroid number ParseAsteroidNumber has read from
 // this buffer, so that a pass that needs the number first reads it once.
 AsteroidRecord ParseRecord(const RecordBuffer& buffer, float asteroid_number);
-
-// The first number field that ParseRecord cannot read, for a message:
-// "absolute magnitude (columns 41-48) ' 9E99   '"; "" when every one reads.
-std::string UnreadableField(const RecordBuffer& buffer);

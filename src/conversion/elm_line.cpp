@@ -1,14 +1,12 @@
-// The ELM line's slots, the stamp kept for the second it names, and the
-// file written through slot 3.
+// The ELM line's slots and its stamp, the file's name, and the message
+// after a single conversion.
 #include "conversion/elm_line.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "shell/console.h"
-#include "shell/files.h"
 #include "shell/program.h"
-#include "shell/unchanged_file.h"
 
 namespace {
 
@@ -31,42 +29,37 @@ void FillSlot(ElmLine& line, int first_column, int width, std::string_view text)
   std::memcpy(line.text.data() + first_column - 1, text.data(), count);
 }
 
-// The stamp changes once a second while a block run writes thousands of
-// lines: keep the last one instead of formatting the date per record.
-struct StampCache {
-  bool valid = false;
-  DateSerial serial = 0;
-  CountrySettings country;
-  std::array<char, 64> text{};
-  std::size_t length = 0;
-};
+}  // namespace
 
-std::string_view Stamp(DateSerial now, const CountrySettings& country) {
-  thread_local StampCache cache;
-  if (!cache.valid || cache.serial != now || !(cache.country == country)) {
-    const std::string formatted = FormatDateTime(now, kStampPicture, country);
-    cache.length = std::min(formatted.size(), cache.text.size());
-    std::memcpy(cache.text.data(), formatted.data(), cache.length);
-    cache.serial = now;
-    cache.country = country;
-    cache.valid = true;
-  }
-  return {cache.text.data(), cache.length};
+ElmStamp MakeElmStamp(DateSerial now, const CountrySettings& country) {
+  const std::string formatted = FormatDateTime(now, kStampPicture, country);
+  ElmStamp stamp;
+  stamp.length = std::min(formatted.size(), stamp.text.size());
+  std::memcpy(stamp.text.data(), formatted.data(), stamp.length);
+  return stamp;
 }
 
-}  // namespace
+const ElmStamp& StampCache::For(DateSerial now, const CountrySettings& country) {
+  if (!valid_ || serial_ != now || !(country_ == country)) {
+    stamp_ = MakeElmStamp(now, country);
+    serial_ = now;
+    country_ = country;
+    valid_ = true;
+  }
+  return stamp_;
+}
 
 ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
                      DateSerial now, const CountrySettings& country) {
   ElmLine line = BuildElmBody(record, elements, country);
-  StampElmLine(line, now, country);
+  StampElmLine(line, MakeElmStamp(now, country));
   return line;
 }
 
-void StampElmLine(ElmLine& line, DateSerial now, const CountrySettings& country) {
+void StampElmLine(ElmLine& line, const ElmStamp& stamp) {
   FillSlot(line, 126, static_cast<int>(kSourceName.size()), kSourceName);
   FillSlot(line, 126 + static_cast<int>(kSourceName.size()),
-           35 - static_cast<int>(kSourceName.size()), Stamp(now, country));
+           35 - static_cast<int>(kSourceName.size()), stamp.view());
 }
 
 ElmLine BuildElmBody(const AsteroidRecord& record, const ElementSet& elements,
@@ -98,37 +91,4 @@ void ShowSavedMessage(Program& program, float asteroid_number, float record_numb
   console.PrintText("File saved as ");
   console.PrintLine(
       ElmFileName(asteroid_number != 0 ? asteroid_number : record_number, program.country));
-}
-
-bool ElmFileUnchanged(Program& program, const ElmLine& body, float number) {
-  // The stamp's slot runs from column 126 to the end of the line.
-  constexpr std::size_t kStampFrom = 125;
-  if (program.ElmHostDir.empty()) return false;
-  std::array<char, kElmLineLength + 2> content;
-  std::memcpy(content.data(), body.text.data(), kElmLineLength);
-  content[kElmLineLength] = '\r';
-  content[kElmLineLength + 1] = '\n';
-  const std::string path = JoinedPath(program.ElmHostDir, ElmFileName(number, program.country));
-  return FileMatchesExcept(program.files.System(), path, {content.data(), content.size()},
-                           kStampFrom, kElmLineLength - kStampFrom);
-}
-
-void WriteElmFile(Program& program, const ElmLine& line, float number) {
-  constexpr int kElmSlot = 3;
-  const std::string leaf = ElmFileName(number, program.country);
-  const bool host = !program.ElmHostDir.empty();
-  const std::string name = host ? JoinedPath(program.ElmHostDir, leaf) : program.ElmDir + "\\" + leaf;
-  try {
-    if (host) {
-      program.files.CreateForWritingAtHostPath(name, kElmSlot);
-    } else {
-      program.files.CreateForWriting(name, kElmSlot);
-    }
-    program.files.WriteLine(kElmSlot, line.view());
-    program.files.CloseSlot(kElmSlot);
-  } catch (RaisedError& failure) {
-    // The report on standard error names the file as the host knows it.
-    if (failure.detail.empty()) failure.detail = host ? name : program.files.HostPathOrName(name);
-    throw;
-  }
 }

@@ -1,6 +1,5 @@
-// The ELM line (161 fixed columns) and its file ElmDir\<number>.elm. The
-// line is built purely; writing goes through file slot 3, which replaces
-// the file whole.
+// The ELM line (161 fixed columns) and its file's name, built purely; the
+// file is written into its folder by elm_folder.h.
 #pragma once
 
 #include <array>
@@ -22,6 +21,18 @@ struct ElmLine {
   bool operator==(const ElmLine&) const = default;
 };
 
+// The stamp's date and time, "DD-mmm-YYYY hh:mm:ss" of a moment with the
+// country's separators: made once for all the lines of its second.
+struct ElmStamp {
+  std::array<char, 64> text{};
+  std::size_t length = 0;
+  std::string_view view() const { return {text.data(), length}; }
+  bool operator==(const ElmStamp&) const = default;
+};
+
+// Raises 5 when `now` lies outside the dates the stamp can show.
+ElmStamp MakeElmStamp(DateSerial now, const CountrySettings& country);
+
 // Name, number, "0", the elements through their pictures, "2000", the
 // epoch and the stamp "Astorb.data DD-mmm-YYYY hh:mm:ss" of `now`; a text
 // longer than its slot keeps its first characters. Raises 5 when `now`
@@ -31,28 +42,29 @@ ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
 
 // BuildElmLine in two steps, so that the columns of the record can be built
 // ahead of the moment the file is written: every slot but the stamp (which
-// stays blank), then the stamp of `now` (raises 5 like BuildElmLine).
+// stays blank), then the stamp.
 ElmLine BuildElmBody(const AsteroidRecord& record, const ElementSet& elements,
                      const CountrySettings& country);
-void StampElmLine(ElmLine& line, DateSerial now, const CountrySettings& country);
+void StampElmLine(ElmLine& line, const ElmStamp& stamp);
+
+// The stamp of the last moment asked for, made again only when it changes:
+// a writer stamps thousands of files in a second. One per thread, owned by
+// the loop that writes.
+class StampCache {
+ public:
+  // Raises 5 as MakeElmStamp does.
+  const ElmStamp& For(DateSerial now, const CountrySettings& country);
+
+ private:
+  bool valid_ = false;
+  DateSerial serial_ = 0;
+  CountrySettings country_;
+  ElmStamp stamp_;
+};
 
 // The file name for a number: FormatNumber(number, "") + ".elm", so 433 ->
 // "433.elm" and a fractional record number 1.5 -> "1.5.elm".
 std::string ElmFileName(float number, const CountrySettings& country);
-
-// ElmDir + "\" + ElmFileName(number) (or the file of that name in
-// ElmHostDir, where it is set) created or replaced in slot 3, the line and
-// CR LF written, the slot closed. Raises the file layer's codes,
-// with the file's host path as the detail when the failure names none.
-void WriteElmFile(Program& program, const ElmLine& line, float number);
-
-// Whether the file WriteElmFile would write for `number` in ElmHostDir
-// already holds `body` in every column before the stamp (1-125) and ends
-// in CR LF: a regular 163-byte file with one link, read and never opened
-// for writing. False for anything else (missing, a link, other hard
-// links, another size, ElmDir without a host folder): that file is
-// written as always.
-bool ElmFileUnchanged(Program& program, const ElmLine& body, float number);
 
 // The message after a single conversion: an empty line first for a
 // numbered asteroid, then "File saved as " and the file name.

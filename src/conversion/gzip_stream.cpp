@@ -50,8 +50,8 @@ GzipStream::GzipStream(ByteStream& compressed, std::string name)
 GzipStream::~GzipStream() { inflateEnd(&state_->z); }
 
 void GzipStream::Fail(std::string_view what, std::uint64_t offset) {
-  Raise(ErrorCode::kIllegalFunctionCall,
-        name_ + ": " + std::string(what) + " at byte offset " + std::to_string(offset));
+  RaiseOnFile(ErrorCode::kIllegalFunctionCall, name_,
+              std::string(what) + " at byte offset " + std::to_string(offset));
 }
 
 // Keeps the bytes inflate has not taken yet at the front and reads more

@@ -11,6 +11,7 @@
 #include "conversion/conversion_handler.h"
 #include "conversion/database.h"
 #include "conversion/elements.h"
+#include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
 #include "shell/console.h"
 #include "shell/error_handling.h"
@@ -57,13 +58,26 @@ bool SameName(const NameKey& key, std::string_view name) {
 // A step on the record just read: a failure of its content that names
 // nothing names the record, as a block run's does ("record 6").
 template <typename Step>
-auto OnRecord(float record_counter, const CountrySettings& country, Step&& step) {
+auto OnRecord(float record_counter, Step&& step) {
   try {
     return step();
   } catch (RaisedError& failure) {
-    if (failure.detail.empty()) failure.detail = "record " + FormatNumber(record_counter, "", country);
+    if (failure.detail.empty() && failure.file.empty() && failure.record == 0) {
+      failure.record = static_cast<std::int64_t>(record_counter);
+    }
     throw;
   }
+}
+
+// The record the search found, converted and written into the folder; the
+// number its file is named by.
+float SaveFoundRecord(ElmFolder& folder, const RecordBuffer& buffer, float record_counter) {
+  const AsteroidRecord record = OnRecord(record_counter, [&] { return ParseRecord(buffer); });
+  const ElementSet elements = OnRecord(record_counter, [&] { return ComputeElements(record); });
+  const ElmLine line =
+      BuildElmLine(record, elements, CurrentDateTime(folder.clock), folder.country);
+  WriteElmFile(folder, line, record.AsteroidNumber != 0 ? record.AsteroidNumber : record_counter);
+  return record.AsteroidNumber;
 }
 
 void WipeProgress(Console& console) {
@@ -88,7 +102,7 @@ void Search(Program& program, std::string_view answer) {
     record_counter = StoreSingle(Extended{record_counter} + 1);
     // Read per record although only a match uses it: a number field that
     // does not read stops the scan at its record.
-    OnRecord(record_counter, program.country, [&] { ParseAsteroidNumber(buffer); });
+    OnRecord(record_counter, [&] { ParseAsteroidNumber(buffer); });
 
     console.MoveCursor(kProgressRow, kProgressColumn);
     console.PrintText("searching for selection");
@@ -110,15 +124,9 @@ void Search(Program& program, std::string_view answer) {
   }
 
   if (found) {
-    const AsteroidRecord record =
-        OnRecord(record_counter, program.country, [&] { return ParseRecord(buffer); });
-    const ElementSet elements =
-        OnRecord(record_counter, program.country, [&] { return ComputeElements(record); });
-    const ElmLine line =
-        BuildElmLine(record, elements, CurrentDateTime(program.clock), program.country);
-    WriteElmFile(program, line,
-                 record.AsteroidNumber != 0 ? record.AsteroidNumber : record_counter);
-    ShowSavedMessage(program, record.AsteroidNumber, record_counter);
+    ElmFolder folder = ElmFolderOf(program);
+    const float asteroid_number = SaveFoundRecord(folder, buffer, record_counter);
+    ShowSavedMessage(program, asteroid_number, record_counter);
     database.reset();
     program.files.CloseAll();
     // "Saved" holds after a power cut too: the one file is on the disk

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
 #include "conversion/record_pass.h"
 #include "shell/files.h"
-#include "shell/program.h"
 #include "shell/signals.h"
 #include "textconv/arithmetic.h"
 #include "textconv/date_time.h"
@@ -79,32 +79,40 @@ struct Batch {
   bool finished = false;  // its worker is done with it
 };
 
-// A worker's own files and context: Files keeps slots and listings for
-// one thread.
+// A worker's own files and folder: Files keeps slots and listings for one
+// thread.
 struct Worker {
-  Worker(Program& run, SharedClock& clock)
+  Worker(const ElmFolder& run, SharedClock& clock)
       : files(run.files.System(), run.files.Drives()),
-        program{.console = run.console, .files = files, .clock = clock, .country = run.country,
-                .AstorbDir = run.AstorbDir, .ElmDir = run.ElmDir, .ElmHostDir = run.ElmHostDir} {}
+        folder{.files = files,
+               .clock = clock,
+               .country = run.country,
+               .ElmDir = run.ElmDir,
+               .ElmHostDir = run.ElmHostDir} {}
   Files files;
-  Program program;
+  ElmFolder folder;
+  StampCache stamps;  // the worker's own: each reads the clock for its files
   std::thread thread;
 };
 
 class ParallelRun {
  public:
-  ParallelRun(Program& program, Database& database, const PipelineOptions& options,
+  ParallelRun(ElmFolder& folder, Database& database, const PipelineOptions& options,
               RunReporter& reporter, RunOutcome& outcome)
-      : database_(database), options_(options), reporter_(reporter), outcome_(outcome),
-        country_(program.country), clock_(program.clock),
+      : database_(database),
+        options_(options),
+        reporter_(reporter),
+        outcome_(outcome),
+        country_(folder.country),
+        clock_(folder.clock),
         ring_(static_cast<std::size_t>(options.jobs) * 2 + 2) {
     for (int i = 0; i < options.jobs; ++i) {
-      workers_.push_back(std::make_unique<Worker>(program, clock_));
+      workers_.push_back(std::make_unique<Worker>(folder, clock_));
     }
     reader_ = std::thread([this] { Read(); });
     for (auto& worker : workers_) {
       Worker* w = worker.get();
-      w->thread = std::thread([this, w] { Work(w->program); });
+      w->thread = std::thread([this, w] { Work(*w); });
     }
   }
   ~ParallelRun() { Join(); }
@@ -221,7 +229,7 @@ class ParallelRun {
 
   // ---- the workers ----
 
-  void Work(Program& program) {
+  void Work(Worker& worker) {
     for (;;) {
       std::uint64_t index = 0;
       Batch* batch = nullptr;
@@ -251,7 +259,7 @@ class ParallelRun {
         computed_.wait(lock, [&] { return computed_through_ > index || stopping_; });
         blocked = stopping_ || first_end_ < index;
       }
-      if (!blocked) Write(*batch, program);
+      if (!blocked) Write(*batch, worker);
       {
         std::lock_guard lock(mutex_);
         batch->finished = true;
@@ -283,7 +291,8 @@ class ParallelRun {
 
   // Between two files, never inside one: a stop anywhere ends every
   // worker before its next file.
-  void Write(Batch& batch, Program& program) {
+  void Write(Batch& batch, Worker& worker) {
+    ElmFolder& folder = worker.folder;
     for (std::size_t k = 0; k < batch.stop; ++k) {
       Item& item = batch.items[k];
       if (halted_.load(std::memory_order_relaxed)) return;
@@ -296,13 +305,15 @@ class ParallelRun {
         continue;
       }
       try {
-        if (options_.changed_only && ElmFileUnchanged(program, item.pass.line, item.pass.file_number)) {
+        if (options_.changed_only &&
+            ElmFileUnchanged(folder, item.pass.line, item.pass.file_number)) {
           item.done = Done::kUnchanged;
           continue;
         }
         if (options_.write_files) {
-          StampElmLine(item.pass.line, CurrentDateTime(program.clock), program.country);
-          WriteElmFile(program, item.pass.line, item.pass.file_number);
+          StampElmLine(item.pass.line,
+                       worker.stamps.For(CurrentDateTime(folder.clock), folder.country));
+          WriteElmFile(folder, item.pass.line, item.pass.file_number);
         }
         item.done = Done::kWritten;
       } catch (RaisedError& failure) {
@@ -371,11 +382,11 @@ class ParallelRun {
           outcome_.end = RunEnd::kFailure;
           outcome_.failure = pass.failure;
           outcome_.failed_at = FailedAt::kRecord;
-          outcome_.failed_bytes = item.raw;
+          outcome_.bad_record = BadRecordOf(pass);
           return false;
         }
         ++counts.rejected;
-        reporter_.Rejected(pass.r, pass.failure, item.raw);
+        reporter_.Rejected(pass.r, BadRecordOf(pass));
         break;
       case Pass::Outcome::kNotSelected:
         ++counts.records;
@@ -487,8 +498,8 @@ class ParallelRun {
 
 }  // namespace
 
-void RunParallelPasses(Program& program, Database& database, const PipelineOptions& options,
+void RunParallelPasses(ElmFolder& folder, Database& database, const PipelineOptions& options,
                        RunReporter& reporter, RunOutcome& outcome) {
-  ParallelRun run(program, database, options, reporter, outcome);
+  ParallelRun run(folder, database, options, reporter, outcome);
   run.Report();
 }

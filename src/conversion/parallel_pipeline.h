@@ -7,10 +7,10 @@
 #include "conversion/database.h"
 #include "conversion/record_pipeline.h"
 
-struct Program;
+struct ElmFolder;
 
 // RunPipeline's passes with options.jobs workers, each writing through a
-// Files of its own over program.files' file system. Fills `outcome` as
+// Files of its own over folder.files' file system. Fills `outcome` as
 // the one writing loop does, and what RunOutcome says of a run that ended
 // out of order. Nothing is written after a bad record that stops the run,
 // a failed read, the record past the end or the end number: a worker
@@ -19,5 +19,5 @@ struct Program;
 // reporter asks for stops every worker before its next file. Raises (after
 // every thread has stopped) what the writing loop raises: a reporter's
 // RaisedError, a ProgramEnd from a read a signal cut short.
-void RunParallelPasses(Program& program, Database& database, const PipelineOptions& options,
+void RunParallelPasses(ElmFolder& folder, Database& database, const PipelineOptions& options,
                        RunReporter& reporter, RunOutcome& outcome);

@@ -10,23 +10,36 @@
 
 namespace {
 
-// Said where the raiser could not: among a million records, which.
+// Said where the raiser could not: among a million records, which. A read
+// that names its file (an I/O error) is the file's failure, not a record's.
 void NoteFailure(Pass& pass, RaisedError&& failure, std::int32_t record_number,
                  const RecordBuffer& buffer) {
   pass.failure = std::move(failure);
-  std::string& detail = pass.failure.detail;
-  if (record_number != 0) {
-    const std::string which = "record " + std::to_string(record_number);
-    if (detail.empty()) {
-      detail = which;
-    } else if (pass.outcome != Pass::Outcome::kReadFailed && detail.rfind("record ", 0) != 0) {
-      detail = which + ": " + detail;
-    }
+  RaisedError& noted = pass.failure;
+  if (record_number != 0 && noted.record == 0 &&
+      ((noted.detail.empty() && noted.file.empty()) ||
+       pass.outcome != Pass::Outcome::kReadFailed)) {
+    noted.record = record_number;
   }
   if (IsBadRecord(pass.outcome)) pass.bytes = buffer;
 }
 
 }  // namespace
+
+BadRecord BadRecordOf(const Pass& pass) {
+  BadRecord bad;
+  bad.failure = pass.failure;
+  bad.step = pass.step;
+  if (pass.outcome == Pass::Outcome::kBadRecord) {
+    bad.asteroid_number = pass.asteroid_number;
+  }
+  if (pass.step >= RecordStep::kEpoch) {
+    bad.epoch = pass.epoch;
+    bad.semimajor_axis = pass.semimajor_axis;
+  }
+  bad.bytes = pass.bytes;
+  return bad;
+}
 
 bool PassLetsRunGoOn(const Pass& pass, OnBadRecord on_bad_record) {
   if (pass.other) return false;
@@ -58,16 +71,23 @@ void ConvertPassRecord(Pass& pass, const RecordBuffer& buffer, bool read_empty,
   const std::int32_t record_number = RoundToInteger(pass.r, 32);
   try {
     pass.outcome = Pass::Outcome::kNumberFailed;
+    pass.step = RecordStep::kNumber;
     const float n = ParseAsteroidNumber(buffer);
+    pass.asteroid_number = n;
     pass.file_number = n != 0 ? n : pass.r;
     pass.outcome = Pass::Outcome::kBadRecord;
+    pass.step = RecordStep::kFields;
     const AsteroidRecord record = ParseRecord(buffer, n);
+    pass.step = RecordStep::kEpoch;
+    pass.epoch = record.Epoch;
+    pass.semimajor_axis = record.SemimajorAxis;
     const EpochParts epoch = ComputeEpoch(record);
     // The read past the last slot delivers nothing: zero bytes, epoch
     // year 0, and a semimajor axis of 0 that would divide by zero. Only
     // that record ends the run quietly; one of the file whose epoch reads
     // as year 0 would end it short in silence, every later record lost.
     if (epoch.EpochYear == 0) {
+      pass.step = RecordStep::kYearZero;
       if (!read_empty) Raise(ErrorCode::kIllegalFunctionCall, std::string(kEpochYearZero));
       pass.outcome = Pass::Outcome::kPastEnd;
       return;
@@ -76,10 +96,12 @@ void ConvertPassRecord(Pass& pass, const RecordBuffer& buffer, bool read_empty,
       pass.outcome = Pass::Outcome::kNotSelected;
       return;
     }
+    pass.step = RecordStep::kOrbit;
     const ElementSet elements = ComputeOrbit(record, epoch);
     // Every picture of the line formats whatever the number, so a dry
     // run's line could fail nothing the elements have not; building it
     // would be a quarter of a dry run's time, on the thread it waits on.
+    pass.step = RecordStep::kLine;
     if (build_line) pass.line = BuildElmBody(record, elements, country);
     pass.outcome = Pass::Outcome::kWrite;
   } catch (RaisedError& failure) {

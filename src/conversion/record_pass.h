@@ -23,18 +23,26 @@ struct Pass {
   };
   Outcome outcome = Outcome::kWrite;
   float r = 0;
-  float file_number = 0;  // the asteroid number, or r when it has none
+  float asteroid_number = 0;  // as read: 0 for none
+  float file_number = 0;      // the asteroid number, or r when it has none
   bool last = false;      // r > end - 1, or the end of the file was read
   bool at_end_number = false;  // `last` because of the end number
   RaisedError failure{ErrorCode::kNone, {}};
   std::exception_ptr other;  // anything that is not an ErrorCode
-  RecordBuffer bytes;        // as read, kept for a bad record only
-  ElmLine line;              // every column but the stamp
+  // For a bad record: the step that failed, and what BadRecord keeps.
+  RecordStep step = RecordStep::kNumber;
+  FieldText<8> epoch;
+  double semimajor_axis = 0;
+  RecordBuffer bytes;  // as read, kept for a bad record only
+  ElmLine line;        // every column but the stamp
 };
 
 inline bool IsBadRecord(Pass::Outcome outcome) {
   return outcome == Pass::Outcome::kNumberFailed || outcome == Pass::Outcome::kBadRecord;
 }
+
+// The bad record a pass met, as the reporter and the outcome are told it.
+BadRecord BadRecordOf(const Pass& pass);
 
 // Whether the run goes on after `pass` (its `last` aside).
 bool PassLetsRunGoOn(const Pass& pass, OnBadRecord on_bad_record);

@@ -10,16 +10,38 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "conversion/database.h"
 #include "textconv/error_code.h"
 
-struct Program;
+struct ElmFolder;
 
 // What a record of the file whose epoch reads as year 0 raises (5) with,
-// after "record N: ".
+// beside its record number.
 inline constexpr std::string_view kEpochYearZero = "its epoch reads as year 0";
+
+// The step of a record's conversion that failed, as the pass knew it.
+enum class RecordStep : std::uint8_t {
+  kNumber,    // the asteroid number field: no file name
+  kFields,    // another number field (the failure's field names it)
+  kEpoch,     // the epoch's parts or their day number
+  kYearZero,  // an epoch of the file that reads as year 0
+  kOrbit,     // the elements
+  kLine,      // a picture of the line
+};
+
+// A record that could not be converted: what failed and what the words
+// about it need, so that nothing takes the record through its steps again.
+struct BadRecord {
+  RaisedError failure{ErrorCode::kNone, {}};  // its code, record and field
+  RecordStep step = RecordStep::kNumber;
+  std::optional<float> asteroid_number;  // once the number field has read
+  FieldText<8> epoch;                    // as read, from kEpoch on
+  double semimajor_axis = 0;             // as read, from kEpoch on
+  RecordBuffer bytes;                    // as read
+};
 
 // How a run ended.
 enum class RunEnd : std::uint8_t {
@@ -87,7 +109,7 @@ struct RunOutcome {
   int signal = 0;  // for kSignal
   RaisedError failure{ErrorCode::kNone, {}};  // for kFailure
   FailedAt failed_at = FailedAt::kNone;        // for kFailure
-  RecordBuffer failed_bytes;                   // for kFailure at kRecord: as read
+  BadRecord bad_record;                        // for kFailure at kRecord
   RunCounts counts;
   // With several workers, a run that a write failure, a signal or a stop
   // request ended left its files in no order: every pass up to `done_to`
@@ -117,8 +139,7 @@ class RunReporter {
   virtual void Unchanged(float /*r*/, float /*file_number*/) {}
   // A bad record passed over under OnBadRecord::kSkip: what was wrong, and
   // its bytes as read.
-  virtual void Rejected(float /*r*/, const RaisedError& /*failure*/,
-                        const RecordBuffer& /*bytes*/) {}
+  virtual void Rejected(float /*r*/, const BadRecord& /*record*/) {}
   // After every pass, with the counts so far. Cheap: a reporter that shows
   // progress redraws on its own clock, never once per call.
   virtual void Progress(const RunCounts& /*counts*/) {}
@@ -128,16 +149,16 @@ class RunReporter {
   virtual void Ended(const RunOutcome& /*outcome*/) {}
 };
 
-// Converts records options.start, ... of `database` into ElmDir, each file
+// Converts records options.start, ... of `database` into `folder`, each file
 // written as WriteElmFile writes it, stamped with the clock at its write.
 // Stops at the first of: the end number, the end of the file (the read
 // past the last slot, which delivers nothing), a stop the reporter asks
 // for, a termination signal, a failure. A record of the file whose epoch
 // reads as year 0 is a bad record (5). A failure is returned in the
-// outcome (after Ended), not raised; one of a record's content names it
-// in its detail: "record 3", "record 3: its epoch reads as year 0".
+// outcome (after Ended), not raised; one of a record's content gives its
+// record number (and, for year 0, kEpochYearZero as its detail).
 // With options.jobs > 1 the reporter's calls still come in record order on
 // the caller's thread, each after its file is written; after a stop that
 // leaves files out of order, Written comes for the later files too.
-RunOutcome RunPipeline(Program& program, Database& database, const PipelineOptions& options,
+RunOutcome RunPipeline(ElmFolder& folder, Database& database, const PipelineOptions& options,
                        RunReporter& reporter);

@@ -412,7 +412,7 @@ class Update {
       : options_(options), seams_(seams), convert_(seams.convert) {}
 
   int Go() {
-    started_ = convert_.seconds();
+    started_ = SteadySeconds(convert_.clock);
     summary_.url = options_.url;
     try {
       Prepare();
@@ -448,7 +448,7 @@ class Update {
   }
 
   void TakeLock(UpdateLock& lock) {
-    const double until = convert_.seconds() + seams_.lock_wait_seconds;
+    const double until = SteadySeconds(convert_.clock) + seams_.lock_wait_seconds;
     for (;;) {
       ProcessNumber holder = 0;
       const int taken = lock.TryTake(holder);
@@ -457,7 +457,7 @@ class Update {
         throw Stop{cache_->Of(kLockName) + ": cannot take the lock: " + CodeText(-taken),
                    -taken == ENOSPC || -taken == EDQUOT ? kExitIoError : kExitCannotCreate};
       }
-      if (convert_.seconds() >= until) {
+      if (SteadySeconds(convert_.clock) >= until) {
         throw Stop{"another update is running (process " + std::to_string(holder) + ", " +
                        cache_->Of(kLockName) + "); try again later",
                    kExitTryLater};
@@ -679,9 +679,10 @@ class Update {
       progress_.emplace(convert_.standard_error, smart, convert_.error_columns,
                         smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
     }
-    const double begun = convert_.seconds();
-    return [this, begun](std::int64_t offset, std::int64_t done, std::optional<std::int64_t> total) {
-      const double now = convert_.seconds();
+    const double begun = SteadySeconds(convert_.clock);
+    return [this, begun](std::int64_t offset, std::int64_t done,
+                         std::optional<std::int64_t> total) {
+      const double now = SteadySeconds(convert_.clock);
       progress_->Update(now, [&] {
         // This run's bytes, not those a resumed part held already.
         const double rate = now > begun ? static_cast<double>(done - offset) / (now - begun) : 0;
@@ -703,7 +704,7 @@ class Update {
   }
 
   DownloadSummary Summary() {
-    summary_.seconds = convert_.seconds() - started_;
+    summary_.seconds = SteadySeconds(convert_.clock) - started_;
     summary_.last_modified = state_.last_modified;
     if (result_) summary_.result = ResultText(*result_);
     return summary_;
@@ -737,7 +738,7 @@ class Update {
       } else {
         line += std::string(ResultText(*result_)) + " " +
                 MegabytesText(static_cast<double>(summary_.bytes)) + " in " +
-                ClockFromSeconds(convert_.seconds() - started_);
+                ClockFromSeconds(SteadySeconds(convert_.clock) - started_);
       }
       convert_.standard_error(line + "\n");
     }
@@ -834,9 +835,11 @@ std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::stri
     database->CheckToEnd();
     return std::nullopt;
   } catch (const RaisedError& failure) {
-    std::string detail = failure.detail;
-    if (detail.starts_with(host_path + ": ")) detail = detail.substr(host_path.size() + 2);
-    if (detail.empty() || detail == host_path) detail = ErrorMessageText(failure.code);
+    // The file is the one named already.
+    RaisedError facts = failure;
+    if (facts.file == host_path) facts.file.clear();
+    std::string detail = ShownDetail(facts);
+    if (detail.empty()) detail = ErrorMessageText(failure.code);
     return detail + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
   }
 }

@@ -38,10 +38,6 @@ struct UpdateSeams {
 // Every failure is one line "vantrel: URL: ..." on standard error.
 int RunUpdate(const UpdateOptions& options, UpdateSeams& seams);
 
-// RunUpdate with the host's seams (as RunConvertOnHost makes them) and the
-// client main() made.
-int RunUpdateOnHost(const UpdateOptions& options, HttpClient& http);
-
 // Reads the database at `host_path` to its end (every slot's line end, the
 // gzip CRC and length) and writes nothing: nothing when it reads whole,
 // else what is wrong with it ("gzip data cut short at byte offset 9").

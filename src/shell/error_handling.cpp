@@ -108,7 +108,8 @@ std::string FailureLineText(const RaisedError& failure) {
   std::string line = "vantrel: ";
   line.append(ErrorMessageText(failure.code));
   line.append(" (error ").append(std::to_string(ErrorNumber(failure.code))).append(")");
-  if (!failure.detail.empty()) line.append(": ").append(failure.detail);
+  if (const std::string shown = ShownDetail(failure); !shown.empty())
+    line.append(": ").append(shown);
   return line;
 }
 

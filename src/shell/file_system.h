@@ -16,6 +16,8 @@
 // An open file; only what the FileSystem that opened it gave back.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
+// Standard input, on either platform's file system.
+inline constexpr FileHandle kStandardInput = 0;
 // Byte counts and offsets: 64 bits on both platforms.
 using FileSize = std::int64_t;
 // POSIX permission bits (07777); on a system without them, what comes

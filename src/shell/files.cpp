@@ -28,7 +28,7 @@ Files::~Files() {
 
 void Files::RaiseIfDriveMissing(const ResolvedName& name) {
   if (names_.DriveRootMissing(name)) {
-    Raise(ErrorCode::kDiskNotReady, Drives().Root(static_cast<char>('A' + name.drive)));
+    RaiseOnFile(ErrorCode::kDiskNotReady, Drives().Root(static_cast<char>('A' + name.drive)));
   }
 }
 
@@ -52,7 +52,7 @@ std::string Files::LookUpFile(std::string_view name) {
   FileInfo info;
   int result = fs_.Info(path.c_str(), &info);
   if (result == 0 && info.kind == EntryKind::kRegular) return resolved.leaf;
-  if (result == -ENAMETOOLONG) Raise(ErrorCode::kBadFileName, path);
+  if (result == -ENAMETOOLONG) RaiseOnFile(ErrorCode::kBadFileName, path);
   if (!names_.FindDirectory(resolved)) {
     RaiseIfDriveMissing(resolved);
     return "";
@@ -76,16 +76,17 @@ void Files::DeleteFile(std::string_view name) {
   ResolvedName resolved = names_.Resolve(name, current_);
   if (resolved.leaf.empty()) {
     if (!names_.FindDirectory(resolved)) names_.RaiseMissing(resolved, ErrorCode::kPathNotFound);
-    Raise(ErrorCode::kPathFileAccessError, resolved.dir);
+    RaiseOnFile(ErrorCode::kPathFileAccessError, resolved.dir);
   }
   if (HasWildcard(resolved.leaf)) {
     if (!names_.FindDirectory(resolved)) names_.RaiseMissing(resolved, ErrorCode::kPathNotFound);
     std::vector<std::string> matches = names_.Matches(resolved);
-    if (matches.empty()) Raise(ErrorCode::kFileNotFound, JoinedPath(resolved.dir, resolved.leaf));
+    if (matches.empty())
+      RaiseOnFile(ErrorCode::kFileNotFound, JoinedPath(resolved.dir, resolved.leaf));
     for (const std::string& each : matches) {
       std::string path = JoinedPath(resolved.dir, each);
       int result = fs_.Remove(path.c_str());
-      if (result < 0 && result != -ENOENT) Raise(ErrorCodeForErrno(-result), path);
+      if (result < 0 && result != -ENOENT) RaiseOnFile(ErrorCodeForErrno(-result), path);
       listings_.Removed(resolved.dir, each);
     }
     return;
@@ -96,12 +97,12 @@ void Files::DeleteFile(std::string_view name) {
   if (result == -ENOENT || result == -ENOTDIR) {
     if (!names_.FindDirectory(resolved)) names_.RaiseMissing(resolved, ErrorCode::kPathNotFound);
     if (!listings_.FindEntry(resolved.dir, resolved.leaf, actual)) {
-      Raise(ErrorCode::kFileNotFound, path);
+      RaiseOnFile(ErrorCode::kFileNotFound, path);
     }
     path = JoinedPath(resolved.dir, actual);
     result = fs_.Remove(path.c_str());
   }
-  if (result < 0) Raise(ErrorCodeForErrno(-result), path);
+  if (result < 0) RaiseOnFile(ErrorCodeForErrno(-result), path);
   listings_.Removed(resolved.dir, actual);
 }
 
@@ -115,7 +116,7 @@ std::string Files::HostPath(std::string_view name) {
   std::string path = JoinedPath(resolved.dir, resolved.leaf);
   FileInfo info;
   int result = fs_.Info(path.c_str(), &info);
-  if (result == -ENAMETOOLONG) Raise(ErrorCode::kBadFileName, path);
+  if (result == -ENAMETOOLONG) RaiseOnFile(ErrorCode::kBadFileName, path);
   if (result == 0) return path;
   std::string actual;
   if (names_.FindDirectory(resolved) && listings_.FindEntry(resolved.dir, resolved.leaf, actual)) {
@@ -145,7 +146,7 @@ ResolvedName Files::ResolveFileName(std::string_view name) {
   ResolvedName resolved = names_.Resolve(name, current_);
   if (resolved.leaf.empty()) {
     if (!names_.FindDirectory(resolved)) names_.RaiseMissing(resolved, ErrorCode::kPathNotFound);
-    Raise(ErrorCode::kPathFileAccessError, resolved.dir);
+    RaiseOnFile(ErrorCode::kPathFileAccessError, resolved.dir);
   }
   return resolved;
 }
@@ -157,12 +158,12 @@ Files::OpenedForReading Files::OpenExistingForReading(ResolvedName& name) {
     if (!names_.FindDirectory(name)) names_.RaiseMissing(name, ErrorCode::kPathNotFound);
     std::string actual;
     if (!listings_.FindEntry(name.dir, name.leaf, actual)) {
-      Raise(ErrorCode::kFileNotFound, JoinedPath(name.dir, name.leaf));
+      RaiseOnFile(ErrorCode::kFileNotFound, JoinedPath(name.dir, name.leaf));
     }
     opened.path = JoinedPath(name.dir, actual);
     result = fs_.OpenToRead(opened.path.c_str(), &opened.file, &opened.info);
   }
-  if (result < 0) Raise(ErrorCodeForErrno(-result, ErrnoContext::kFile), opened.path);
+  if (result < 0) RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kFile), opened.path);
   return opened;
 }
 
@@ -173,7 +174,7 @@ Files::OpenedForReading Files::OpenOutsideSlots(std::string_view name) {
 
 Files::OpenedForReading Files::OpenHostPathOutsideSlots(std::string_view host_path) {
   ResolvedName resolved = names_.ResolveHostPath(host_path);
-  if (resolved.leaf.empty()) Raise(ErrorCode::kPathFileAccessError, resolved.dir);
+  if (resolved.leaf.empty()) RaiseOnFile(ErrorCode::kPathFileAccessError, resolved.dir);
   return OpenExistingForReading(resolved);
 }
 

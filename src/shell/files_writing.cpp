@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/errno_map.h"
+#include "shell/file_operations.h"
 #include "shell/files.h"
 #include "shell/temporary_files.h"
 
@@ -27,31 +28,6 @@ std::string ParentOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes all of `data`: 0 or -errno. A write that takes nothing counts as
-// a full disk.
-int WriteAll(FileSystem& fs, FileHandle file, std::string_view data) {
-  while (!data.empty()) {
-    std::int64_t n = fs.Write(file, data.data(), data.size());
-    if (n < 0) return static_cast<int>(n);
-    if (n == 0) return -ENOSPC;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
-// As WriteAll, at offset 0; `written` says how far it got.
-int WriteAllAt(FileSystem& fs, FileHandle file, std::string_view data, size_t& written) {
-  written = 0;
-  while (written < data.size()) {
-    std::int64_t n = fs.WriteAt(file, data.data() + written, data.size() - written,
-                                static_cast<FileSize>(written));
-    if (n < 0) return static_cast<int>(n);
-    if (n == 0) return -ENOSPC;
-    written += static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 // The first failure of two steps done one after the other (0 or -errno each).
@@ -77,7 +53,7 @@ void Files::RaiseCreateFailure(int result, const ResolvedName& name, const std::
     ForgetDirectory(name.dir);
     names_.RaiseMissing(name, ErrorCode::kPathNotFound);
   }
-  Raise(CreateFailureCode(-result, name.dir), path);
+  RaiseOnFile(CreateFailureCode(-result, name.dir), path);
 }
 
 int Files::OpenExisting(const std::string& dir, std::string_view leaf, WriteTarget& target) {
@@ -155,14 +131,16 @@ std::optional<Files::WriteTarget> Files::OpenVariant(DirectoryListings::Written&
   if (kept.variants.Find(name.leaf, candidate) && candidate != name.leaf) {
     int result = OpenExisting(name.dir, candidate, target);
     if (result == 0) return target;
-    if (result != -ENOENT) Raise(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), target.path);
+    if (result != -ENOENT)
+      RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), target.path);
     kept.variants.Remove(candidate);  // deleted behind our back
   }
   candidate = FoldedName(name.leaf);
   if (candidate == name.leaf) return std::nullopt;
   int result = OpenExisting(name.dir, candidate, target);
   if (result == 0) return target;
-  if (result != -ENOENT) Raise(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), target.path);
+  if (result != -ENOENT)
+    RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), target.path);
   return std::nullopt;
 }
 
@@ -176,7 +154,7 @@ Files::WriteTarget Files::CreateOrOpen(const ResolvedName& name) {
   if (result != -EEXIST) RaiseCreateFailure(result, name, path);
   WriteTarget target;
   result = OpenExisting(name.dir, name.leaf, target);
-  if (result < 0) Raise(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), path);
+  if (result < 0) RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), path);
   return target;
 }
 
@@ -204,7 +182,7 @@ Files::WriteTarget Files::OpenReplacingLinks(ResolvedName& name) {
     if (result == 0) {
       found = std::move(target);
     } else if (result != -ENOENT && result != -ENOTDIR) {
-      Raise(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), target.path);
+      RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), target.path);
     }
   }
   if (!found) found = OpenVariant(kept, name);
@@ -220,8 +198,8 @@ std::string Files::PathAfterLinks(std::string path) {
   for (int followed = 0;; ++followed) {
     int result = fs_.ReadLink(path.c_str(), &target);
     if (result == -EINVAL || result == -ENOENT) return path;
-    if (result < 0) Raise(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), path);
-    if (followed == kMostLinksFollowed) Raise(ErrorCodeForErrno(ELOOP), path);
+    if (result < 0) RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), path);
+    if (followed == kMostLinksFollowed) RaiseOnFile(ErrorCodeForErrno(ELOOP), path);
     path = (!target.empty() && target.front() == '/') ? target : JoinedPath(ParentOf(path), target);
   }
 }
@@ -243,10 +221,10 @@ Files::WriteTarget Files::OpenThroughLinks(ResolvedName& name) {
   WriteTarget target;
   int result = OpenExisting(dir, leaf, target);
   if (result == 0) return target;
-  if (result != -ENOENT) Raise(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), path);
+  if (result != -ENOENT) RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), path);
   FileHandle file = kNoFile;
   result = fs_.CreateNew(path.c_str(), kNewFilePermissions, &file);
-  if (result < 0) Raise(CreateFailureCode(-result, dir), path);
+  if (result < 0) RaiseOnFile(CreateFailureCode(-result, dir), path);
   return NewFile(file, dir, leaf);
 }
 
@@ -263,7 +241,7 @@ void Files::CreateForWritingAtHostPath(std::string_view host_path, int slot_numb
   Slot& slot = SlotAt(slot_number);
   if (slot.mode != Mode::kClosed) CloseSlot(slot_number);
   ResolvedName resolved = names_.ResolveHostPath(host_path);
-  if (resolved.leaf.empty()) Raise(ErrorCode::kPathFileAccessError, resolved.dir);
+  if (resolved.leaf.empty()) RaiseOnFile(ErrorCode::kPathFileAccessError, resolved.dir);
   slot.target = OpenReplacingLinks(resolved);
   slot.mode = Mode::kWriting;
   slot.out.clear();
@@ -314,7 +292,7 @@ std::string Files::CreateProbe(std::string_view name, int slot_number) {
     slot.out.clear();
     return leaf;
   }
-  Raise(ErrorCode::kPathFileAccessError, JoinedPath(resolved.dir, resolved.leaf));
+  RaiseOnFile(ErrorCode::kPathFileAccessError, JoinedPath(resolved.dir, resolved.leaf));
 }
 
 // A name that is all directory: its last part is a directory too.
@@ -331,7 +309,7 @@ void Files::CheckDirectory(std::string_view name) {
   ResolvedName resolved = ResolveDirectoryName(name);
   DirectoryListings::Written& kept = ListedForWriting(resolved);
   if (kept.listing_result < 0) {
-    Raise(ErrorCodeForErrno(-kept.listing_result, ErrnoContext::kDirectory), resolved.dir);
+    RaiseOnFile(ErrorCodeForErrno(-kept.listing_result, ErrnoContext::kDirectory), resolved.dir);
   }
 }
 
@@ -342,7 +320,7 @@ void Files::SyncDisk(std::string_view name) {
   // Only a write-back that failed is a failure; a file system that has
   // nothing to sync (or cannot) has lost nothing.
   if (result == -EIO || result == -ENOSPC || result == -EDQUOT) {
-    Raise(ErrorCodeForErrno(-result), resolved.dir);
+    RaiseOnFile(ErrorCodeForErrno(-result), resolved.dir);
   }
 }
 
@@ -402,27 +380,27 @@ void Files::Commit(Slot& slot) {
       if (err < 0) {
         fs_.Remove(target.path.c_str());
         listings_.Removed(target.dir, target.leaf);
-        Raise(ErrorCodeForErrno(-err), target.path);
+        RaiseOnFile(ErrorCodeForErrno(-err), target.path);
       }
       return;
     }
     case CommitWay::kRewrite: {
       if (slot.out.size() == static_cast<size_t>(target.old_size) && !slot.out.empty()) {
         size_t written = 0;
-        int err = WriteAllAt(fs_, file, slot.out, written);
+        int err = WriteAll(fs_, file, slot.out, FileSize{0}, &written);
         int closed = fs_.Close(file);
         if (err < 0 && written > 0) {
           Replace(slot);
           return;
         }
         err = FirstFailure(err, closed);
-        if (err < 0) Raise(ErrorCodeForErrno(-err), target.path);
+        if (err < 0) RaiseOnFile(ErrorCodeForErrno(-err), target.path);
         return;
       }
       if (slot.out.empty()) {
         int err = fs_.Truncate(file, 0);
         err = FirstFailure(err, fs_.Close(file));
-        if (err < 0) Raise(ErrorCodeForErrno(-err), target.path);
+        if (err < 0) RaiseOnFile(ErrorCodeForErrno(-err), target.path);
         return;
       }
       fs_.Close(file);  // nothing was written through it
@@ -449,7 +427,7 @@ void Files::Replace(Slot& slot) {
     temp = JoinedPath(target.dir, TemporaryFileName(self, ++temp_counter_));
     created = fs_.CreateNew(temp.c_str(), first, &file);
   } while (created == -EEXIST);
-  if (created < 0) Raise(CreateFailureCode(-created, target.dir), target.path);
+  if (created < 0) RaiseOnFile(CreateFailureCode(-created, target.dir), target.path);
   // Best effort: the content matters more than the bits.
   if (target.permissions) fs_.SetPermissions(file, *target.permissions);
   int err = WriteAll(fs_, file, slot.out);
@@ -457,7 +435,7 @@ void Files::Replace(Slot& slot) {
   if (err == 0) err = fs_.Rename(temp.c_str(), target.path.c_str());
   if (err < 0) {
     fs_.Remove(temp.c_str());
-    Raise(ErrorCodeForErrno(-err, ErrnoContext::kDirectory), target.path);
+    RaiseOnFile(ErrorCodeForErrno(-err, ErrnoContext::kDirectory), target.path);
   }
 }
 

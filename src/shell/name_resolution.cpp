@@ -62,7 +62,7 @@ ResolvedName NameResolver::Resolve(std::string_view name, char current_drive) {
   if (name.find('\0') != std::string_view::npos) Raise(ErrorCode::kBadFileName);
   if (IsHomeName(name)) {
     if (drives_.Home().empty() || drives_.Home().front() != '/') {
-      Raise(ErrorCode::kPathNotFound, std::string(name));
+      RaiseOnFile(ErrorCode::kPathNotFound, std::string(name));
     }
     return Resolve(drives_.Home() + "/" + std::string(name.substr(1)), current_drive);
   }
@@ -119,7 +119,7 @@ ResolvedName NameResolver::ResolveHostPath(std::string_view host_path) {
   const bool drive_root = host_path.size() >= 3 && host_path[1] == ':' &&
                           IsAsciiLetter(host_path[0]) && host_path[2] == '/';
   const std::size_t root = host_path.starts_with('/') ? 1 : drive_root ? 3 : 0;
-  if (root == 0) Raise(ErrorCode::kPathNotFound, std::string(host_path));
+  if (root == 0) RaiseOnFile(ErrorCode::kPathNotFound, std::string(host_path));
   ResolvedName resolved;
   std::string_view rest = host_path;
   while (rest.size() > root && rest.back() == '/') rest.remove_suffix(1);
@@ -144,9 +144,9 @@ bool NameResolver::DriveRootMissing(const ResolvedName& name) {
 
 void NameResolver::RaiseMissing(const ResolvedName& name, ErrorCode code) {
   if (DriveRootMissing(name)) {
-    Raise(ErrorCode::kDiskNotReady, drives_.Root(static_cast<char>('A' + name.drive)));
+    RaiseOnFile(ErrorCode::kDiskNotReady, drives_.Root(static_cast<char>('A' + name.drive)));
   }
-  Raise(code, name.dir);
+  RaiseOnFile(code, name.dir);
 }
 
 bool NameResolver::FindDirectory(ResolvedName& name) {

@@ -54,7 +54,7 @@ void SelectFolderDrive(Files& files, const std::string& dir) {
   const bool names_a_folder = dir.empty() || dir.front() == '/' || IsHomeName(dir) ||
                               (dir.front() >= 'a' && dir.front() <= 'z') ||
                               (dir.front() >= 'A' && dir.front() <= 'Z');
-  if (!names_a_folder) Raise(ErrorCode::kPathNotFound, dir);
+  if (!names_a_folder) RaiseOnFile(ErrorCode::kPathNotFound, dir);
   files.SelectDrive(dir);
 }
 

@@ -42,9 +42,6 @@ struct Program {
 
   std::string AstorbDir;       // directory of ASTORB.DAT, as typed or stored
   std::string ElmDir;          // directory of the ELM files, as typed or stored
-  // The command line's ELM folder as a host path, resolved once and taken
-  // as it stands for every file; "" where ElmDir names it.
-  std::string ElmHostDir{};
   std::int16_t PathFault = 0;  // set by the DirectoryHandler when a probe fails
 
   FailureHandler handler = nullptr;  // the active one; none at first

@@ -22,6 +22,11 @@ class Clock {
   virtual std::int64_t Microseconds() = 0;
 };
 
+// Clock::Microseconds in seconds: for elapsed times, rates and redraws.
+inline double SteadySeconds(Clock& clock) {
+  return static_cast<double>(clock.Microseconds()) / 1e6;
+}
+
 // The host clock: clock_gettime(CLOCK_REALTIME) and localtime_r with the
 // time-zone rules read once (clock_posix.cpp), GetLocalTime on Windows.
 class SystemClock final : public Clock {

@@ -6,6 +6,28 @@ void Raise(ErrorCode code) { throw RaisedError{code, {}}; }
 
 void Raise(ErrorCode code, std::string detail) { throw RaisedError{code, std::move(detail)}; }
 
+void Raise(ErrorCode code, std::string detail, std::int64_t record) {
+  throw RaisedError{code, std::move(detail), record};
+}
+
+void RaiseOnFile(ErrorCode code, std::string file, std::string detail) {
+  RaisedError failure{code, std::move(detail)};
+  failure.file = std::move(file);
+  throw failure;
+}
+
+std::string RecordText(std::int64_t record) { return "record " + std::to_string(record); }
+
+std::string ShownDetail(const RaisedError& failure) {
+  std::string shown = failure.record != 0 ? RecordText(failure.record) : std::string();
+  for (const std::string* part : {&failure.file, &failure.detail}) {
+    if (part->empty()) continue;
+    if (!shown.empty()) shown += ": ";
+    shown += *part;
+  }
+  return shown;
+}
+
 std::string_view ErrorMessageText(ErrorCode code) {
   switch (code) {
     case ErrorCode::kIllegalFunctionCall: return "Illegal function call";

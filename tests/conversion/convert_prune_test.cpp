@@ -167,7 +167,8 @@ TEST_F(PruneTest, FailuresNameThePath) {
     ADD_FAILURE() << "no failure for a missing folder";
   } catch (const RaisedError& failure) {
     EXPECT_EQ(failure.code, ErrorCode::kPathNotFound);
-    EXPECT_EQ(failure.detail, elm_ + "/gone: cannot list the folder: No such file or directory");
+    EXPECT_EQ(ShownDetail(failure),
+              elm_ + "/gone: cannot list the folder: No such file or directory");
   }
   FaultyFileSystem faulty(fs_);
   faulty.FailNth(FsCall::kRemove, 1, EACCES);
@@ -176,9 +177,9 @@ TEST_F(PruneTest, FailuresNameThePath) {
     ADD_FAILURE() << "no failure for a refused removal";
   } catch (const RaisedError& failure) {
     EXPECT_EQ(failure.code, ErrorCode::kPathFileAccessError);
-    EXPECT_NE(failure.detail.find(": cannot remove it: Permission denied"), std::string::npos)
-        << failure.detail;
-    EXPECT_EQ(failure.detail.rfind(elm_ + "/1", 0), 0u) << failure.detail;
+    EXPECT_NE(ShownDetail(failure).find(": cannot remove it: Permission denied"), std::string::npos)
+        << ShownDetail(failure);
+    EXPECT_EQ(ShownDetail(failure).rfind(elm_ + "/1", 0), 0u) << ShownDetail(failure);
   }
 }
 

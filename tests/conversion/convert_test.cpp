@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "conversion/block_mode.h"
 #include "conversion/conversion_harness.h"
+#include "conversion/elm_folder.h"
 #include "conversion/record_pipeline.h"
 #include "shell/command_line.h"
 #include "shell/signals.h"
@@ -39,9 +41,9 @@ using conversion_fixtures::WorkedCeresFile;
 using conversion_fixtures::WriteBytes;
 using conversion_fixtures::ZeroAxisLine;
 
-
 // A clock that raises a termination signal at a chosen reading: the stamp
-// of the nth file.
+// of the nth file. Each reading of its steady count is `step_` (a
+// millisecond unless set) later: rates and redraws are fixed.
 class SignallingClock final : public Clock {
  public:
   CivilTime Now() override {
@@ -49,9 +51,11 @@ class SignallingClock final : public Clock {
     return inner_.Now();
   }
   void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
-  std::int64_t Microseconds() override { return inner_.Microseconds(); }
+  std::int64_t Microseconds() override { return microseconds_ += step_; }
   int signal_at_ = 0;
   int signal_ = 0;
+  std::int64_t step_ = 1000;
+  std::int64_t microseconds_ = 0;
 
  private:
   int readings_ = 0;
@@ -103,16 +107,13 @@ class ConvertRunTest : public ::testing::Test {
       ADD_FAILURE() << "not a convert command: " << line.err;
       return result;
     }
-    double now = 0;
-    const double step = seconds_per_reading_;
+    clock_.step_ = std::llround(seconds_per_reading_ * 1e6);
+    clock_.microseconds_ = 0;
     ConvertSeams seams{
         .file_system = faulty_,
         .drives = DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}),
         .clock = clock_,
         .country = country_,
-        // Each reading a millisecond (or the step set) later: rates and
-        // redraws are fixed.
-        .seconds = [&now, step] { return now += step; },
         .standard_error = [&](std::string_view text) { result.err += text; },
         .standard_output =
             [&](std::string_view text) {
@@ -649,8 +650,9 @@ TEST_F(ConvertRunTest, ProgressOnATerminalIsOneLineRedrawnOnAClock) {
 }
 
 // After a second of work the progress gives the pace and the time left,
-// and so does the summary: here each reading of the seconds is a tenth of
-// a second later.
+// and so does the summary: here each reading of the clock is a tenth of a
+// second later, counted exactly in microseconds, so that a redraw comes
+// on the reading that completes a second.
 TEST_F(ConvertRunTest, TheRateAndTimeLeftComeAfterASecondOfWork) {
   std::vector<std::string> records;
   for (int i = 0; i < 40; ++i) records.push_back(FiveRecords()[i % 5]);
@@ -661,44 +663,10 @@ TEST_F(ConvertRunTest, TheRateAndTimeLeftComeAfterASecondOfWork) {
   EXPECT_EQ(result.err,
             "vantrel: 1 of 40 records (2%)\n"
             "vantrel: 11 of 40 records (27%), 10 files/s, 0:03 left\n"
-            "vantrel: 21 of 40 records (52%), 10 files/s, 0:02 left\n"
-            "vantrel: 31 of 40 records (77%), 10 files/s, 0:01 left\n"
+            "vantrel: 22 of 40 records (55%), 10 files/s, 0:02 left\n"
+            "vantrel: 32 of 40 records (80%), 10 files/s, 0:01 left\n"
             "vantrel: 40 written, 0 skipped by filter, 0 rejected, 0 pruned; 40 records in 4.2 s "
             "(10 files/s)\n");
-}
-
-// What is wrong with a bad record, found by taking it through the steps
-// again: the field with its columns and text, the epoch, the axis.
-TEST(BadRecordReason, NamesTheFieldAndWhy) {
-  struct Row {
-    int first, width;  // columns of the original layout to overwrite
-    const char* text;
-    std::string reason;
-  };
-  const std::vector<Row> rows = {
-      {1, 5, " 9E99", "asteroid number (columns 1-5) ' 9E99': Overflow (error 6)"},
-      {40, 8, "  9E99  ", "absolute magnitude (columns 40-47) '  9E99  ': Overflow (error 6)"},
-      {191, 7, "  9E+99", "CEU (columns 191-197) '  9E+99': Overflow (error 6)"},
-      {115, 10, "  9D999   ", "mean anomaly (columns 115-124) '  9D999   ': Overflow (error 6)"},
-      {106, 8, "9E990101", "epoch '9E990101': Overflow (error 6)"},
-      {106, 8, "00000101", "epoch '00000101': the year is 0, so the orbit has no date"},
-      {169, 12, "           0", "semimajor axis: 0, which divides by zero (error 11)"},
-      {169, 12, "     -2.7675", "semimajor axis: negative, which has no power 1.5 (error 5)"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.reason);
-    std::string line = conversion_fixtures::WorkedCeresLine();
-    line.replace(static_cast<std::size_t>(row.first - 1), static_cast<std::size_t>(row.width),
-                 row.text);
-    RecordBuffer bytes;
-    std::copy(line.begin(), line.end(), bytes.bytes.begin());
-    EXPECT_EQ(BadRecordReason(bytes, RaisedError{ErrorCode::kOverflow, "record 1"}), row.reason);
-  }
-  // The reader's own account of a line stands as it is.
-  EXPECT_EQ(BadRecordReason(RecordBuffer{},
-                            RaisedError{ErrorCode::kIllegalFunctionCall,
-                                        "record 12: 265 characters; 266 expected"}),
-            "265 characters; 266 expected (error 5)");
 }
 
 }  // namespace

@@ -76,7 +76,6 @@ TEST(WindowsConvert, TheRejectsFileAndMadeFoldersAreNamedInUnicode) {
       .drives = DriveMap::FromVariables({}),
       .clock = clock,
       .country = country,
-      .seconds = [] { return 0.0; },
       .standard_error = [&](std::string_view text) { err += text; },
       .standard_output = [](std::string_view) { return true; },
       .current_directory = "",

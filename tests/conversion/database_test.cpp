@@ -138,7 +138,7 @@ TEST(DetectLayout, RefusesAFirstLineOfNeitherLayout) {
     const RaisedError failure =
         FailureOf([&] { DetectLayout(row.start, row.whole_file, slot_length); });
     EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
-    EXPECT_EQ(failure.detail, row.detail);
+    EXPECT_EQ(ShownDetail(failure), row.detail);
   }
 }
 
@@ -241,7 +241,7 @@ TEST(ReadRecord, StopsAtASlotWithoutItsLineEnd) {
     const RecordBuffer before = buffer;
     const RaisedError failure = FailureOf([&] { database->ReadRecord(row.bad, buffer); });
     EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
-    EXPECT_EQ(failure.detail, row.detail);
+    EXPECT_EQ(ShownDetail(failure), row.detail);
     EXPECT_EQ(buffer, before);
   }
 }
@@ -283,7 +283,7 @@ TEST(ReadRecord, ALastRecordCutInsideTheReadColumnsIsRefused) {
     const RaisedError failure = FailureOf([&] { database->ReadRecord(2, buffer); });
     if (row.delivered < 0) {
       EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
-      EXPECT_EQ(failure.detail, row.detail);
+      EXPECT_EQ(ShownDetail(failure), row.detail);
       continue;
     }
     EXPECT_EQ(failure.code, ErrorCode::kNone) << failure.detail;
@@ -348,7 +348,7 @@ TEST(OpenDatabase, NeverCreatesAndMapsFailures) {
     SCOPED_TRACE(row.name);
     const RaisedError failure = FailureOf([&] { Open(row.path); });
     EXPECT_EQ(failure.code, row.code);
-    EXPECT_EQ(failure.detail, row.detail);
+    EXPECT_EQ(ShownDetail(failure), row.detail);
   }
   struct stat info;
   EXPECT_NE(stat((dir / "astorb.dat").c_str(), &info), 0) << "the open created the file";
@@ -547,7 +547,7 @@ TEST(OpenDatabase, RefusesAFileWhoseFirstLineFitsNeitherLayout) {
     WriteBytes(dir / "astorb.dat", row.bytes);
     const RaisedError failure = FailureOf([&] { Open(dir / "astorb.dat"); });
     EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
-    EXPECT_EQ(failure.detail, row.detail);
+    EXPECT_EQ(ShownDetail(failure), row.detail);
   }
 }
 
@@ -712,7 +712,8 @@ TEST(GzipDatabase, CutOrCorruptDataIsAnErrorNamingTheOffset) {
       AllRecords(*database);
     });
     EXPECT_EQ(failure.code, ErrorCode::kIllegalFunctionCall);
-    EXPECT_EQ(failure.detail.substr(0, row.detail_start.size()), row.detail_start) << failure.detail;
+    EXPECT_EQ(ShownDetail(failure).substr(0, row.detail_start.size()), row.detail_start)
+        << ShownDetail(failure);
   }
 }
 
@@ -776,7 +777,8 @@ TEST(CheckToEnd, FindsDamageAnywhereThenReadsAgainFromTheStart) {
       database->CheckToEnd();
     });
     EXPECT_EQ(failure.code, row.code);
-    EXPECT_EQ(failure.detail.substr(0, row.detail_start.size()), row.detail_start) << failure.detail;
+    EXPECT_EQ(ShownDetail(failure).substr(0, row.detail_start.size()), row.detail_start)
+        << ShownDetail(failure);
     if (row.code != ErrorCode::kNone) continue;
     EXPECT_EQ(database->RecordCount(), row.count);
     EXPECT_EQ(database->EndIsWhole(), row.end_whole);
@@ -817,7 +819,7 @@ TEST(ReadRecord, RefusesALineWithSomethingInItsBlankColumns) {
     WriteBytes(dir / "astorb.dat", DatabaseBytes(row.lines));
     const RaisedError failure = FailureOf([&] { AllRecords(*Open(dir / "astorb.dat")); });
     EXPECT_EQ(failure.code, row.detail.empty() ? ErrorCode::kNone : ErrorCode::kIllegalFunctionCall);
-    EXPECT_EQ(failure.detail, row.detail);
+    EXPECT_EQ(ShownDetail(failure), row.detail);
   }
 }
 
@@ -934,7 +936,7 @@ TEST(ReadRecord, AReadErrorRaisesItsCodeNamingTheFile) {
   faulty.FailNth(FsCall::kReadAt, 1, EIO);
   const RaisedError failure = FailureOf([&] { database->ReadRecord(5000, buffer); });
   EXPECT_EQ(failure.code, ErrorCode::kDeviceIoError);
-  EXPECT_EQ(failure.detail, dir / "astorb.dat");
+  EXPECT_EQ(failure.file, dir / "astorb.dat");
   EXPECT_EQ(buffer, before);
   EXPECT_RAISES(database->ReadRecord(5000, buffer), ErrorCode::kNone);
 }

@@ -157,9 +157,11 @@ TEST(BuildElmLine, ReadParseComputeAndBuildAllocateNothingPerRecord) {
   auto database = OpenDatabaseAt(files, dir / "astorb.dat");
   RecordBuffer buffer;
   // The first line of a second formats its stamp once.
+  StampCache stamps;
   database->ReadRecord(1, buffer);
   const AsteroidRecord first = ParseRecord(buffer);
-  BuildElmLine(first, ComputeElements(first), kStampTime, {});
+  ElmLine first_line = BuildElmBody(first, ComputeElements(first), {});
+  StampElmLine(first_line, stamps.For(kStampTime, {}));
 
   allocations = 0;
   counting_allocations = true;
@@ -167,11 +169,40 @@ TEST(BuildElmLine, ReadParseComputeAndBuildAllocateNothingPerRecord) {
     database->ReadRecord(n, buffer);
     const AsteroidRecord record = ParseRecord(buffer);
     if (n == 6) break;
-    const ElmLine line = BuildElmLine(record, ComputeElements(record), kStampTime, {});
+    ElmLine line = BuildElmBody(record, ComputeElements(record), {});
+    StampElmLine(line, stamps.For(kStampTime, {}));
     if (line.text[0] == '\0') break;  // keeps the line in use
   }
   counting_allocations = false;
   EXPECT_EQ(allocations, 0);
+}
+
+// The cache gives the stamp of the moment asked for, made again when the
+// moment or the separators change, and the line built in two steps is the
+// line built at once.
+TEST(StampCache, GivesTheStampOfEachMoment) {
+  CountrySettings dots;
+  dots.time_separator = ".";
+  const DateSerial next_second = kStampTime + 1.0 / 86400;
+  struct Row {
+    DateSerial now;
+    CountrySettings country;
+    const char* stamp;
+  } rows[] = {
+      {kStampTime, {}, "05-Feb-1999 14:03:09"},  {kStampTime, {}, "05-Feb-1999 14:03:09"},
+      {next_second, {}, "05-Feb-1999 14:03:10"}, {next_second, dots, "05-Feb-1999 14.03.10"},
+      {kStampTime, {}, "05-Feb-1999 14:03:09"},
+  };
+  StampCache stamps;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stamp);
+    EXPECT_EQ(stamps.For(row.now, row.country).view(), row.stamp);
+    EXPECT_EQ(stamps.For(row.now, row.country), MakeElmStamp(row.now, row.country));
+    ElmLine line = BuildElmBody(Ceres(), CeresElements(), row.country);
+    StampElmLine(line, stamps.For(row.now, row.country));
+    EXPECT_EQ(line, BuildElmLine(Ceres(), CeresElements(), row.now, row.country));
+  }
+  EXPECT_RAISES(stamps.For(2958466.0 + 365 * 1000, {}), ErrorCode::kIllegalFunctionCall);
 }
 
 TEST(ElmFileName, NumberInGeneralFormThenElm) {

@@ -5,7 +5,6 @@
 #include "conversion/record_pipeline.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 
 #include "conversion/conversion_harness.h"
 #include "conversion/database.h"
+#include "conversion/elm_folder.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
 
@@ -48,9 +48,9 @@ class RecordingReporter final : public RunReporter {
   void Unchanged(float r, float file_number) override {
     events.push_back("unchanged " + Text(r) + " as " + Text(file_number));
   }
-  void Rejected(float r, const RaisedError& failure, const RecordBuffer& bytes) override {
-    events.push_back("rejected " + Text(r) + ": " + std::to_string(ErrorNumber(failure.code)));
-    rejected_bytes.push_back(std::string(bytes.bytes.data(), 12));
+  void Rejected(float r, const BadRecord& bad) override {
+    events.push_back("rejected " + Text(r) + ": " + std::to_string(ErrorNumber(bad.failure.code)));
+    rejected_bytes.push_back(std::string(bad.bytes.bytes.data(), 12));
   }
   void Progress(const RunCounts& counts) override { progress.push_back(counts); }
   bool StopRequested() override { return stop_after != 0 && written >= stop_after; }
@@ -87,9 +87,10 @@ PipelineRun RunRecords(ConversionRun& fixture, const PipelineOptions& options,
   PipelineRun result;
   result.run = fixture.Start(
       [&](Program& program) {
-        if (host) program.ElmHostDir = fixture.Elm();
+        ElmFolder folder = ElmFolderOf(program);
+        if (host) folder.ElmHostDir = fixture.Elm();
         std::unique_ptr<::Database> database = OpenDatabase(program);
-        result.outcome = RunPipeline(program, *database, options, reporter);
+        result.outcome = RunPipeline(folder, *database, options, reporter);
       },
       "");
   return result;
@@ -171,7 +172,7 @@ TEST(RecordPipeline, EndsWhereItShould) {
     EXPECT_EQ(result.outcome.end, row.end_kind);
     EXPECT_EQ(result.outcome.last_record, row.last_record);
     EXPECT_EQ(result.outcome.failure.code, row.code);
-    EXPECT_EQ(result.outcome.failure.detail, row.detail);
+    EXPECT_EQ(ShownDetail(result.outcome.failure), row.detail);
     EXPECT_EQ(fixture.ElmFiles(), row.files);
     EXPECT_EQ(result.outcome.counts.written, static_cast<std::int64_t>(row.files.size()));
     EXPECT_EQ(reporter.ended, 1);
@@ -191,7 +192,8 @@ TEST(RecordPipeline, ATerminationSignalEndsTheRunBetweenTwoFiles) {
   fixture.Start(
       [&](Program& program) {
         std::unique_ptr<::Database> database = OpenDatabase(program);
-        outcome = RunPipeline(program, *database, Range(1, 5), reporter);
+        ElmFolder folder = ElmFolderOf(program);
+        outcome = RunPipeline(folder, *database, Range(1, 5), reporter);
       },
       "");
   SimulateTerminationSignal(0);
@@ -257,7 +259,11 @@ TEST(RecordPipeline, SaysWhereARunFailed) {
   RecordingReporter reporter;
   PipelineRun result = RunRecords(bad, Range(1, 4), reporter);
   EXPECT_EQ(result.outcome.failed_at, FailedAt::kRecord);
-  EXPECT_EQ(std::string(result.outcome.failed_bytes.bytes.data(), 266), ZeroAxisLine());
+  EXPECT_EQ(std::string(result.outcome.bad_record.bytes.bytes.data(), 266), ZeroAxisLine());
+  // What failed, as the pass knew it: the orbit of record 3, its axis 0.
+  EXPECT_EQ(result.outcome.bad_record.step, RecordStep::kOrbit);
+  EXPECT_EQ(result.outcome.bad_record.failure.record, 3);
+  EXPECT_EQ(result.outcome.bad_record.semimajor_axis, 0.0);
 
   ConversionRun far;
   far.PutDatabase(DatabaseBytes(FiveRecords()));
@@ -318,7 +324,7 @@ TEST(RecordPipeline, AnEpochYearOfZeroInTheFileIsABadRecord) {
     EXPECT_EQ(result.outcome.end, row.end);
     if (row.end == RunEnd::kFailure) {
       EXPECT_EQ(result.outcome.failure.code, ErrorCode::kIllegalFunctionCall);
-      EXPECT_EQ(result.outcome.failure.detail, row.detail);
+      EXPECT_EQ(ShownDetail(result.outcome.failure), row.detail);
     }
   }
 }
@@ -542,6 +548,9 @@ TEST(RecordPipeline, SeveralWorkersStoppedSayWhatIsCertainlyWritten) {
 // --changed-only: a file that holds the line but for its stamp is not
 // opened for writing; one that differs, or is no plain file of its own
 // (another size, other hard links, a symbolic link), is written as always.
+// It makes hard links and reads inode times as POSIX has them, so the
+// Windows build leaves it out.
+#if !defined(_WIN32)
 TEST(RecordPipeline, ChangedOnlyLeavesFilesThatHoldTheLineAlready) {
   for (int jobs : {1, 4}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
@@ -607,5 +616,7 @@ TEST(RecordPipeline, ChangedOnlyLeavesFilesThatHoldTheLineAlready) {
     EXPECT_EQ(ReadBytes(outside + "target"), eight);
   }
 }
+
+#endif  // !defined(_WIN32)
 
 }  // namespace

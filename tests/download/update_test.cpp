@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -191,13 +192,11 @@ class UpdateTest : public ::testing::Test {
       ADD_FAILURE() << "not an update command: " << line.err;
       return outcome;
     }
-    double now = 0;
     ConvertSeams convert{
         .file_system = faulty_,
         .drives = DriveMap::FromVariables({{"VANTREL_DRIVE_C", dir_.path()}}),
         .clock = clock_,
         .country = country_,
-        .seconds = [&now] { return now += 0.001; },
         .standard_error = [&](std::string_view text) { outcome.err += text; },
         .standard_output =
             [&](std::string_view text) {
@@ -212,9 +211,9 @@ class UpdateTest : public ::testing::Test {
         .convert = convert,
         .http = *http_,
         .pause =
-            [this, &now](double seconds) {
+            [this](double seconds) {
               pauses_.push_back(seconds);
-              now += seconds;
+              clock_.Advance(std::llround(seconds * 1000));
               return true;
             },
         .default_cache = std::nullopt,

@@ -3,9 +3,10 @@
 // error, on the scripted console with a temporary drive C.
 #include "shell/error_handling.h"
 
-#include <gtest/gtest.h>
 #include <errno.h>
+#include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -129,18 +130,20 @@ TEST(FailureLine, NamesTheMessageTheCodeAndTheDetail) {
   struct Row {
     ErrorCode code;
     std::string detail;
+    std::int64_t record;
     std::string line;
   } rows[] = {
-      {ErrorCode::kDiskFull, "/tmp/x/elm/433.elm",
+      {ErrorCode::kDiskFull, "/tmp/x/elm/433.elm", 0,
        "vantrel: Disk full (error 61): /tmp/x/elm/433.elm"},
-      {ErrorCode::kIllegalFunctionCall, "record 7: its epoch reads as year 0",
+      {ErrorCode::kIllegalFunctionCall, "its epoch reads as year 0", 7,
        "vantrel: Illegal function call (error 5): record 7: its epoch reads as year 0"},
-      {ErrorCode::kInputPastEndOfFile, "", "vantrel: Input past end of file (error 62)"},
-      {static_cast<ErrorCode>(99), "", "vantrel: Unprintable error (error 99)"},
+      {ErrorCode::kDivisionByZero, "", 3, "vantrel: Division by zero (error 11): record 3"},
+      {ErrorCode::kInputPastEndOfFile, "", 0, "vantrel: Input past end of file (error 62)"},
+      {static_cast<ErrorCode>(99), "", 0, "vantrel: Unprintable error (error 99)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    EXPECT_EQ(FailureLineText(RaisedError{row.code, row.detail}), row.line);
+    EXPECT_EQ(FailureLineText(RaisedError{row.code, row.detail, row.record}), row.line);
   }
   // Without a log (standard error is the screen) nothing is written.
   Rig rig;
