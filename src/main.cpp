@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "conversion/convert.h"
 #include "conversion/main_menu.h"
 #include "download/http_client.h"
 #include "download/update.h"
-#include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/console_device.h"
 #include "shell/file_system.h"
@@ -23,6 +23,7 @@
 #include "shell/program.h"
 #include "shell/program_end.h"
 #include "shell/standard_error_log.h"
+#include "shell/standard_output.h"
 #include "shell/start_up.h"
 #include "textconv/clock.h"
 #include "textconv/number_format.h"

@@ -30,6 +30,7 @@
 #include "shell/program.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
+#include "shell/standard_output.h"
 #include "textconv/error_code.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/convert_options.h"
 #include "conversion/database.h"
-#include "shell/command_line.h"
 
 // A name as the interactive search compares it: the first 18 characters
 // over 18 blanks, upper-cased.

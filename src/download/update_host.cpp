@@ -11,6 +11,7 @@
 #include "shell/host.h"
 #include "shell/program.h"
 #include "shell/signals.h"
+#include "shell/standard_output.h"
 
 #ifndef VANTREL_VERSION
 #error "VANTREL_VERSION must be defined by the build (the CMake project version)"

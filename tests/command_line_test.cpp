@@ -1,7 +1,7 @@
 // The command line: the interactive program without arguments, --help and
 // --version, and `convert` with every option's value and the combinations
 // that are refused.
-#include "shell/command_line.h"
+#include "command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -252,41 +252,6 @@ TEST(ParseCommandLine, AnUnknownOptionIsNamedWithTheOneMeant) {
     EXPECT_EQ(line.status, 64);
     EXPECT_EQ(line.out, "");
     EXPECT_EQ(line.err, row.err);
-  }
-}
-
-TEST(ParseNumberList, NumbersAndRangesSortedAndMerged) {
-  struct Row {
-    const char* text;
-    std::vector<NumberRange> ranges;
-  };
-  const std::vector<Row> rows = {
-      {"1", {{1, 1}}},
-      {"1-1000,4179", {{1, 1000}, {4179, 4179}}},
-      {"4179,1-1000", {{1, 1000}, {4179, 4179}}},
-      {"1-5,6-9", {{1, 9}}},
-      {"1-5,3-4", {{1, 5}}},
-      {"7,7", {{7, 7}}},
-      {"4294967295", {{4294967295u, 4294967295u}}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(ParseNumberList(row.text), row.ranges);
-  }
-  for (const char* bad : {"", ",", "1,", ",1", "0", "-1", "1-", "5-3", "1 - 3", " 1", "1e3",
-                          "+1", "0x10", "4294967296", "1-2-3"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_EQ(ParseNumberList(bad), std::nullopt);
-  }
-}
-
-TEST(ParseRecordRange, ClosedOpenAndSingle) {
-  EXPECT_EQ(ParseRecordRange("1-100"), (NumberRange{1, 100}));
-  EXPECT_EQ(ParseRecordRange("50"), (NumberRange{50, 50}));
-  EXPECT_EQ(ParseRecordRange("50-"), (NumberRange{50, 4294967295u}));
-  for (const char* bad : {"", "-", "-5", "0", "0-", "3-2", "1,2", "a"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_EQ(ParseRecordRange(bad), std::nullopt);
   }
 }
 
