@@ -168,15 +168,14 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+// The number that the whole text is, in the C locale's form.
 template <typename Number>
-std::optional<Number> ParseWhole(std::string_view text) {
+std::optional<Number> FromWholeText(std::string_view text) {
   Number value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
-
-std::optional<double> ParseDecimal(std::string_view text) { return ParseWhole<double>(text); }
 
 // The options of `vantrel convert` that choose the database or a part of
 // it; `vantrel update` converts the whole kept copy and refuses them.
@@ -364,7 +363,7 @@ void DefineWritingOptions(const Command& command, ConvertOptions& options) {
   AddParsed(
       command, "--jobs", options.jobs,
       [](std::string_view text) -> std::optional<int> {
-        const auto jobs = ParseWhole<std::uint32_t>(text);
+        const auto jobs = FromWholeText<std::uint32_t>(text);
         if (!jobs || *jobs < 1 || *jobs > std::uint32_t{kMostJobs}) return std::nullopt;
         return static_cast<int>(*jobs);
       },
@@ -457,7 +456,7 @@ void DefineConvertOptions(Command& command, ConvertOptions& options) {
   AddParsed(
       command, "--brighter-than", options.brighter_than,
       [](std::string_view text) -> std::optional<double> {
-        const auto h = ParseDecimal(text);
+        const auto h = FromWholeText<double>(text);
         if (!h || !std::isfinite(*h)) return std::nullopt;
         return h;
       },
@@ -522,7 +521,7 @@ void DefineConvertOptions(Command& command, ConvertOptions& options) {
 // A number of seconds from `low` up to a day.
 std::function<std::optional<double>(std::string_view)> SecondsFrom(double low) {
   return [low](std::string_view text) -> std::optional<double> {
-    const auto seconds = ParseDecimal(text);
+    const auto seconds = FromWholeText<double>(text);
     if (!seconds || !(*seconds >= low) || *seconds > 86400) return std::nullopt;
     return seconds;
   };
@@ -535,7 +534,7 @@ std::optional<std::int64_t> ParseSize(std::string_view text) {
     unit = text.back() == 'M' ? std::int64_t{1} << 20 : std::int64_t{1} << 30;
     text.remove_suffix(1);
   }
-  const auto count = ParseWhole<std::int64_t>(text);
+  const auto count = FromWholeText<std::int64_t>(text);
   if (!count || *count < 1 || *count > (std::int64_t{1} << 50) / unit) return std::nullopt;
   return *count * unit;
 }
@@ -599,7 +598,7 @@ void DefineUpdateOptions(Command& command, UpdateOptions& options) {
   AddParsed(
       command, "--retries", options.retries,
       [](std::string_view text) -> std::optional<int> {
-        const auto retries = ParseWhole<std::uint32_t>(text);
+        const auto retries = FromWholeText<std::uint32_t>(text);
         if (!retries || *retries > 10) return std::nullopt;
         return static_cast<int>(*retries);
       },
