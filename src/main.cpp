@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "command_line.h"
 #include "conversion/convert.h"
 #include "conversion/convert_terminal.h"
 #include "conversion/main_menu.h"
 #include "download/cache_folder.h"
 #include "download/http_client.h"
 #include "download/update.h"
-#include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/console_device.h"
 #include "shell/file_system.h"
@@ -30,6 +30,7 @@
 #include "shell/program_end.h"
 #include "shell/signals.h"
 #include "shell/standard_error_log.h"
+#include "shell/standard_output.h"
 #include "shell/start_up.h"
 #include "textconv/clock.h"
 #include "textconv/number_format.h"

@@ -22,6 +22,7 @@
 #include "shell/files.h"
 #include "shell/program_end.h"
 #include "shell/signals.h"
+#include "shell/standard_output.h"
 #include "textconv/error_code.h"
 
 namespace {

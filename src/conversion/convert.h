@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/convert_options.h"
 #include "conversion/convert_report.h"
 #include "conversion/database.h"
-#include "shell/command_line.h"
+#include "conversion/exit_status.h"
 #include "shell/drive_map.h"
 #include "shell/file_system.h"
 #include "textconv/clock.h"

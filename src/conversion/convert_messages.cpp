@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "conversion/database.h"
-#include "shell/command_line.h"
+#include "conversion/exit_status.h"
 #include "textconv/text_ops.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/convert_options.h"
 #include "conversion/database.h"
-#include "shell/command_line.h"
 
 struct RecordSelection {
   // A record in either list is taken; both empty takes every record.

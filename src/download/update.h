@@ -14,7 +14,7 @@
 
 #include "conversion/convert.h"
 #include "download/http_client.h"
-#include "shell/command_line.h"
+#include "download/update_options.h"
 #include "shell/files.h"
 
 struct UpdateSeams {

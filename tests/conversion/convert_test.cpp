@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "conversion/block_mode.h"
 #include "conversion/conversion_harness.h"
 #include "conversion/elm_folder.h"
 #include "conversion/record_pipeline.h"
-#include "shell/command_line.h"
 #include "shell/signals.h"
 #include "support/piped_standard_input.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "conversion/conversion_harness.h"
-#include "shell/command_line.h"
 #include "support/fake_clock.h"
 
 // After the fixtures: <windows.h> makes `far` a macro, and they use the name.

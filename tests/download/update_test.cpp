@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "conversion/conversion_fixtures.h"
 #include "conversion/conversion_harness.h"
-#include "shell/command_line.h"
 #include "shell/signals.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
