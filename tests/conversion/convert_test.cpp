@@ -31,6 +31,7 @@ using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::FiveRecords;
 using conversion_fixtures::ReadBytes;
 using conversion_fixtures::RealLines;
+using conversion_fixtures::SetNumber;
 using conversion_fixtures::StampTime;
 using conversion_fixtures::TempDir;
 using conversion_fixtures::WorkedCeresFile;
@@ -484,6 +485,28 @@ TEST_F(ConvertRunTest, ABadRecordStopsTheRunOrIsSkippedWithKeepGoing) {
             "3\t433\tsemimajor axis: 0, which divides by zero (error 11)\t" + records[2] + "\n" +
                 "4\t\tasteroid number (columns 1-5) ' 9E99': Overflow (error 6)\t" + records[3] +
                 "\n");
+}
+
+// A value no orbit can have is a bad record naming its field: stopped at,
+// or skipped into the rejects with --keep-going.
+TEST_F(ConvertRunTest, ValuesNoOrbitCanHaveAreBadRecords) {
+  std::vector<std::string> records = FiveRecords();
+  SetNumber(records[1], 158, 10, "1.5");  // record 2, 4 Vesta: e 1.5
+  records[3].replace(109, 2, "13");       // record 4, 153: epoch month 13
+  PutDatabase(DatabaseBytes(records));
+  const std::string rejects = dir_.path() + "/rejects.txt";
+  Result result = Convert({});
+  EXPECT_EQ(result.status, 65);
+  EXPECT_EQ(Lines(result.err)[0],
+            "vantrel: record 2 (4 Vesta): eccentricity 1.5 is not from 0 to below 1 (error 5) "
+            "(--keep-going skips such records)");
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm"}));
+  result = Convert({"--keep-going", "--rejects", rejects});
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "3.elm", "434.elm"}));
+  EXPECT_EQ(ReadBytes(rejects),
+            "2\t4\teccentricity 1.5 is not from 0 to below 1 (error 5)\t" + records[1] + "\n" +
+                "4\t153\tepoch month 13 does not exist (error 5)\t" + records[3] + "\n");
 }
 
 TEST_F(ConvertRunTest, ABlankEpochInsideTheFileIsABadRecordNotTheEnd) {

@@ -28,6 +28,7 @@
 
 namespace {
 
+using conversion_fixtures::BufferOf;
 using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::RealLine;
 using conversion_fixtures::RealLines;
@@ -381,13 +382,6 @@ TEST(ReadRecord, NoticesAFileTruncatedDuringAScan) {
   database->ReadRecord(2, buffer);
   EXPECT_TRUE(database->AtDatabaseEnd());
   EXPECT_EQ(BufferText(buffer, 267), std::string(267, '\0'));
-}
-
-RecordBuffer BufferOf(const std::string& line) {
-  RecordBuffer buffer;
-  buffer.layout = line.size() == 267 ? RecordLayout::kCurrent : RecordLayout::kOriginal;
-  std::copy(line.begin(), line.end(), buffer.bytes.begin());
-  return buffer;
 }
 
 std::string NameOf(const AsteroidRecord& record) {
