@@ -594,8 +594,10 @@ class Run final : private RunReporter {
     pipeline.start = static_cast<float>(records.first);
     pipeline.end = records.last == 0xFFFFFFFFu ? std::numeric_limits<float>::max()
                                                : static_cast<float>(records.last);
+    SelectionMatches matches(selection);
     if (!SelectsAll(selection)) {
-      pipeline.select = [&selection](const AsteroidRecord& record) {
+      pipeline.select = [&selection, &matches](const AsteroidRecord& record) {
+        matches.Note(record);
         return IsSelected(selection, record);
       };
     }
@@ -648,6 +650,7 @@ class Run final : private RunReporter {
     // stream never ends with status 0, and never prunes.
     if (database_->Stream()) CheckWholeDatabase();
     finished_ = true;
+    summary_.not_found = matches.Unmatched();
   }
 
   void Converting(float, float file_number) override { last_file_number_ = file_number; }
@@ -759,6 +762,12 @@ class Run final : private RunReporter {
       status_ = kExitSignalBase + summary_.signal;
     } else if (status_ == 0 && summary_.rejected > 0) {
       status_ = kExitRejected;
+    }
+    // As the interactive search that finds nothing: said even to --quiet,
+    // and a failure for a script that counted on those files.
+    if (!summary_.not_found.empty()) {
+      seams_.standard_error(NotFoundLine(summary_));
+      if (status_ == kExitDone || status_ == kExitRejected) status_ = kExitNotFound;
     }
     summary_.status = status_;
     // Quiet is for cron, which mails what a job writes: a run that did not

@@ -90,6 +90,7 @@ constexpr std::string_view kConvertFooter =
     "\n"
     "Exit status:\n"
     "  0      every selected record converted\n"
+    "  1      a name or number asked for matched no record\n"
     "  2      the run finished, but --keep-going skipped bad records\n"
     "  64     usage error\n"
     "  65     malformed database or a bad record: the run stopped there\n"

@@ -204,13 +204,15 @@ TEST_F(ConvertRunTest, SelectionsAndFiltersChooseTheFiles) {
     std::vector<std::string> args;
     std::vector<std::string> files;
     const char* counts;
+    const char* not_found = "";  // the entries named as matching no record (status 1)
   };
   const std::vector<Row> rows = {
       {{"--records", "2-3"}, {"3.elm", "4.elm"}, "2 written, 0 skipped by filter"},
       {{"--records", "4-"}, {"153.elm", "434.elm"}, "2 written, 0 skipped by filter"},
       {{"--records", "5"}, {"434.elm"}, "1 written, 0 skipped by filter"},
       {{"--numbers", "1-4"}, {"1.elm", "4.elm"}, "2 written, 3 skipped by filter"},
-      {{"--numbers", "434,153", "--records", "1-4"}, {"153.elm"}, "1 written, 3 skipped"},
+      // 434 is record 5: no record of those read matched it.
+      {{"--numbers", "434,153", "--records", "1-4"}, {"153.elm"}, "1 written, 3 skipped", "434"},
       {{"--names", "CERES,abcdefghijklmnopqr"}, {"1.elm", "153.elm"}, "2 written, 3 skipped"},
       {{"--names-from", "names.txt"}, {"3.elm", "434.elm"}, "2 written, 3 skipped"},
       {{"--names-from", "-"}, {"4.elm"}, "1 written, 4 skipped"},
@@ -218,6 +220,13 @@ TEST_F(ConvertRunTest, SelectionsAndFiltersChooseTheFiles) {
       {{"--numbered-only"}, {"1.elm", "153.elm", "4.elm", "434.elm"}, "4 written, 1 skipped"},
       {{"--brighter-than", "4.0"}, {"1.elm", "4.elm"}, "2 written, 3 skipped"},
       {{"--numbered-only", "--brighter-than", "3.0"}, {}, "0 written, 5 skipped"},
+      // Asked for and not there: named, whatever else was found.
+      {{"--names", "Plutoxx"}, {}, "0 written, 5 skipped", "Plutoxx"},
+      {{"--numbers", "99999"}, {}, "0 written, 5 skipped", "99999"},
+      {{"--names", "ceres,Plutoxx,Vesta", "--numbers", "4,400-500,600-900"},
+       {"1.elm", "4.elm", "434.elm"}, "3 written, 2 skipped", "Plutoxx, 600-900"},
+      // Found, though a filter then passed it over: nothing to name.
+      {{"--names", "Ceres", "--brighter-than", "1"}, {}, "0 written, 5 skipped"},
   };
   for (const Row& row : rows) {
     std::string trace;
@@ -226,10 +235,26 @@ TEST_F(ConvertRunTest, SelectionsAndFiltersChooseTheFiles) {
     std::filesystem::remove_all(Elm());
     std::filesystem::create_directories(Elm());
     const Result result = Convert(row.args);
-    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string not_found = row.not_found;
+    EXPECT_EQ(result.status, not_found.empty() ? 0 : 1) << result.err;
     EXPECT_EQ(Files(Elm()), row.files);
     EXPECT_NE(result.err.find(row.counts), std::string::npos) << result.err;
+    const std::vector<std::string> lines = Lines(result.err);
+    if (not_found.empty()) {
+      EXPECT_EQ(result.err.find("no record matched"), std::string::npos) << result.err;
+    } else {
+      ASSERT_EQ(lines.size(), 2u) << result.err;  // before the summary
+      EXPECT_EQ(lines[0], "vantrel: no record matched: " + not_found);
+    }
   }
+  // Said to --quiet too, and in the JSON.
+  const Result quiet = Convert({"--names", "Plutoxx,Ceres", "--numbers", "99999", "--quiet",
+                                "--json"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(Lines(quiet.err).at(0), "vantrel: no record matched: Plutoxx, 99999");
+  EXPECT_NE(quiet.out.find("\"status\":1,"), std::string::npos) << quiet.out;
+  EXPECT_NE(quiet.out.find(",\"not_found\":[\"Plutoxx\",\"99999\"]"), std::string::npos)
+      << quiet.out;
 }
 
 TEST_F(ConvertRunTest, FoldersComeFromTheSettingsFileWhenNotGiven) {

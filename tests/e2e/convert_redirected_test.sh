@@ -139,7 +139,7 @@ summary = json.loads(text)
 expected = {"status": 0, "records": 10, "converted": 7, "written": 7, "skipped_by_filter": 3,
             "rejected": 0, "pruned": 0, "left_alone": [], "left_alone_count": 0,
             "prune_note": None, "dry_run": False, "interrupted": False, "signal": None,
-            "error": None, "unchanged": 0, "done_to_record": None, "written_after": 0}
+            "error": None, "unchanged": 0, "done_to_record": None, "written_after": 0, "not_found": []}
 for key, value in expected.items():
     assert summary[key] == value, (key, summary[key], value)
 assert isinstance(summary["elapsed_seconds"], float) and summary["elapsed_seconds"] >= 0
