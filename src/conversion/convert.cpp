@@ -168,11 +168,8 @@ class RejectsFile {
     path_ = path;
     return file_system_.OpenToReport(path.c_str(), &file_, &info);
   }
-  // Emptied for this run's lines (a device or a FIFO has nothing to
-  // empty): 0, or -errno.
-  int Empty(const FileInfo& info) {
-    return info.kind == EntryKind::kRegular ? file_system_.Truncate(file_, 0) : 0;
-  }
+  // Emptied for this run's lines: 0, or -errno.
+  int Empty() { return file_system_.Truncate(file_, 0); }
   // Closed as it was found.
   void Leave() {
     file_system_.Close(file_);
@@ -358,7 +355,15 @@ class Run final : private RunReporter {
     RefuseElmFile(path, "the rejects file");
     FileInfo opened;
     if (const int result = rejects_.Open(path, opened); result < 0) {
-      throw Stop{path + ": cannot create the rejects file: " + std::strerror(-result),
+      throw Stop{path + ": cannot create the rejects file: " +
+                     (result == -EPERM ? "not a regular file" : std::strerror(-result)),
+                 kExitCannotCreate};
+    }
+    // A FIFO's reader or a device could hold the run on a write no signal
+    // interrupts, and a rejects file is for reading afterwards.
+    if (opened.kind != EntryKind::kRegular) {
+      rejects_.Leave();
+      throw Stop{path + ": cannot create the rejects file: not a regular file",
                  kExitCannotCreate};
     }
     // The database or the names under another name, a link or another
@@ -370,7 +375,7 @@ class Run final : private RunReporter {
       rejects_.Leave();
       throw Stop{path + ": the rejects file would overwrite " + std::string(input), kExitUsage};
     }
-    if (const int result = rejects_.Empty(opened); result < 0) {
+    if (const int result = rejects_.Empty(); result < 0) {
       throw Stop{path + ": cannot empty the rejects file: " + std::strerror(-result),
                  kExitCannotCreate};
     }
@@ -517,6 +522,13 @@ class Run final : private RunReporter {
       }
     }
     extra_names_ = NamesFromText(text);
+    // A grep that matched nothing hands over an empty list: read as no
+    // filter, it would convert the whole database where none was meant.
+    if (extra_names_.empty()) {
+      throw Stop{(path == "-" ? std::string("standard input") : AbsolutePath(path, seams_)) +
+                     ": no name to convert (--names-from takes one name per line)",
+                 kExitUsage};
+    }
   }
 
   void OpenTheDatabase() {

@@ -372,7 +372,8 @@ void DefineConvertOptions(CLI::App& convert, RawConvertOptions& raw) {
       ->type_name("LIST")->allow_extra_args(false)->group(what);
   convert.add_option("--names-from", raw.names_from,
                      "names, one per line, from a regular file (a FIFO\n"
-                     "such as <(...) is refused); - reads standard input")
+                     "such as <(...) is refused); - reads standard input;\n"
+                     "none at all is a usage error")
       ->type_name("FILE")->group(what);
   flag("--numbered-only",
        "only asteroids that have a number",
@@ -390,7 +391,7 @@ void DefineConvertOptions(CLI::App& convert, RawConvertOptions& raw) {
   convert.add_option("--rejects", raw.rejects,
                      "one line per skipped record: record number, asteroid\n"
                      "number (if readable), reason, the raw line; tabs\n"
-                     "between them")
+                     "between them; a regular file")
       ->type_name("FILE")->group(bad);
   flag("--prune",
        "after a whole-database run, remove the ELM files of\n"

@@ -247,6 +247,13 @@ TEST_F(ConvertRunTest, SelectionsAndFiltersChooseTheFiles) {
       EXPECT_EQ(lines[0], "vantrel: no record matched: " + not_found);
     }
   }
+  // `grep ... | vantrel convert --names-from -` after a grep that matched nothing.
+  standard_input_ = " \n";
+  const Result none = Convert({"--names-from", "-"});
+  EXPECT_EQ(none.status, 64);
+  EXPECT_EQ(Lines(none.err).at(0),
+            "vantrel: standard input: no name to convert (--names-from takes one name per line)");
+  EXPECT_EQ(Files(Elm()), std::vector<std::string>{});
   // Said to --quiet too, and in the JSON.
   const Result quiet = Convert({"--names", "Plutoxx,Ceres", "--numbers", "99999", "--quiet",
                                 "--json"});
@@ -307,6 +314,8 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
   ASSERT_EQ(::symlink("astorb.dat", (dir_.path() + "/link.dat").c_str()), 0);
   ASSERT_EQ(::symlink("a-file", (dir_.path() + "/names-link").c_str()), 0);
   ASSERT_EQ(::mkfifo((dir_.path() + "/fifo").c_str(), 0600), 0);
+  WriteBytes(dir_.path() + "/empty.txt", "");
+  WriteBytes(dir_.path() + "/blank.txt", "\n  \r\n\t\n");
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -347,6 +356,16 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
        "input)"},
       {{"--database", Data(), "--output", Elm(), "--names-from", "none.txt"}, 66,
        "vantrel: " + d + "/none.txt: cannot read the names: No such file or directory"},
+      // A grep that matched nothing: no list, not every record.
+      {{"--database", Data(), "--output", Elm(), "--names-from", "empty.txt"}, 64,
+       "vantrel: " + d + "/empty.txt: no name to convert (--names-from takes one name per line)"},
+      {{"--database", Data(), "--output", Elm(), "--names-from", "blank.txt"}, 64,
+       "vantrel: " + d + "/blank.txt: no name to convert (--names-from takes one name per line)"},
+      // A FIFO nobody reads would hold the run; a device keeps nothing.
+      {{"--database", Data(), "--output", Elm(), "--rejects", "fifo"}, 73,
+       "vantrel: " + d + "/fifo: cannot create the rejects file: not a regular file"},
+      {{"--database", Data(), "--output", Elm(), "--rejects", "/dev/null"}, 73,
+       "vantrel: /dev/null: cannot create the rejects file: not a regular file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
