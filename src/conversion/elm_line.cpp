@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::string_view kSourceName = "Astorb.data ";
+constexpr int kStampColumn = 126;
 constexpr std::string_view kStampPicture = "DD-mmm-YYYY hh:mm:ss";
 
 // Slot rule: written from the slot's first column; a longer text is cut
@@ -47,6 +48,11 @@ std::string_view Stamp(DateSerial now, const CountrySettings& country) {
 
 }  // namespace
 
+bool ReadsAsElmFile(std::string_view bytes) {
+  return bytes.size() == kElmLineLength + 2 && bytes.substr(kElmLineLength) == "\r\n" &&
+         bytes.substr(kStampColumn - 1, kSourceName.size()) == kSourceName;
+}
+
 ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
                      DateSerial now, const CountrySettings& country) {
   ElmLine line = BuildElmBody(record, elements, country);
@@ -55,8 +61,8 @@ ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
 }
 
 void StampElmLine(ElmLine& line, DateSerial now, const CountrySettings& country) {
-  FillSlot(line, 126, static_cast<int>(kSourceName.size()), kSourceName);
-  FillSlot(line, 126 + static_cast<int>(kSourceName.size()),
+  FillSlot(line, kStampColumn, static_cast<int>(kSourceName.size()), kSourceName);
+  FillSlot(line, kStampColumn + static_cast<int>(kSourceName.size()),
            35 - static_cast<int>(kSourceName.size()), Stamp(now, country));
 }
 

@@ -606,7 +606,9 @@ TEST_F(ConvertRunTest, ASignalStopsBetweenTwoFilesWithStatus128PlusIt) {
 
 TEST_F(ConvertRunTest, PruneRemovesStaleFilesAfterAWholeRunOnly) {
   PutDatabase(DatabaseBytes(FiveRecords()));
-  const std::string elm_line(161, 'x');
+  // A line as this program writes one: the stamp at column 126.
+  const std::string elm_line =
+      std::string(125, 'x') + "Astorb.data 31-Dec-2026 12:00:00    ";
   for (const char* stale : {"2.elm", "9.ELM"}) WriteBytes(Elm() + "/" + stale, elm_line + "\r\n");
   WriteBytes(Elm() + "/12.ELM", "other\r\n");
   WriteBytes(Elm() + "/notes.elm", elm_line + "\r\n");
@@ -636,7 +638,8 @@ TEST_F(ConvertRunTest, PruneRemovesStaleFilesAfterAWholeRunOnly) {
 }
 
 TEST_F(ConvertRunTest, PruneStaysItsHandWhenItCannotKnowWhatIsStale) {
-  const std::string elm_line(161, 'x');
+  const std::string elm_line =
+      std::string(125, 'x') + "Astorb.data 31-Dec-2026 12:00:00    ";
   struct Row {
     const char* what;
     std::vector<std::string> records;
