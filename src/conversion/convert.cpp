@@ -31,6 +31,7 @@
 #include "shell/program_end.h"
 #include "shell/signals.h"
 #include "textconv/error_code.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -750,7 +751,7 @@ class Run final : private RunReporter {
   }
 
   void Report(const Stop& stop) {
-    seams_.standard_error("vantrel: " + stop.message + "\n");
+    seams_.standard_error("vantrel: " + EscapedControlBytes(stop.message) + "\n");
     summary_.error = stop.message;
     status_ = stop.status;
   }
@@ -763,7 +764,7 @@ class Run final : private RunReporter {
       if (status_ == 0) {
         Report(stop);
       } else {
-        seams_.standard_error("vantrel: " + stop.message + "\n");
+        seams_.standard_error("vantrel: " + EscapedControlBytes(stop.message) + "\n");
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "shell/files.h"
 #include "shell/path_setup.h"
 #include "shell/program_end.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ std::string FailureLineText(const RaisedError& failure) {
   std::string line = "vantrel: ";
   line.append(ErrorMessageText(failure.code));
   line.append(" (error ").append(std::to_string(ErrorNumber(failure.code))).append(")");
-  if (!failure.detail.empty()) line.append(": ").append(failure.detail);
+  if (!failure.detail.empty()) line.append(": ").append(EscapedControlBytes(failure.detail));
   return line;
 }
 

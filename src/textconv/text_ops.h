@@ -17,3 +17,9 @@ std::string Concatenate(std::string_view a, std::string_view b);
 // a-z to A-Z; code page 850 accented letters to their capitals.
 std::string UpperCase(std::string_view s);
 char UpperCaseChar(char c);
+
+// For a message line: control bytes (0-31, 127) as \xNN, so that a name
+// from a damaged file can neither break the line nor drive the terminal;
+// everything else as it is.
+//   c:\elm stays c:\elm; ESC [2J -> \x1B[2J; a line break -> \x0A
+std::string EscapedControlBytes(std::string_view text);

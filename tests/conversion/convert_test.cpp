@@ -297,6 +297,12 @@ TEST_F(ConvertRunTest, FoldersComeFromTheSettingsFileWhenNotGiven) {
   EXPECT_EQ(result.status, 66);
   EXPECT_EQ(Lines(result.err)[0], "vantrel: the settings file's folders d:\\data and c:\\elm: "
                                   "Device unavailable (error 68)");
+  // A damaged settings file's control bytes are shown, not sent to the terminal.
+  WriteBytes(C() + "/Quimbel.ini", "d:\\da\x1b[2Jta\r\nc:\\elm\r\n");
+  result = Convert({}, true);
+  EXPECT_EQ(result.status, 66);
+  EXPECT_EQ(Lines(result.err)[0], "vantrel: the settings file's folders d:\\da\\x1B[2Jta and "
+                                  "c:\\elm: Device unavailable (error 68)");
 
   std::filesystem::remove(C() + "/Quimbel.ini");
   result = Convert({"--database", Data()}, true);
@@ -331,7 +337,9 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
       {{"--database", d + "/hello.dat", "--output", Elm()}, 65,
        "vantrel: " + d + "/hello.dat: first line has 5 characters; 266 or 267 expected (error 5)"},
       {{"--database", d, "--output", Elm()}, 66,
-       "vantrel: " + d + ": Path/File access error (error 75)"},
+       "vantrel: " + d + ": is a folder (error 75)"},
+      {{"--database", "/dev/null", "--output", Elm()}, 66,
+       "vantrel: /dev/null: is not a regular file (error 75)"},
       {{"--database", Data(), "--output", d + "/none"}, 73,
        "vantrel: " + d + "/none: no such folder (--mkdir creates it)"},
       {{"--database", Data(), "--output", d + "/a-file"}, 73, "vantrel: " + d + "/a-file: not a folder"},

@@ -340,13 +340,24 @@ TEST(OpenDatabase, NeverCreatesAndMapsFailures) {
   } rows[] = {
       {"vanished file", dir / "astorb.dat", ErrorCode::kFileNotFound, dir / "astorb.dat"},
       {"missing directory", dir / "gone/astorb.dat", ErrorCode::kPathNotFound, dir / "gone"},
-      {"a directory", dir / "folder", ErrorCode::kPathFileAccessError, dir / "folder"},
+      // One code for all three: the detail says which it is.
+      {"a directory", dir / "folder", ErrorCode::kPathFileAccessError,
+       dir / "folder" + ": is a folder"},
       // Opened without waiting for a writer, then refused: not a file.
-      {"a FIFO", dir / "fifo", ErrorCode::kPathFileAccessError, dir / "fifo"},
+      {"a FIFO", dir / "fifo", ErrorCode::kPathFileAccessError,
+       dir / "fifo" + ": is not a regular file"},
+      {"a device", "/dev/null", ErrorCode::kPathFileAccessError,
+       "/dev/null: is not a regular file"},
+      {"no permission", dir / "locked.dat", ErrorCode::kPathFileAccessError,
+       dir / "locked.dat" + ": permission denied"},
   };
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  WriteBytes(dir / "locked.dat", "");
+  ASSERT_EQ(chmod((dir / "locked.dat").c_str(), 0), 0);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    // Root reads a file of mode 0 all the same.
+    if (row.path == dir / "locked.dat" && geteuid() == 0) continue;
     const RaisedError failure = FailureOf([&] { Open(row.path); });
     EXPECT_EQ(failure.code, row.code);
     EXPECT_EQ(failure.detail, row.detail);

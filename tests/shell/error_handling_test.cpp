@@ -137,6 +137,9 @@ TEST(FailureLine, NamesTheMessageTheCodeAndTheDetail) {
        "vantrel: Illegal function call (error 5): record 7: its epoch reads as year 0"},
       {ErrorCode::kInputPastEndOfFile, "", "vantrel: Input past end of file (error 62)"},
       {static_cast<ErrorCode>(99), "", "vantrel: Unprintable error (error 99)"},
+      // A folder from a damaged settings file: its control bytes shown.
+      {ErrorCode::kPathNotFound, "d:\\da\x1b[2Jta\nx",
+       "vantrel: Path not found (error 76): d:\\da\\x1B[2Jta\\x0Ax"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
