@@ -75,6 +75,7 @@ constexpr std::string_view kConvertFooter =
     "\n"
     "Exit status:\n"
     "  0      every selected record converted\n"
+    "  1      a name or number asked for matched no record\n"
     "  2      the run finished, but --keep-going skipped bad records\n"
     "  64     usage error\n"
     "  65     malformed database or a bad record: the run stopped there\n"
@@ -442,7 +443,8 @@ void DefineConvertOptions(Command& command, ConvertOptions& options) {
       ->group(what);
   AddPath(command, "--names-from", options.names_from,
           "names, one per line, from a regular file (a FIFO\n"
-          "such as <(...) is refused); - reads standard input")
+          "such as <(...) is refused); - reads standard input;\n"
+          "none at all is a usage error")
       ->type_name("FILE")
       ->group(what);
   AddFlag(command, "--numbered-only", options.numbered_only, "only asteroids that have a number")
@@ -468,7 +470,7 @@ void DefineConvertOptions(Command& command, ConvertOptions& options) {
   AddPath(command, "--rejects", options.rejects,
           "one line per skipped record: record number, asteroid\n"
           "number (if readable), reason, the raw line; tabs\n"
-          "between them",
+          "between them; a regular file",
           [](const std::string& path) {
             return path == "-" ? "give a file (standard output holds only the --json summary)" : "";
           })

@@ -24,6 +24,7 @@
 #include "shell/signals.h"
 #include "shell/standard_output.h"
 #include "textconv/error_code.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -99,8 +100,10 @@ class Run final : private RunReporter {
     pipeline.start = static_cast<float>(records.first);
     pipeline.end = records.last == 0xFFFFFFFFu ? std::numeric_limits<float>::max()
                                                : static_cast<float>(records.last);
+    SelectionMatches matches(selection);
     if (!SelectsAll(selection)) {
-      pipeline.select = [&selection](const AsteroidRecord& record) {
+      pipeline.select = [&selection, &matches](const AsteroidRecord& record) {
+        matches.Note(record);
         return IsSelected(selection, record);
       };
     }
@@ -148,6 +151,7 @@ class Run final : private RunReporter {
     // must be sound too before the run counts as done: a damaged gzip
     // stream never ends with status 0, and never prunes.
     if (plan.database->Stream()) CheckDatabaseToEnd(*plan.database, plan.folders);
+    summary_.not_found = matches.Unmatched();
   }
 
   void Converting(float, float file_number) override { last_file_number_ = file_number; }
@@ -231,7 +235,7 @@ class Run final : private RunReporter {
 
   // The message, and the status it ends the run with.
   int Report(const ConvertStop& stop) {
-    seams_.standard_error("vantrel: " + stop.message + "\n");
+    seams_.standard_error("vantrel: " + EscapedControlBytes(stop.message) + "\n");
     summary_.error = stop.message;
     return stop.status;
   }
@@ -244,7 +248,7 @@ class Run final : private RunReporter {
       const ConvertStop stop{
           rejects_.Path() + ": writing the rejects failed: " + std::strerror(error), kExitIoError};
       if (status == 0) return Report(stop);
-      seams_.standard_error("vantrel: " + stop.message + "\n");
+      seams_.standard_error("vantrel: " + EscapedControlBytes(stop.message) + "\n");
     }
     return status;
   }
@@ -255,6 +259,12 @@ class Run final : private RunReporter {
       status = kExitSignalBase + summary_.signal;
     } else if (status == 0 && summary_.rejected > 0) {
       status = kExitRejected;
+    }
+    // As the interactive search that finds nothing: said even to --quiet,
+    // and a failure for a script that counted on those files.
+    if (!summary_.not_found.empty()) {
+      seams_.standard_error(NotFoundLine(summary_));
+      if (status == kExitDone || status == kExitRejected) status = kExitNotFound;
     }
     summary_.status = status;
     // Quiet is for cron, which mails what a job writes: a run that did not

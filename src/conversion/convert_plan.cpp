@@ -67,7 +67,15 @@ class Preparation {
     RefuseElmFile(path, "the rejects file");
     FileInfo opened;
     if (const int result = rejects.Open(path, opened); result < 0) {
-      throw ConvertStop{path + ": cannot create the rejects file: " + std::strerror(-result),
+      throw ConvertStop{path + ": cannot create the rejects file: " +
+                            (result == -EPERM ? "not a regular file" : std::strerror(-result)),
+                        kExitCannotCreate};
+    }
+    // A FIFO's reader or a device could hold the run on a write no signal
+    // interrupts, and a rejects file is for reading afterwards.
+    if (opened.kind != EntryKind::kRegular) {
+      rejects.Leave();
+      throw ConvertStop{path + ": cannot create the rejects file: not a regular file",
                         kExitCannotCreate};
     }
     // The database or the names under another name, a link or another
@@ -80,7 +88,7 @@ class Preparation {
       throw ConvertStop{path + ": the rejects file would overwrite " + std::string(input),
                         kExitUsage};
     }
-    if (const int result = rejects.Empty(opened); result < 0) {
+    if (const int result = rejects.Empty(); result < 0) {
       throw ConvertStop{path + ": cannot empty the rejects file: " + std::strerror(-result),
                         kExitCannotCreate};
     }
@@ -155,6 +163,14 @@ class Preparation {
       }
     }
     plan_.extra_names = NamesFromText(text);
+    // A grep that matched nothing hands over an empty list: read as no
+    // filter, it would convert the whole database where none was meant.
+    if (plan_.extra_names.empty()) {
+      throw ConvertStop{
+          (path == "-" ? std::string("standard input") : CommandLineHostPath(path, seams_)) +
+              ": no name to convert (--names-from takes one name per line)",
+          kExitUsage};
+    }
   }
 
   void OpenTheDatabase() {

@@ -1,6 +1,7 @@
 // Pruning through the FileSystem seam: one listing, then per candidate a
-// stat of the name (never a link: the listing's kind says so) and an
-// unlink, which removes a name and never what a link points to.
+// stat of the name (never a link: the listing's kind says so), a
+// read of its 163 bytes (is it a line this program writes?) and an unlink,
+// which removes a name and never what a link points to.
 #include "conversion/convert_prune.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "conversion/elm_line.h"
 #include "shell/errno_map.h"
 #include "textconv/error_code.h"
 
@@ -45,6 +47,7 @@ void LeaveAlone(PruneResult& result, std::string_view name, std::string_view why
 std::string Failed(std::string_view what, int err) {
   return std::string(what) + ": " + std::strerror(err);
 }
+
 
 }  // namespace
 
@@ -83,6 +86,26 @@ bool WrittenNumbers::Contains(std::uint64_t number) const {
   const std::uint64_t word = number / 64;
   return word < bits_.size() && (bits_[static_cast<std::size_t>(word)] >> (number % 64) & 1) != 0;
 }
+
+namespace {
+
+// Whether the file at `path`, the one `named` described, holds what this
+// program writes; read-only, and only the file that was looked at.
+bool HoldsAnElmLine(FileSystem& fs, const std::string& path, const FileInfo& named) {
+  FileHandle file = kNoFile;
+  FileInfo opened;
+  if (fs.OpenToRead(path.c_str(), &file, &opened) != 0) return false;
+  char bytes[kElmFileSize + 1];
+  // One byte more than the size shows a file that grew since it was looked at.
+  const std::int64_t read =
+      named.identity.known && !SameIdentity(named.identity, opened.identity)
+          ? -1
+          : fs.ReadAt(file, bytes, sizeof bytes, 0);
+  fs.Close(file);
+  return read == kElmFileSize && ReadsAsElmFile({bytes, static_cast<std::size_t>(read)});
+}
+
+}  // namespace
 
 PruneResult PruneElmFolder(FileSystem& fs, const std::string& dir, const WrittenNumbers& written,
                            bool dry_run, const std::function<bool()>& stop) {
@@ -132,6 +155,12 @@ PruneResult PruneElmFolder(FileSystem& fs, const std::string& dir, const Written
     }
     if (info.size != kElmFileSize) {
       LeaveAlone(result, candidate.name, std::to_string(info.size) + " bytes");
+      continue;
+    }
+    // 163 bytes of somebody's own (another user's, as root) are no file of
+    // ours to remove.
+    if (!HoldsAnElmLine(fs, path, info)) {
+      LeaveAlone(result, candidate.name, "not an ELM file of this program");
       continue;
     }
     if (!dry_run) {

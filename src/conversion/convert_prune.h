@@ -1,7 +1,9 @@
 // --prune: after a whole-database run, the ELM files of the folder that the
 // run did not write are removed. Only what can only be an old ELM file
 // goes: a name "<digits>.elm" in any case, a regular file (never a link) of
-// exactly 163 bytes. Everything else stays; lookalikes are named.
+// exactly 163 bytes that reads as this program's line (CR LF at its end,
+// the stamp's text at column 126). Everything else stays; lookalikes are
+// named.
 #pragma once
 
 #include <cstdint>

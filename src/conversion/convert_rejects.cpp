@@ -16,8 +16,8 @@ int RejectsFile::Open(const std::string& path, FileInfo& info) {
   return file_system_.OpenToReport(path.c_str(), &file_, &info);
 }
 
-int RejectsFile::Empty(const FileInfo& info) {
-  return info.kind == EntryKind::kRegular ? file_system_.Truncate(file_, 0) : 0;
+int RejectsFile::Empty() {
+  return file_system_.Truncate(file_, 0);
 }
 
 void RejectsFile::Leave() {

@@ -23,9 +23,9 @@ class RejectsFile {
   // `info` tells what was opened, so that an input of the run met under
   // another name is left as it was.
   int Open(const std::string& path, FileInfo& info);
-  // Emptied for this run's lines (a device or a FIFO has nothing to
-  // empty): 0, or -errno.
-  int Empty(const FileInfo& info);
+  // Emptied for this run's lines (only a regular file is taken): 0, or
+  // -errno.
+  int Empty();
   // Closed as it was found.
   void Leave();
   bool IsOpen() const { return file_ != kNoFile; }

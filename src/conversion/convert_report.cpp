@@ -143,6 +143,19 @@ std::string SummaryLine(const ConvertSummary& summary) {
   return line + "\n";
 }
 
+std::string NotFoundLine(const ConvertSummary& summary) {
+  std::string line = "vantrel: no record matched: ";
+  for (std::size_t i = 0; i < summary.not_found.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += summary.not_found[i];
+  }
+  // A name from a file is text from outside: one line whatever it holds.
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line + "\n";
+}
+
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
@@ -192,13 +205,21 @@ std::string DownloadJson(const std::optional<DownloadSummary>& download) {
          ",\"conversion\":" + text_or_null(download->conversion) + "}";
 }
 
-std::string SummaryJson(const ConvertSummary& summary) {
-  std::string left = "[";
-  for (std::size_t i = 0; i < summary.left_alone.size(); ++i) {
-    if (i > 0) left += ",";
-    left += JsonString(summary.left_alone[i]);
+namespace {
+
+std::string JsonStrings(const std::vector<std::string>& texts) {
+  std::string array = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) array += ",";
+    array += JsonString(texts[i]);
   }
-  left += "]";
+  return array + "]";
+}
+
+}  // namespace
+
+std::string SummaryJson(const ConvertSummary& summary) {
+  const std::string left = JsonStrings(summary.left_alone);
   const auto text_or_null = [](const std::string& text) {
     return text.empty() ? std::string("null") : JsonString(text);
   };
@@ -220,7 +241,7 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"unchanged\":" + std::to_string(summary.unchanged) + ",\"done_to_record\":" +
          (summary.out_of_order && summary.done_to ? std::to_string(*summary.done_to) : "null") +
          ",\"written_after\":" + std::to_string(summary.written_after) +
-         DownloadJson(summary.download) + "}\n";
+         ",\"not_found\":" + JsonStrings(summary.not_found) + DownloadJson(summary.download) + "}\n";
 }
 
 std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroid_number,

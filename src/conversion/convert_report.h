@@ -47,6 +47,8 @@ struct ConvertSummary {
   bool out_of_order = false;
   std::optional<std::uint64_t> done_to;
   std::uint64_t written_after = 0;
+  // The --names and --numbers entries that no record matched.
+  std::vector<std::string> not_found;
   int signal = 0;     // the signal that stopped the run, 0 for none
   std::string error;  // the message of the failure that stopped it, if any
   int status = 0;     // the exit status
@@ -65,6 +67,10 @@ double FilesPerSecond(const ConvertSummary& summary);
 // out of order "...(400 files/s); done to record 650, and 37 files written
 // after it; interrupted by SIGTERM".
 std::string SummaryLine(const ConvertSummary& summary);
+
+// The --names and --numbers entries no record matched, as one line for
+// standard error: "vantrel: no record matched: Plutoxx, 99999".
+std::string NotFoundLine(const ConvertSummary& summary);
 
 // The same as one JSON object on one line, for standard output. Every key
 // is always present; texts are escaped, bytes that are not UTF-8 as \u00XX.

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ struct RecordSelection {
   // A record in either list is taken; both empty takes every record.
   std::vector<NumberRange> numbers;  // sorted, merged
   std::vector<NameKey> names;        // sorted, no repeats
+  std::vector<std::string> name_texts;  // names[i] as first given
   bool numbered_only = false;
   std::optional<double> brighter_than;
 };
@@ -30,6 +33,27 @@ RecordSelection MakeSelection(const ConvertOptions& options,
 //   names {"CERES"}: "Ceres" + 13 blanks -> true; "Cere" + 14 blanks -> false
 //   numbers {1-3}: AsteroidNumber 2 -> true; 0 (unnumbered) -> false
 bool IsSelected(const RecordSelection& selection, const AsteroidRecord& record);
+
+// Which listed names and number ranges some record of the run matched,
+// whatever the other filters then said of it: a name asked for that is not
+// in the database must be told, a bright limit that passed it over need
+// not. Noted from every worker at once, so each flag is atomic.
+class SelectionMatches {
+ public:
+  explicit SelectionMatches(const RecordSelection& selection);
+  // The record matched these entries of the lists, if any.
+  void Note(const AsteroidRecord& record);
+  // The entries no record matched: names as first given (in the order of
+  // their keys), then ranges ("99999", "5-9", "700000-"); a range counts as
+  // matched when any number in it is.
+  //   {"Plutoxx", "Ceres"} + {99999}, only Ceres read -> {"Plutoxx", "99999"}
+  std::vector<std::string> Unmatched() const;
+
+ private:
+  const RecordSelection& selection_;
+  std::unique_ptr<std::atomic<bool>[]> names_;
+  std::unique_ptr<std::atomic<bool>[]> numbers_;
+};
 
 // True when the selection takes every record.
 bool SelectsAll(const RecordSelection& selection);

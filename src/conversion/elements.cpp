@@ -2,6 +2,8 @@
 // stored value rounded once, in the order the digits depend on.
 #include "conversion/elements.h"
 
+#include <charconv>
+#include <string>
 #include <string_view>
 
 #include "textconv/arithmetic.h"
@@ -40,7 +42,60 @@ std::int16_t EpochPart(std::string_view epoch, std::size_t first, std::size_t wi
       RoundToInteger(ParseNumber(epoch.substr(first, width)), 16));
 }
 
+// The shortest text that reads back as `value`, with a point whatever the
+// locale: the value as the record gave it, for the message.
+std::string ValueText(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+[[noreturn]] void RefuseValue(const char* field, double value, const char* why) {
+  Raise(ErrorCode::kIllegalFunctionCall, std::string(field) + " " + ValueText(value) + " " + why);
+}
+
+// Julian years before the Gregorian switch, as DayNumber counts them.
+bool IsLeapYear(std::int16_t year) {
+  if (year < kFirstGregorianYear) return year % 4 == 0;
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(std::int16_t year, std::int16_t month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
 }  // namespace
+
+void CheckOrbitValues(const AsteroidRecord& record, const EpochParts& epoch) {
+  if (!(record.Eccentricity >= 0 && record.Eccentricity < 1)) {
+    RefuseValue("eccentricity", record.Eccentricity, "is not from 0 to below 1");
+  }
+  if (!(record.Inclination >= 0 && record.Inclination <= 180)) {
+    RefuseValue("inclination", record.Inclination, "is not from 0 to 180 degrees");
+  }
+  const struct {
+    const char* name;
+    double value;
+  } angles[] = {{"mean anomaly", record.MeanAnomaly},
+                {"argument of perihelion", record.ArgPerihelion},
+                {"ascending node", record.AscendingNode}};
+  for (const auto& angle : angles) {
+    if (!(angle.value >= 0 && angle.value <= 360)) {
+      RefuseValue(angle.name, angle.value, "is not from 0 to 360 degrees");
+    }
+  }
+  if (epoch.EpochMonth < 1 || epoch.EpochMonth > 12) {
+    Raise(ErrorCode::kIllegalFunctionCall,
+          "epoch month " + std::to_string(epoch.EpochMonth) + " does not exist");
+  }
+  if (epoch.EpochDay < 1 || epoch.EpochDay > DaysInMonth(epoch.EpochYear, epoch.EpochMonth)) {
+    Raise(ErrorCode::kIllegalFunctionCall,
+          "epoch day " + std::to_string(epoch.EpochDay) + " of month " +
+              std::to_string(epoch.EpochMonth) + " of " + std::to_string(epoch.EpochYear) +
+              " does not exist");
+  }
+}
 
 float DayNumber(std::int16_t year, std::int16_t month, std::int16_t day) {
   std::int16_t y = year;
@@ -109,5 +164,8 @@ ElementSet ComputeOrbit(const AsteroidRecord& record, const EpochParts& epoch) {
 }
 
 ElementSet ComputeElements(const AsteroidRecord& record) {
-  return ComputeOrbit(record, ComputeEpoch(record));
+  const EpochParts epoch = ComputeEpoch(record);
+  const ElementSet elements = ComputeOrbit(record, epoch);
+  CheckOrbitValues(record, epoch);
+  return elements;
 }

@@ -43,5 +43,16 @@ EpochParts ComputeEpoch(const AsteroidRecord& record);
 // 5 for a negative one, 6 when a stored result overflows.
 ElementSet ComputeOrbit(const AsteroidRecord& record, const EpochParts& epoch);
 
-// ComputeEpoch, then ComputeOrbit.
+// Refuses (5) a record whose values no orbit can have, naming the field:
+// an eccentricity outside 0 to below 1 (1.5 would give a negative
+// perihelion distance), an inclination outside 0-180 degrees, an angle
+// outside 0-360 degrees, an epoch that is no date (month 13, day 32, 30
+// February). Called after ComputeOrbit, so that what that computation
+// stops with keeps its own error: the zero-filled record past the end
+// divides by zero (11), a negative semimajor axis has no power 1.5 (5).
+//   e 0.0763 in 2014-12-09 -> returns; e 1.5 -> "eccentricity 1.5 is not
+//   from 0 to below 1"; epoch 20141309 -> "epoch month 13 does not exist"
+void CheckOrbitValues(const AsteroidRecord& record, const EpochParts& epoch);
+
+// ComputeEpoch, ComputeOrbit, then CheckOrbitValues.
 ElementSet ComputeElements(const AsteroidRecord& record);

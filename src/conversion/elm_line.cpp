@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::string_view kSourceName = "Astorb.data ";
+constexpr int kStampColumn = 126;
 constexpr std::string_view kStampPicture = "DD-mmm-YYYY hh:mm:ss";
 
 // The columns' pictures, read once at compile time rather than per record.
@@ -49,6 +50,11 @@ const ElmStamp& StampCache::For(DateSerial now, const CountrySettings& country) 
   return stamp_;
 }
 
+bool ReadsAsElmFile(std::string_view bytes) {
+  return bytes.size() == kElmLineLength + 2 && bytes.substr(kElmLineLength) == "\r\n" &&
+         bytes.substr(kStampColumn - 1, kSourceName.size()) == kSourceName;
+}
+
 ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
                      DateSerial now, const CountrySettings& country) {
   ElmLine line = BuildElmBody(record, elements, country);
@@ -57,8 +63,8 @@ ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,
 }
 
 void StampElmLine(ElmLine& line, const ElmStamp& stamp) {
-  FillSlot(line, 126, static_cast<int>(kSourceName.size()), kSourceName);
-  FillSlot(line, 126 + static_cast<int>(kSourceName.size()),
+  FillSlot(line, kStampColumn, static_cast<int>(kSourceName.size()), kSourceName);
+  FillSlot(line, kStampColumn + static_cast<int>(kSourceName.size()),
            35 - static_cast<int>(kSourceName.size()), stamp.view());
 }
 

@@ -62,6 +62,12 @@ class StampCache {
   ElmStamp stamp_;
 };
 
+// Whether `bytes` read as a file this program writes: 161 columns and CR
+// LF, "Astorb.data " where the stamp begins (column 126). What --prune may
+// remove; anything else of 163 bytes is somebody's own.
+//   BuildElmLine(...) + "\r\n" -> true; 161 'x' + "\r\n" -> false
+bool ReadsAsElmFile(std::string_view bytes);
+
 // The file name for a number: FormatNumber(number, "") + ".elm", so 433 ->
 // "433.elm" and a fractional record number 1.5 -> "1.5.elm".
 std::string ElmFileName(float number, const CountrySettings& country);

@@ -4,6 +4,9 @@
 #pragma once
 
 inline constexpr int kExitDone = 0;
+// A name or number asked for matched no record, as the interactive search
+// that finds nothing.
+inline constexpr int kExitNotFound = 1;
 // The run went to its end, but --keep-going skipped records that could not
 // be converted.
 inline constexpr int kExitRejected = 2;

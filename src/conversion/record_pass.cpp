@@ -98,6 +98,7 @@ void ConvertPassRecord(Pass& pass, const RecordBuffer& buffer, bool read_empty,
     }
     pass.step = RecordStep::kOrbit;
     const ElementSet elements = ComputeOrbit(record, epoch);
+    CheckOrbitValues(record, epoch);
     // Every picture of the line formats whatever the number, so a dry
     // run's line could fail nothing the elements have not; building it
     // would be a quarter of a dry run's time, on the thread it waits on.

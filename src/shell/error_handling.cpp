@@ -11,6 +11,7 @@
 #include "shell/files.h"
 #include "shell/path_setup.h"
 #include "shell/program_end.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ std::string FailureLineText(const RaisedError& failure) {
   std::string line = "vantrel: ";
   line.append(ErrorMessageText(failure.code));
   line.append(" (error ").append(std::to_string(ErrorNumber(failure.code))).append(")");
-  if (const std::string shown = ShownDetail(failure); !shown.empty())
-    line.append(": ").append(shown);
+  if (const std::string shown = ShownDetail(failure); !shown.empty()) {
+    line.append(": ").append(EscapedControlBytes(shown));
+  }
   return line;
 }
 

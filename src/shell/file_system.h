@@ -93,8 +93,9 @@ class FileSystem {
   // (0666 less the umask), and not emptied, so that the caller can see
   // what it opened (`info`, the identity among it) before it truncates. It
   // is the user's name, so it is taken as a shell's `>` takes it: a
-  // symbolic link is followed, a device (a terminal, /dev/null) is
-  // written, a FIFO waits for its reader. -EISDIR for a directory.
+  // symbolic link is followed, a device (a terminal, /dev/null) is opened
+  // and told by `info`; a FIFO without a reader is -EPERM at once, never
+  // waited for. -EISDIR for a directory.
   virtual int OpenToReport(const char* path, FileHandle* handle, FileInfo* info) = 0;
   // Writes up to `size` bytes; the count written.
   virtual std::int64_t Write(FileHandle handle, const void* data, std::size_t size) = 0;

@@ -130,8 +130,13 @@ int HostFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileInfo
 }
 
 int HostFileSystem::OpenToReport(const char* path, FileHandle* handle, FileInfo* info) {
-  // What a shell's `>` opens, but for O_TRUNC: no O_NOFOLLOW, no O_NONBLOCK.
-  const int fd = Retry([&] { return ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666); });
+  // What a shell's `>` opens, but for O_TRUNC and O_NOFOLLOW: O_NONBLOCK,
+  // so that a FIFO without a reader fails at once (ENXIO) instead of
+  // holding the run where no signal is looked at; it has no effect on a
+  // regular file.
+  const int fd =
+      Retry([&] { return ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666); });
+  if (fd == -ENXIO) return -EPERM;  // a FIFO with nobody reading it
   if (fd < 0) return fd;
   struct stat st;
   const int result = Retry([&] { return ::fstat(fd, &st); });

@@ -2,6 +2,10 @@
 // files_writing.cpp.
 #include "shell/files.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "shell/errno_map.h"
@@ -151,6 +155,21 @@ ResolvedName Files::ResolveFileName(std::string_view name) {
   return resolved;
 }
 
+namespace {
+
+// What is wrong with a file that is there but would not open for reading:
+// the one code 75 stands for a folder, a FIFO, a device and a refusal
+// alike, which the person must tell apart to mend it.
+std::string OpenRefusal(int err) {
+  if (err == EISDIR) return "is a folder";
+  if (err == EPERM) return "is not a regular file";  // OpenToRead takes no other
+  std::string reason = std::strerror(err);
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
+}  // namespace
+
 Files::OpenedForReading Files::OpenExistingForReading(ResolvedName& name) {
   OpenedForReading opened{kNoFile, {}, JoinedPath(name.dir, name.leaf)};
   int result = fs_.OpenToRead(opened.path.c_str(), &opened.file, &opened.info);
@@ -163,7 +182,10 @@ Files::OpenedForReading Files::OpenExistingForReading(ResolvedName& name) {
     opened.path = JoinedPath(name.dir, actual);
     result = fs_.OpenToRead(opened.path.c_str(), &opened.file, &opened.info);
   }
-  if (result < 0) RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kFile), opened.path);
+  if (result < 0) {
+    RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kFile), opened.path,
+                OpenRefusal(-result));
+  }
   return opened;
 }
 
@@ -174,7 +196,9 @@ Files::OpenedForReading Files::OpenOutsideSlots(std::string_view name) {
 
 Files::OpenedForReading Files::OpenHostPathOutsideSlots(std::string_view host_path) {
   ResolvedName resolved = names_.ResolveHostPath(host_path);
-  if (resolved.leaf.empty()) RaiseOnFile(ErrorCode::kPathFileAccessError, resolved.dir);
+  if (resolved.leaf.empty()) {
+    RaiseOnFile(ErrorCode::kPathFileAccessError, resolved.dir, "is a folder");
+  }
   return OpenExistingForReading(resolved);
 }
 

@@ -27,3 +27,9 @@ std::string_view Trim(std::string_view text, std::string_view blanks = " ");
 // path's file name and a progress line's time left stay in sight.
 //   "vantrel: 123456789", 11 -> "vant...6789"; "abc", 2 -> ".."
 std::string ElideMiddle(std::string_view text, std::size_t width);
+
+// For a message line: control bytes (0-31, 127) as \xNN, so that a name
+// from a damaged file can neither break the line nor drive the terminal;
+// everything else as it is.
+//   c:\elm stays c:\elm; ESC [2J -> \x1B[2J; a line break -> \x0A
+std::string EscapedControlBytes(std::string_view text);

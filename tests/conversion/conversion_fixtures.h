@@ -63,6 +63,14 @@ inline const std::vector<std::string>& RealLines() {
   return lines;
 }
 
+// A record's bytes as the reader leaves them, its layout from its length.
+inline RecordBuffer BufferOf(const std::string& line) {
+  RecordBuffer buffer;
+  buffer.layout = line.size() == 267 ? RecordLayout::kCurrent : RecordLayout::kOriginal;
+  std::copy(line.begin(), line.end(), buffer.bytes.begin());
+  return buffer;
+}
+
 // The first real record of `length` characters whose text holds `key` (the
 // name with its column, e.g. "20461 Dioretsa"), or "" with a failure.
 inline std::string RealLine(const std::string& key, std::size_t length,

@@ -19,7 +19,8 @@
 
 namespace {
 
-const std::string kElm(161, 'x');
+// A line as this program writes one: the stamp at column 126.
+const std::string kElm = std::string(125, 'x') + "Astorb.data 31-Dec-2026 12:00:00    ";
 
 std::string ElmBytes() { return kElm + "\r\n"; }
 
@@ -139,6 +140,34 @@ TEST_F(PruneTest, AFileOfAnotherSizeIsNamedWithItsSize) {
             result.left_alone.end());
   EXPECT_TRUE(dir_.Exists("elm/12.ELM"));
   EXPECT_FALSE(dir_.Exists("elm/2.ELM"));
+}
+
+// 163 bytes that are not this program's line stay, whoever wrote them.
+TEST_F(PruneTest, AFileOfTheSizeButNotOfThisProgramIsNamed) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    bool pruned;
+  };
+  const std::vector<Row> rows = {
+      {"a line this program writes", ElmBytes(), true},
+      {"163 x", std::string(163, 'x'), false},
+      {"LF, no CR", kElm + " \n", false},
+      {"no line end", kElm + "  ", false},
+      {"the stamp a column off", " " + kElm.substr(0, 160) + "\r\n", false},
+  };
+  written_ = WrittenNumbers();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(row.bytes.size(), 163u);
+    dir_.WriteFile("elm/77.elm", row.bytes);
+    const PruneResult result = Prune(fs_, false);
+    EXPECT_EQ(dir_.Exists("elm/77.elm"), !row.pruned);
+    const bool named = std::find(result.left_alone.begin(), result.left_alone.end(),
+                                 "77.elm (not an ELM file of this program)") !=
+                       result.left_alone.end();
+    EXPECT_EQ(named, !row.pruned);
+  }
 }
 
 TEST_F(PruneTest, DryRunCountsAndRemovesNothing) {

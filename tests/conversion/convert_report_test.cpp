@@ -128,7 +128,7 @@ TEST(SummaryJson, EveryKeyOnOneLine) {
             "\"left_alone\":[\"12.ELM (52 bytes)\"],\"left_alone_count\":1,\"prune_note\":null,"
             "\"elapsed_seconds\":2.500,\"files_per_second\":400.0,\"dry_run\":false,"
             "\"interrupted\":false,\"signal\":null,\"error\":null,\"unchanged\":0,"
-            "\"done_to_record\":null,\"written_after\":0}\n");
+            "\"done_to_record\":null,\"written_after\":0,\"not_found\":[]}\n");
   ConvertSummary out_of_order = Finished();
   out_of_order.changed_only = true;
   out_of_order.unchanged = 40;
@@ -136,7 +136,7 @@ TEST(SummaryJson, EveryKeyOnOneLine) {
   out_of_order.done_to = 650;
   out_of_order.written_after = 37;
   const std::string parallel = SummaryJson(out_of_order);
-  EXPECT_NE(parallel.find(",\"unchanged\":40,\"done_to_record\":650,\"written_after\":37}"),
+  EXPECT_NE(parallel.find(",\"unchanged\":40,\"done_to_record\":650,\"written_after\":37,"),
             std::string::npos)
       << parallel;
   ConvertSummary stopped;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -123,6 +124,26 @@ TEST(NamesFromText, LinesTrimmedEmptyOnesSkipped) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(NamesFromText(row.text), row.names);
   }
+}
+
+// What no record matched, noted from several workers at once: a range
+// counts when any number in it was read, a name in any case.
+TEST(SelectionMatches, NamesTheEntriesNoRecordMatched) {
+  ConvertOptions options = WithNames({"Plutoxx", "ceres", "Vesta", "CERES"});
+  options.numbers = *ParseNumberList("4,10-20,30-40,99999");
+  const RecordSelection selection = MakeSelection(options, {"1927 la"});
+  SelectionMatches matches(selection);
+  const std::vector<AsteroidRecord> read = {Record(1, "Ceres"), Record(4, "Vesta"),
+                                            Record(15, "Ilse"), Record(0, "1927 LA")};
+  std::vector<std::thread> workers;
+  for (const AsteroidRecord& record : read) {
+    workers.emplace_back([&matches, &record] { matches.Note(record); });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(matches.Unmatched(), (std::vector<std::string>{"Plutoxx", "30-40", "99999"}));
+  EXPECT_EQ(SelectionMatches(selection).Unmatched(),
+            (std::vector<std::string>{"1927 la", "ceres", "Plutoxx", "Vesta", "4", "10-20",
+                                      "30-40", "99999"}));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ using conversion_fixtures::FiveRecords;
 using conversion_fixtures::ReadBytes;
 using conversion_fixtures::RealLines;
 using conversion_fixtures::RunResult;
+using conversion_fixtures::SetNumber;
 using conversion_fixtures::StampTime;
 using conversion_fixtures::TempDir;
 using conversion_fixtures::WorkedCeresFile;
@@ -201,13 +202,15 @@ TEST_F(ConvertRunTest, SelectionsAndFiltersChooseTheFiles) {
     std::vector<std::string> args;
     std::vector<std::string> files;
     const char* counts;
+    const char* not_found = "";  // the entries named as matching no record (status 1)
   };
   const std::vector<Row> rows = {
       {{"--records", "2-3"}, {"3.elm", "4.elm"}, "2 written, 0 skipped by filter"},
       {{"--records", "4-"}, {"153.elm", "434.elm"}, "2 written, 0 skipped by filter"},
       {{"--records", "5"}, {"434.elm"}, "1 written, 0 skipped by filter"},
       {{"--numbers", "1-4"}, {"1.elm", "4.elm"}, "2 written, 3 skipped by filter"},
-      {{"--numbers", "434,153", "--records", "1-4"}, {"153.elm"}, "1 written, 3 skipped"},
+      // 434 is record 5: no record of those read matched it.
+      {{"--numbers", "434,153", "--records", "1-4"}, {"153.elm"}, "1 written, 3 skipped", "434"},
       {{"--names", "CERES,abcdefghijklmnopqr"}, {"1.elm", "153.elm"}, "2 written, 3 skipped"},
       {{"--names-from", "names.txt"}, {"3.elm", "434.elm"}, "2 written, 3 skipped"},
       {{"--names-from", "-"}, {"4.elm"}, "1 written, 4 skipped"},
@@ -215,6 +218,13 @@ TEST_F(ConvertRunTest, SelectionsAndFiltersChooseTheFiles) {
       {{"--numbered-only"}, {"1.elm", "153.elm", "4.elm", "434.elm"}, "4 written, 1 skipped"},
       {{"--brighter-than", "4.0"}, {"1.elm", "4.elm"}, "2 written, 3 skipped"},
       {{"--numbered-only", "--brighter-than", "3.0"}, {}, "0 written, 5 skipped"},
+      // Asked for and not there: named, whatever else was found.
+      {{"--names", "Plutoxx"}, {}, "0 written, 5 skipped", "Plutoxx"},
+      {{"--numbers", "99999"}, {}, "0 written, 5 skipped", "99999"},
+      {{"--names", "ceres,Plutoxx,Vesta", "--numbers", "4,400-500,600-900"},
+       {"1.elm", "4.elm", "434.elm"}, "3 written, 2 skipped", "Plutoxx, 600-900"},
+      // Found, though a filter then passed it over: nothing to name.
+      {{"--names", "Ceres", "--brighter-than", "1"}, {}, "0 written, 5 skipped"},
   };
   for (const Row& row : rows) {
     std::string trace;
@@ -223,10 +233,33 @@ TEST_F(ConvertRunTest, SelectionsAndFiltersChooseTheFiles) {
     std::filesystem::remove_all(Elm());
     std::filesystem::create_directories(Elm());
     const Result result = Convert(row.args);
-    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string not_found = row.not_found;
+    EXPECT_EQ(result.status, not_found.empty() ? 0 : 1) << result.err;
     EXPECT_EQ(Files(Elm()), row.files);
     EXPECT_NE(result.err.find(row.counts), std::string::npos) << result.err;
+    const std::vector<std::string> lines = Lines(result.err);
+    if (not_found.empty()) {
+      EXPECT_EQ(result.err.find("no record matched"), std::string::npos) << result.err;
+    } else {
+      ASSERT_EQ(lines.size(), 2u) << result.err;  // before the summary
+      EXPECT_EQ(lines[0], "vantrel: no record matched: " + not_found);
+    }
   }
+  // `grep ... | vantrel convert --names-from -` after a grep that matched nothing.
+  standard_input_ = " \n";
+  const Result none = Convert({"--names-from", "-"});
+  EXPECT_EQ(none.status, 64);
+  EXPECT_EQ(Lines(none.err).at(0),
+            "vantrel: standard input: no name to convert (--names-from takes one name per line)");
+  EXPECT_EQ(Files(Elm()), std::vector<std::string>{});
+  // Said to --quiet too, and in the JSON.
+  const Result quiet = Convert({"--names", "Plutoxx,Ceres", "--numbers", "99999", "--quiet",
+                                "--json"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(Lines(quiet.err).at(0), "vantrel: no record matched: Plutoxx, 99999");
+  EXPECT_NE(quiet.out.find("\"status\":1,"), std::string::npos) << quiet.out;
+  EXPECT_NE(quiet.out.find(",\"not_found\":[\"Plutoxx\",\"99999\"]"), std::string::npos)
+      << quiet.out;
 }
 
 TEST_F(ConvertRunTest, FoldersComeFromTheSettingsFileWhenNotGiven) {
@@ -262,6 +295,12 @@ TEST_F(ConvertRunTest, FoldersComeFromTheSettingsFileWhenNotGiven) {
   EXPECT_EQ(result.status, 66);
   EXPECT_EQ(Lines(result.err)[0], "vantrel: the settings file's folders d:\\data and c:\\elm: "
                                   "Device unavailable (error 68)");
+  // A damaged settings file's control bytes are shown, not sent to the terminal.
+  WriteBytes(C() + "/Quimbel.ini", "d:\\da\x1b[2Jta\r\nc:\\elm\r\n");
+  result = Convert({}, true);
+  EXPECT_EQ(result.status, 66);
+  EXPECT_EQ(Lines(result.err)[0], "vantrel: the settings file's folders d:\\da\\x1B[2Jta and "
+                                  "c:\\elm: Device unavailable (error 68)");
 
   std::filesystem::remove(C() + "/Quimbel.ini");
   result = Convert({"--database", Data()}, true);
@@ -279,6 +318,8 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
   ASSERT_EQ(::symlink("astorb.dat", (dir_.path() + "/link.dat").c_str()), 0);
   ASSERT_EQ(::symlink("a-file", (dir_.path() + "/names-link").c_str()), 0);
   ASSERT_EQ(::mkfifo((dir_.path() + "/fifo").c_str(), 0600), 0);
+  WriteBytes(dir_.path() + "/empty.txt", "");
+  WriteBytes(dir_.path() + "/blank.txt", "\n  \r\n\t\n");
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -294,7 +335,9 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
       {{"--database", d + "/hello.dat", "--output", Elm()}, 65,
        "vantrel: " + d + "/hello.dat: first line has 5 characters; 266 or 267 expected (error 5)"},
       {{"--database", d, "--output", Elm()}, 66,
-       "vantrel: " + d + ": Path/File access error (error 75)"},
+       "vantrel: " + d + ": is a folder (error 75)"},
+      {{"--database", "/dev/null", "--output", Elm()}, 66,
+       "vantrel: /dev/null: is not a regular file (error 75)"},
       {{"--database", Data(), "--output", d + "/none"}, 73,
        "vantrel: " + d + "/none: no such folder (--mkdir creates it)"},
       {{"--database", Data(), "--output", d + "/a-file"}, 73, "vantrel: " + d + "/a-file: not a folder"},
@@ -319,6 +362,16 @@ TEST_F(ConvertRunTest, FailuresBeforeTheRunAreOneLineWithTheirStatus) {
        "input)"},
       {{"--database", Data(), "--output", Elm(), "--names-from", "none.txt"}, 66,
        "vantrel: " + d + "/none.txt: cannot read the names: No such file or directory"},
+      // A grep that matched nothing: no list, not every record.
+      {{"--database", Data(), "--output", Elm(), "--names-from", "empty.txt"}, 64,
+       "vantrel: " + d + "/empty.txt: no name to convert (--names-from takes one name per line)"},
+      {{"--database", Data(), "--output", Elm(), "--names-from", "blank.txt"}, 64,
+       "vantrel: " + d + "/blank.txt: no name to convert (--names-from takes one name per line)"},
+      // A FIFO nobody reads would hold the run; a device keeps nothing.
+      {{"--database", Data(), "--output", Elm(), "--rejects", "fifo"}, 73,
+       "vantrel: " + d + "/fifo: cannot create the rejects file: not a regular file"},
+      {{"--database", Data(), "--output", Elm(), "--rejects", "/dev/null"}, 73,
+       "vantrel: /dev/null: cannot create the rejects file: not a regular file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
@@ -484,6 +537,28 @@ TEST_F(ConvertRunTest, ABadRecordStopsTheRunOrIsSkippedWithKeepGoing) {
                 "\n");
 }
 
+// A value no orbit can have is a bad record naming its field: stopped at,
+// or skipped into the rejects with --keep-going.
+TEST_F(ConvertRunTest, ValuesNoOrbitCanHaveAreBadRecords) {
+  std::vector<std::string> records = FiveRecords();
+  SetNumber(records[1], 158, 10, "1.5");  // record 2, 4 Vesta: e 1.5
+  records[3].replace(109, 2, "13");       // record 4, 153: epoch month 13
+  PutDatabase(DatabaseBytes(records));
+  const std::string rejects = dir_.path() + "/rejects.txt";
+  Result result = Convert({});
+  EXPECT_EQ(result.status, 65);
+  EXPECT_EQ(Lines(result.err)[0],
+            "vantrel: record 2 (4 Vesta): eccentricity 1.5 is not from 0 to below 1 (error 5) "
+            "(--keep-going skips such records)");
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm"}));
+  result = Convert({"--keep-going", "--rejects", rejects});
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(Files(Elm()), (std::vector<std::string>{"1.elm", "3.elm", "434.elm"}));
+  EXPECT_EQ(ReadBytes(rejects),
+            "2\t4\teccentricity 1.5 is not from 0 to below 1 (error 5)\t" + records[1] + "\n" +
+                "4\t153\tepoch month 13 does not exist (error 5)\t" + records[3] + "\n");
+}
+
 TEST_F(ConvertRunTest, ABlankEpochInsideTheFileIsABadRecordNotTheEnd) {
   std::vector<std::string> records = FiveRecords();
   records[1].replace(105, 8, "        ");
@@ -537,7 +612,9 @@ TEST_F(ConvertRunTest, ASignalStopsBetweenTwoFilesWithStatus128PlusIt) {
 
 TEST_F(ConvertRunTest, PruneRemovesStaleFilesAfterAWholeRunOnly) {
   PutDatabase(DatabaseBytes(FiveRecords()));
-  const std::string elm_line(161, 'x');
+  // A line as this program writes one: the stamp at column 126.
+  const std::string elm_line =
+      std::string(125, 'x') + "Astorb.data 31-Dec-2026 12:00:00    ";
   for (const char* stale : {"2.elm", "9.ELM"}) WriteBytes(Elm() + "/" + stale, elm_line + "\r\n");
   WriteBytes(Elm() + "/12.ELM", "other\r\n");
   WriteBytes(Elm() + "/notes.elm", elm_line + "\r\n");
@@ -567,7 +644,8 @@ TEST_F(ConvertRunTest, PruneRemovesStaleFilesAfterAWholeRunOnly) {
 }
 
 TEST_F(ConvertRunTest, PruneStaysItsHandWhenItCannotKnowWhatIsStale) {
-  const std::string elm_line(161, 'x');
+  const std::string elm_line =
+      std::string(125, 'x') + "Astorb.data 31-Dec-2026 12:00:00    ";
   struct Row {
     const char* what;
     std::vector<std::string> records;

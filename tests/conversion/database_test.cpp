@@ -28,6 +28,7 @@
 
 namespace {
 
+using conversion_fixtures::BufferOf;
 using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::RealLine;
 using conversion_fixtures::RealLines;
@@ -339,13 +340,24 @@ TEST(OpenDatabase, NeverCreatesAndMapsFailures) {
   } rows[] = {
       {"vanished file", dir / "astorb.dat", ErrorCode::kFileNotFound, dir / "astorb.dat"},
       {"missing directory", dir / "gone/astorb.dat", ErrorCode::kPathNotFound, dir / "gone"},
-      {"a directory", dir / "folder", ErrorCode::kPathFileAccessError, dir / "folder"},
+      // One code for all three: the detail says which it is.
+      {"a directory", dir / "folder", ErrorCode::kPathFileAccessError,
+       dir / "folder" + ": is a folder"},
       // Opened without waiting for a writer, then refused: not a file.
-      {"a FIFO", dir / "fifo", ErrorCode::kPathFileAccessError, dir / "fifo"},
+      {"a FIFO", dir / "fifo", ErrorCode::kPathFileAccessError,
+       dir / "fifo" + ": is not a regular file"},
+      {"a device", "/dev/null", ErrorCode::kPathFileAccessError,
+       "/dev/null: is not a regular file"},
+      {"no permission", dir / "locked.dat", ErrorCode::kPathFileAccessError,
+       dir / "locked.dat" + ": permission denied"},
   };
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  WriteBytes(dir / "locked.dat", "");
+  ASSERT_EQ(chmod((dir / "locked.dat").c_str(), 0), 0);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    // Root reads a file of mode 0 all the same.
+    if (row.path == dir / "locked.dat" && geteuid() == 0) continue;
     const RaisedError failure = FailureOf([&] { Open(row.path); });
     EXPECT_EQ(failure.code, row.code);
     EXPECT_EQ(ShownDetail(failure), row.detail);
@@ -381,13 +393,6 @@ TEST(ReadRecord, NoticesAFileTruncatedDuringAScan) {
   database->ReadRecord(2, buffer);
   EXPECT_TRUE(database->AtDatabaseEnd());
   EXPECT_EQ(BufferText(buffer, 267), std::string(267, '\0'));
-}
-
-RecordBuffer BufferOf(const std::string& line) {
-  RecordBuffer buffer;
-  buffer.layout = line.size() == 267 ? RecordLayout::kCurrent : RecordLayout::kOriginal;
-  std::copy(line.begin(), line.end(), buffer.bytes.begin());
-  return buffer;
 }
 
 std::string NameOf(const AsteroidRecord& record) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/conversion_fixtures.h"
+#include "conversion/database.h"
 #include "support/expect_raises.h"
 #include "textconv/error_code.h"
 
@@ -110,6 +111,80 @@ TEST(ComputeElements, SemimajorAxisFailures) {
     AsteroidRecord record = WorkedExample();
     record.SemimajorAxis = row.axis;
     EXPECT_RAISES(ComputeElements(record), row.code);
+  }
+}
+
+// Values no orbit can have are refused with the field named, the bounds
+// themselves accepted; a semimajor axis of 0 keeps its own error.
+TEST(CheckOrbitValues, RefusesWhatNoOrbitCanHave) {
+  struct Row {
+    const char* name;
+    void (*change)(AsteroidRecord&);
+    std::string message;  // "" accepted
+  } rows[] = {
+      {"the worked example", [](AsteroidRecord&) {}, ""},
+      {"e 0, a circle", [](AsteroidRecord& r) { r.Eccentricity = 0; }, ""},
+      {"e 1.5", [](AsteroidRecord& r) { r.Eccentricity = 1.5; },
+       "eccentricity 1.5 is not from 0 to below 1"},
+      {"e 1, a parabola", [](AsteroidRecord& r) { r.Eccentricity = 1; },
+       "eccentricity 1 is not from 0 to below 1"},
+      {"e -0.1", [](AsteroidRecord& r) { r.Eccentricity = -0.1; },
+       "eccentricity -0.1 is not from 0 to below 1"},
+      {"i 180", [](AsteroidRecord& r) { r.Inclination = 180; }, ""},
+      {"i 180.5", [](AsteroidRecord& r) { r.Inclination = 180.5; },
+       "inclination 180.5 is not from 0 to 180 degrees"},
+      {"i -1", [](AsteroidRecord& r) { r.Inclination = -1; },
+       "inclination -1 is not from 0 to 180 degrees"},
+      {"M 360", [](AsteroidRecord& r) { r.MeanAnomaly = 360; }, ""},
+      {"M 361", [](AsteroidRecord& r) { r.MeanAnomaly = 361; },
+       "mean anomaly 361 is not from 0 to 360 degrees"},
+      {"w -5", [](AsteroidRecord& r) { r.ArgPerihelion = -5; },
+       "argument of perihelion -5 is not from 0 to 360 degrees"},
+      {"node 400", [](AsteroidRecord& r) { r.AscendingNode = 400; },
+       "ascending node 400 is not from 0 to 360 degrees"},
+      {"month 13", [](AsteroidRecord& r) { r.Epoch = Text<8>("19991305"); },
+       "epoch month 13 does not exist"},
+      {"month 0", [](AsteroidRecord& r) { r.Epoch = Text<8>("19990005"); },
+       "epoch month 0 does not exist"},
+      {"day 32", [](AsteroidRecord& r) { r.Epoch = Text<8>("19990132"); },
+       "epoch day 32 of month 1 of 1999 does not exist"},
+      {"30 February", [](AsteroidRecord& r) { r.Epoch = Text<8>("20000230"); },
+       "epoch day 30 of month 2 of 2000 does not exist"},
+      {"29 February 2000", [](AsteroidRecord& r) { r.Epoch = Text<8>("20000229"); }, ""},
+      {"29 February 1900", [](AsteroidRecord& r) { r.Epoch = Text<8>("19000229"); },
+       "epoch day 29 of month 2 of 1900 does not exist"},
+      {"29 February 1500, a Julian leap year",
+       [](AsteroidRecord& r) { r.Epoch = Text<8>("15000229"); }, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AsteroidRecord record = WorkedExample();
+    row.change(record);
+    try {
+      CheckOrbitValues(record, ComputeEpoch(record));
+      EXPECT_EQ(row.message, "");
+    } catch (const RaisedError& refused) {
+      EXPECT_EQ(refused.code, ErrorCode::kIllegalFunctionCall);
+      EXPECT_EQ(refused.detail, row.message);
+    }
+    if (!row.message.empty()) {
+      EXPECT_RAISES(ComputeElements(record), 5);
+    }
+  }
+  // The zero-filled record past the end: its own division by zero first.
+  AsteroidRecord zero;
+  zero.Epoch = Text<8>("00000000");
+  zero.Eccentricity = 1.5;
+  EXPECT_RAISES(ComputeElements(zero), ErrorCode::kDivisionByZero);
+}
+
+// No published orbit is refused.
+TEST(CheckOrbitValues, AcceptsEveryRealRecord) {
+  ASSERT_FALSE(conversion_fixtures::RealLines().empty());
+  for (const std::string& line : conversion_fixtures::RealLines()) {
+    SCOPED_TRACE(line.substr(0, 30));
+    const AsteroidRecord record = ParseRecord(conversion_fixtures::BufferOf(line));
+    EXPECT_RAISES(CheckOrbitValues(record, ComputeEpoch(record)), ErrorCode::kNone);
   }
 }
 

@@ -29,6 +29,13 @@ blank_epoch_records() {
   published_record "   433 Eros"
 }
 
+# The second record's eccentricity (columns 159-168) made 1.5: no orbit.
+hyperbolic_records() {
+  published_record "     1 Ceres              L.H. Wasserman"
+  published_record "     4 Vesta" | awk '{ print substr($0, 1, 158) "1.50000000" substr($0, 169) }'
+  published_record "   433 Eros"
+}
+
 # Stamp time, code location and the summary's time and rate vary; the rest
 # is compared byte for byte.
 # CR bytes are shown as <CR> so the expected files are plain text.
@@ -105,6 +112,9 @@ run_case block_zero_axis zero_axis_records 1 $'b\n1\n3\n' \
 # block names the record, and the run stops there.
 run_case block_blank_epoch blank_epoch_records 1 $'b\n1\n3\n' \
   "vantrel: Illegal function call (error 5): record 2: its epoch reads as year 0"
+# A value no orbit can have stops the block at its record, naming it.
+run_case block_hyperbolic hyperbolic_records 1 $'b\n1\n3\n' \
+  "vantrel: Illegal function call (error 5): record 2: eccentricity 1.5 is not from 0 to below 1"
 
 if ((failures > 0)); then
   echo "FAIL: $failures comparisons" >&2

@@ -138,7 +138,7 @@ summary = json.loads(text)
 expected = {"status": 0, "records": 10, "converted": 7, "written": 7, "skipped_by_filter": 3,
             "rejected": 0, "pruned": 0, "left_alone": [], "left_alone_count": 0,
             "prune_note": None, "dry_run": False, "interrupted": False, "signal": None,
-            "error": None, "unchanged": 0, "done_to_record": None, "written_after": 0}
+            "error": None, "unchanged": 0, "done_to_record": None, "written_after": 0, "not_found": []}
 for key, value in expected.items():
     assert summary[key] == value, (key, summary[key], value)
 assert isinstance(summary["elapsed_seconds"], float) and summary["elapsed_seconds"] >= 0
@@ -211,8 +211,11 @@ python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); assert d["reject
 case="prune"
 new_dir prune
 cp "$tmp/current.dat" "$dir/astorb.dat"
-elm_line=$(printf 'x%.0s' {1..161})
+# A line as this program writes one: the stamp at column 126.
+elm_line="$(printf 'x%.0s' {1..125})Astorb.data 31-Dec-2026 12:00:00    "
 for name in 2.elm 5.ELM 12.elm.bak notes.elm; do printf '%s\r\n' "$elm_line" >"$dir/elm/$name"; done
+# 163 bytes of somebody's own: not this program's to remove.
+printf 'x%.0s' {1..163} >"$dir/elm/7.elm"
 printf 'other\r\n' >"$dir/elm/12.ELM"
 printf '%s\r\n' "$elm_line" >"$dir/target.elm"
 ln -s "$dir/target.elm" "$dir/elm/13.elm"
@@ -220,10 +223,10 @@ mkdir "$dir/elm/14.elm"
 run "$dir" convert --database astorb.dat --output elm --prune
 [[ $status == 0 ]] || fail "status $status: $(cat "$dir/err")"
 line=$(one_line "$dir/err")
-[[ $line == *"2 pruned;"*"; left alone: 12.ELM (7 bytes), 13.elm (not a regular file), 14.elm (a folder)" ]] ||
+[[ $line == *"2 pruned;"*"; left alone: 12.ELM (7 bytes), 13.elm (not a regular file), 14.elm (a folder), 7.elm (not an ELM file of this program)" ]] ||
   fail "summary: $line"
 [[ ! -e $dir/elm/2.elm && ! -e $dir/elm/5.ELM ]] || fail "stale files were kept"
-for name in 12.ELM 12.elm.bak notes.elm 13.elm 14.elm; do
+for name in 12.ELM 12.elm.bak notes.elm 13.elm 14.elm 7.elm; do
   [[ -e $dir/elm/$name || -L $dir/elm/$name ]] || fail "$name was removed"
 done
 [[ -L $dir/elm/13.elm && -d $dir/elm/14.elm && $(cat "$dir/elm/12.ELM") == other* ]] ||

@@ -140,6 +140,9 @@ TEST(FailureLine, NamesTheMessageTheCodeAndTheDetail) {
       {ErrorCode::kDivisionByZero, "", 3, "vantrel: Division by zero (error 11): record 3"},
       {ErrorCode::kInputPastEndOfFile, "", 0, "vantrel: Input past end of file (error 62)"},
       {static_cast<ErrorCode>(99), "", 0, "vantrel: Unprintable error (error 99)"},
+      // A folder from a damaged settings file: its control bytes shown.
+      {ErrorCode::kPathNotFound, "d:\\da\x1b[2Jta\nx", 0,
+       "vantrel: Path not found (error 76): d:\\da\\x1B[2Jta\\x0Ax"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);

@@ -169,4 +169,25 @@ TEST(ElideMiddle, KeepsBothEndsAroundThreeDots) {
   }
 }
 
+// A name from a damaged file can neither break a message line nor send
+// the terminal a sequence; backslashes and code page 850 stay.
+TEST(EscapedControlBytes, ControlBytesAsHexEverythingElseAsItIs) {
+  struct Row {
+    std::string text;
+    std::string escaped;
+  };
+  const Row rows[] = {
+      {"c:\\elm", "c:\\elm"},
+      {"a\x1b[2Jb", "a\\x1B[2Jb"},
+      {"x\ny\r", "x\\x0Ay\\x0D"},
+      {std::string("\0\x7f", 2), "\\x00\\x7F"},
+      {"\x84ko \t", "\x84ko \\x09"},
+      {"", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.escaped);
+    EXPECT_EQ(EscapedControlBytes(row.text), row.escaped);
+  }
+}
+
 }  // namespace
