@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "shell/console.h"
-#include "shell/system_console.h"
+#include "shell/console/console.h"
+#include "shell/console/system_console.h"
 
 namespace {
 

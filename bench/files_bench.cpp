@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "shell/drive_map.h"
-#include "shell/file_system.h"
-#include "shell/files.h"
+#include "shell/files/drive_map.h"
+#include "shell/files/file_system.h"
+#include "shell/files/files.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "conversion/database.h"
-#include "shell/file_system.h"
-#include "shell/files.h"
+#include "shell/files/file_system.h"
+#include "shell/files/files.h"
 #include "textconv/error_code.h"
 
 int main(int argc, char** argv) {

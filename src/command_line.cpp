@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/host.h"
+#include "shell/startup/host.h"
 #include "textconv/text_ops.h"
 #include "textconv/word_wrap.h"
 

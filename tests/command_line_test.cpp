@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/host.h"
+#include "shell/startup/host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // end, a summary line.
 #pragma once
 
-#include "shell/program.h"
+#include "shell/startup/program.h"
 
 // Makes the ConversionHandler active, counts the database's records for the
 // explanation, asks for the start and end record numbers ("*" at either

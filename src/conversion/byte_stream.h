@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/file_system.h"
+#include "shell/files/file_system.h"
 
 class ByteStream {
  public:

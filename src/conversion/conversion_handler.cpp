@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/console.h"
-#include "shell/error_handling.h"
+#include "shell/console/console.h"
+#include "shell/startup/error_handling.h"
 
 Verdict ConversionHandler(Program& program, const RaisedError& failure) {
   Console& console = program.console;

@@ -3,7 +3,7 @@
 // gone missing, which ends the run without the report.
 #pragma once
 
-#include "shell/program.h"
+#include "shell/startup/program.h"
 #include "textconv/error_code.h"
 
 // Prints the block for the failure's code and returns what follows: kEnd

@@ -3,9 +3,9 @@
 
 #include "conversion/convert_messages.h"
 #include "conversion/convert_terminal.h"
-#include "shell/database_name.h"
-#include "shell/files.h"
-#include "shell/path_setup.h"
+#include "shell/startup/database_name.h"
+#include "shell/files/files.h"
+#include "shell/startup/path_setup.h"
 #include "textconv/error_code.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "conversion/convert_folders.h"
 #include "conversion/convert_rejects.h"
 #include "conversion/database.h"
-#include "shell/file_system.h"
+#include "shell/files/file_system.h"
 
 class Files;
 

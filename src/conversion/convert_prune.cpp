@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "conversion/elm_line.h"
-#include "shell/errno_map.h"
+#include "shell/files/errno_map.h"
 #include "textconv/error_code.h"
 
 namespace {

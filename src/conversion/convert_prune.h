@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/file_system.h"
+#include "shell/files/file_system.h"
 
 // The numbers of the files a run wrote, one bit each: file names have at
 // most seven digits (a single-precision number prints with seven), so the

@@ -5,7 +5,7 @@
 
 #include "conversion/convert_messages.h"
 #include "conversion/convert_report.h"
-#include "shell/file_operations.h"
+#include "shell/files/file_operations.h"
 
 RejectsFile::~RejectsFile() {
   if (file_ != kNoFile) file_system_.Close(file_);

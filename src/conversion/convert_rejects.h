@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "conversion/record_pipeline.h"
-#include "shell/file_system.h"
+#include "shell/files/file_system.h"
 
 // Each line goes to the file system at once (rejects are few), so a run
 // that stops, even one killed, leaves every line it got to, and nothing is

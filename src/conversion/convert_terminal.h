@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/drive_map.h"
+#include "shell/files/drive_map.h"
 
 // Standard error as a progress line sees it, for as long as it lives. A
 // Windows console counts as a terminal only where it takes the sequences

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "conversion/convert_terminal.h"
-#include "shell/name_resolution.h"
+#include "shell/files/name_resolution.h"
 
 StreamTerminal StandardErrorTerminal() {
   StreamTerminal terminal;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "conversion/convert_terminal.h"
-#include "shell/code_page_windows.h"
-#include "shell/name_resolution.h"
-#include "shell/terminal_console_windows.h"
+#include "shell/console/code_page_windows.h"
+#include "shell/files/name_resolution.h"
+#include "shell/console/terminal_console_windows.h"
 
 // A console counts as a terminal only where it takes the sequences that
 // redraw a progress line in place (not with VANTREL_CONSOLE_DRAWING=api);

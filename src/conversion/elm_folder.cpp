@@ -5,10 +5,10 @@
 #include <array>
 #include <cstring>
 
-#include "shell/directory_listings.h"
-#include "shell/files.h"
-#include "shell/program.h"
-#include "shell/unchanged_file.h"
+#include "shell/files/directory_listings.h"
+#include "shell/files/files.h"
+#include "shell/startup/program.h"
+#include "shell/files/unchanged_file.h"
 
 ElmFolder ElmFolderOf(Program& program) {
   return ElmFolder{.files = program.files,

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/console.h"
-#include "shell/program.h"
+#include "shell/console/console.h"
+#include "shell/startup/program.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The main menu: single-asteroid mode and the way into block mode.
 #pragma once
 
-#include "shell/program.h"
+#include "shell/startup/program.h"
 
 // Makes the ConversionHandler active and runs the menu until "*" or until
 // block mode returns.

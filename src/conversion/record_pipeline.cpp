@@ -11,8 +11,8 @@
 #include "conversion/parallel_pipeline.h"
 #include "conversion/record_pass.h"
 #include "conversion/record_reader.h"
-#include "shell/program_end.h"
-#include "shell/signals.h"
+#include "shell/startup/program_end.h"
+#include "shell/startup/signals.h"
 #include "textconv/date_time.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "download/http_client.h"
-#include "shell/code_page_windows.h"
+#include "shell/console/code_page_windows.h"
 
 namespace {
 

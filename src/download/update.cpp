@@ -14,9 +14,9 @@
 #include "conversion/convert_terminal.h"
 #include "conversion/database.h"
 #include "conversion/run_figures.h"
-#include "shell/errno_map.h"
-#include "shell/signals.h"
-#include "shell/temporary_files.h"
+#include "shell/files/errno_map.h"
+#include "shell/startup/signals.h"
+#include "shell/files/temporary_files.h"
 #include "textconv/error_code.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "conversion/convert.h"
 #include "download/http_client.h"
 #include "download/update_options.h"
-#include "shell/files.h"
+#include "shell/files/files.h"
 
 struct UpdateSeams {
   ConvertSeams& convert;  // files, clock, streams, the terminal

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "conversion/conversion_harness.h"
-#include "shell/error_handling.h"
+#include "shell/startup/error_handling.h"
 
 namespace {
 

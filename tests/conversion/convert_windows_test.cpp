@@ -14,7 +14,7 @@
 #include "support/fake_clock.h"
 
 // After the fixtures: <windows.h> makes `far` a macro, and they use the name.
-#include "shell/file_system_windows.h"
+#include "shell/files/file_system_windows.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "conversion/conversion_fixtures.h"
 #include "conversion/database.h"
-#include "shell/file_system.h"
-#include "shell/files.h"
+#include "shell/files/file_system.h"
+#include "shell/files/files.h"
 #include "support/expect_raises.h"
 #include "textconv/error_code.h"
 

@@ -19,8 +19,8 @@
 #include "conversion/conversion_harness.h"
 #include "conversion/database.h"
 #include "conversion/elm_folder.h"
-#include "shell/program_end.h"
-#include "shell/signals.h"
+#include "shell/startup/program_end.h"
+#include "shell/startup/signals.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "conversion/conversion_harness.h"
-#include "shell/files.h"
+#include "shell/files/files.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "command_line.h"
 #include "conversion/conversion_fixtures.h"
 #include "conversion/conversion_harness.h"
-#include "shell/signals.h"
+#include "shell/startup/signals.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 

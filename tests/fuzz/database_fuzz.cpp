@@ -28,8 +28,8 @@
 #include "conversion/gzip_stream.h"
 #include "fuzz_check.h"
 #include "scratch_dir.h"
-#include "shell/file_system.h"
-#include "shell/files.h"
+#include "shell/files/file_system.h"
+#include "shell/files/files.h"
 #include "textconv/error_code.h"
 #include "textconv/number_format.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "shell/console_device.h"
-#include "shell/key_decoder.h"
+#include "shell/console/console_device.h"
+#include "shell/console/key_decoder.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "fuzz_check.h"
 #include "scratch_dir.h"
-#include "shell/drive_map.h"
-#include "shell/file_system.h"
-#include "shell/files.h"
+#include "shell/files/drive_map.h"
+#include "shell/files/file_system.h"
+#include "shell/files/files.h"
 #include "textconv/error_code.h"
 
 namespace {

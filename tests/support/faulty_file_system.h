@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "shell/file_system.h"
+#include "shell/files/file_system.h"
 
 enum class FsCall {
   kOpenToRead, kRead, kReadAt, kCreateNew, kOpenToRewrite, kWrite, kWriteAt, kTruncate,

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/program.h"
+#include "shell/startup/program.h"
 
 struct RecordedLog final : FailureLog {
   void WriteLine(std::string_view line) override { lines.emplace_back(line); }

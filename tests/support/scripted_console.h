@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/console.h"
-#include "shell/console_device.h"
-#include "shell/screen.h"
+#include "shell/console/console.h"
+#include "shell/console/console_device.h"
+#include "shell/console/screen.h"
 
 // Thrown when the program waits for a key the script does not have.
 struct ScriptEnded {};

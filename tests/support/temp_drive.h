@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/drive_map.h"
+#include "shell/files/drive_map.h"
 
 class ScopedTempDir {
  public:

@@ -1,0 +1,33 @@
+// The program's outer flow: the banner, the intro screen and its key wait,
+// directory set-up, the database check, the main menu and the ways out.
+#pragma once
+
+#include <string_view>
+
+#include "shell/startup/program.h"
+
+// The banner's two lines and the publisher's download page, kept here only.
+inline constexpr std::string_view kTitleLine = "Vantrel Version 3d";
+inline constexpr std::string_view kCreditLine =
+    "Asteroid elements for planetarium programs - Vantrel project, December 2026";
+inline constexpr std::string_view kDownloadAddress = "https://asteroid.lowell.edu/astorb";
+
+// Title, empty line, credit, empty line, each a printed line, at the cursor
+// (no clearing, no cursor move).
+void Banner(Program& program);
+
+// The main menu, which the conversion subsystem provides; main() passes
+// MainMenu, so that the shell does not depend on what it starts.
+using MainMenuRoutine = void (*)(Program&);
+
+// Intro, key wait, PathSetup, ASTORB.DAT check, then `main_menu` or the
+// "not Found" screen. Never returns: every end throws ProgramEnd (a normal
+// end closes all files and throws ProgramEnd{0}; after "not Found", with
+// its line on standard error, ProgramEnd{1}).
+[[noreturn]] void StartUp(Program& program, MainMenuRoutine main_menu);
+
+// StartUp with the outer ways out: Ctrl+C at a prompt (BreakRequested) closes
+// every file, shows the closing key prompt and ends with status 0; a failure
+// that escaped every resume point is fatal (stop report, 255). Ends by
+// throwing ProgramEnd, which only main() catches.
+[[noreturn]] void RunProgram(Program& program, MainMenuRoutine main_menu);
