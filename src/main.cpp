@@ -49,11 +49,9 @@ struct Host {
 };
 
 // What the command line's runs see of the process: its streams, standard
-// error's terminal, the working folder. The termination signals are
-// caught, so that a run ends between two files.
-ConvertSeams CommandLineSeams(Host& host) {
-  InstallSignalHandlers();
-  const StreamTerminal terminal = StandardErrorTerminal();
+// error's terminal (held open by the caller for the whole run: on Windows
+// its console mode is put back when it closes), the working folder.
+ConvertSeams CommandLineSeams(Host& host, const StreamTerminal& terminal) {
   return ConvertSeams{
       .file_system = host.file_system,
       .drives = HostDrives(),
@@ -79,7 +77,7 @@ bool PauseUnlessSignalled(double seconds) {
 }
 
 int RunInteractive(Host& host) {
-  // Installs the signal handlers; outlives the Console made on it.
+  // Outlives the Console made on it.
   const std::unique_ptr<ConsoleDevice> device = MakeSystemConsoleDevice();
   Files files(host.file_system, HostDrives());
   StandardErrorLog standard_error;
@@ -130,12 +128,17 @@ int main(int argc, char** argv) {
 
   std::setlocale(LC_ALL, "");
   Host host{.country = LoadCountrySettings(), .file_system = {}, .clock = {}};
+  // Caught for every front end, so that a run ends between two files and
+  // the terminal is put back.
+  InstallSignalHandlers();
   if (command.action == CommandLine::Action::kConvert) {
-    ConvertSeams seams = CommandLineSeams(host);
+    const StreamTerminal terminal = StandardErrorTerminal();
+    ConvertSeams seams = CommandLineSeams(host, terminal);
     return RunConvert(command.convert, seams);
   }
   if (command.action == CommandLine::Action::kUpdate) {
-    ConvertSeams convert = CommandLineSeams(host);
+    const StreamTerminal terminal = StandardErrorTerminal();
+    ConvertSeams convert = CommandLineSeams(host, terminal);
     const std::unique_ptr<HttpClient> http = MakeHostHttpClient();
     UpdateSeams update{
         .convert = convert,

@@ -118,6 +118,6 @@ bool StandardErrorIsTheScreen();
 
 // For main(): standard input and output as the platform gives them (the
 // terminal or the Windows console, or redirected streams, chosen per
-// stream), the signal handlers installed. The Console made on it must be
-// destroyed first (it shows the last screen).
+// stream); main() installs the signal handlers before. The Console made on
+// it must be destroyed first (it shows the last screen).
 std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice();

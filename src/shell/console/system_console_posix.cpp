@@ -25,6 +25,5 @@ bool StandardErrorIsTheScreen() {
 }
 
 std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice() {
-  InstallSignalHandlers();
   return std::make_unique<SystemConsoleDevice>(STDIN_FILENO, STDOUT_FILENO);
 }

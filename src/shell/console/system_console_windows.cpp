@@ -29,7 +29,6 @@ TerminalHalves OpenTerminalHalves(StreamHandle input, StreamHandle output) {
 }
 
 std::unique_ptr<ConsoleDevice> MakeSystemConsoleDevice() {
-  InstallSignalHandlers();
   return std::make_unique<SystemConsoleDevice>(
       reinterpret_cast<StreamHandle>(GetStdHandle(STD_INPUT_HANDLE)),
       reinterpret_cast<StreamHandle>(GetStdHandle(STD_OUTPUT_HANDLE)));

@@ -153,6 +153,7 @@ TEST(TerminalScreen, CursorShapeBeepAndModesOnExit) {
   tcgetattr(STDIN_FILENO, &before);
   int status = 0;
   {
+    InstallSignalHandlers();  // as main() does before it makes the console
     std::unique_ptr<ConsoleDevice> device = MakeSystemConsoleDevice();
     Console console(*device);
     try {
@@ -264,6 +265,7 @@ int RunTmuxChildIfAsked() {
   if (std::getenv("VANTREL_TMUX_CHILD") == nullptr) return 0;
   int status = 0;
   {
+    InstallSignalHandlers();  // as main() does before it makes the console
     std::unique_ptr<ConsoleDevice> device = MakeSystemConsoleDevice();
     Console console(*device);
     try {
