@@ -9,9 +9,10 @@
 #include <vector>
 
 // The workers of a conversion when --jobs is not given, measured on the
-// development machine (the README's performance section): more gain little
-// while all files go into one folder.
-inline constexpr int kDefaultJobs = 4;
+// development machine (the README's performance section): 8 read and
+// compare old files nearly twice as fast as 4; into a fresh folder more
+// than 2 gain little, since all files go into one folder.
+inline constexpr int kDefaultJobs = 8;
 // The most --jobs takes.
 inline constexpr int kMostJobs = 64;
 

@@ -106,6 +106,7 @@ TEST(WindowsFileSystem, ReportsFailuresAsNegativeErrno) {
   HostFileSystem fs;
   const auto read = &FileSystem::OpenToRead;
   const auto rewrite = &FileSystem::OpenToRewrite;
+  const auto compare = &FileSystem::OpenToCompare;
   struct Row {
     const char* what;
     int result;
@@ -115,9 +116,8 @@ TEST(WindowsFileSystem, ReportsFailuresAsNegativeErrno) {
       {"read below a file", OpenResult(fs, read, dir.HostPath("file/x")), {-ENOENT, -ENOTDIR}},
       {"read a folder", OpenResult(fs, read, dir.HostPath("sub")), {-EISDIR}},
       {"read a device: refused", OpenResult(fs, read, "NUL"), {-EPERM}},
-      {"compare a missing file", OpenResult(fs, &FileSystem::OpenToCompare, dir.HostPath("missing")),
-       {-ENOENT}},
-      {"compare a folder", OpenResult(fs, &FileSystem::OpenToCompare, dir.HostPath("sub")), {-EISDIR}},
+      {"compare a missing file", OpenResult(fs, compare, dir.HostPath("missing")), {-ENOENT}},
+      {"compare a folder", OpenResult(fs, compare, dir.HostPath("sub")), {-EISDIR}},
       {"rewrite a missing file", OpenResult(fs, rewrite, dir.HostPath("missing")), {-ENOENT}},
       {"rewrite a folder", OpenResult(fs, rewrite, dir.HostPath("sub")), {-EISDIR}},
       {"create over a file", CreateResult(fs, dir.HostPath("file")), {-EEXIST}},
