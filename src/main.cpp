@@ -16,7 +16,7 @@
 
 #include "command_line.h"
 #include "conversion/convert.h"
-#include "conversion/convert_terminal.h"
+#include "shell/startup/process_host.h"
 #include "conversion/main_menu.h"
 #include "download/cache_folder.h"
 #include "download/http_client.h"

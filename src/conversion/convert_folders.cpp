@@ -2,7 +2,7 @@
 #include "conversion/convert_folders.h"
 
 #include "conversion/convert_messages.h"
-#include "conversion/convert_terminal.h"
+#include "shell/startup/process_host.h"
 #include "shell/startup/database_name.h"
 #include "shell/files/files.h"
 #include "shell/startup/path_setup.h"

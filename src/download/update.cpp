@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "conversion/convert_report.h"
-#include "conversion/convert_terminal.h"
+#include "shell/startup/process_host.h"
 #include "conversion/database.h"
 #include "conversion/run_figures.h"
 #include "shell/files/errno_map.h"

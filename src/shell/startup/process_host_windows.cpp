@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "conversion/convert_terminal.h"
+#include "shell/startup/process_host.h"
 #include "shell/console/code_page_windows.h"
 #include "shell/files/name_resolution.h"
 #include "shell/console/terminal_console_windows.h"

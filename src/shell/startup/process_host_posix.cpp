@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "conversion/convert_terminal.h"
+#include "shell/startup/process_host.h"
 #include "shell/files/name_resolution.h"
 
 StreamTerminal StandardErrorTerminal() {

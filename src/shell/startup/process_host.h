@@ -1,6 +1,6 @@
-// What the convert command needs to know of its process: whether standard
-// error is a terminal and how wide, the working folder.
-// One implementation per platform.
+// What the command line's runs need to know of their process: whether
+// standard error is a terminal and how wide, the working folder, and a
+// typed path as a host path. main() asks; one implementation per platform.
 #pragma once
 
 #include <functional>
