@@ -359,47 +359,12 @@ class ParallelRun {
   // with it (not counting the end number or the file's end, which the
   // caller takes).
   bool ReportPass(Item& item) {
-    Pass& pass = item.pass;
-    RunCounts& counts = outcome_.counts;
+    const Pass& pass = item.pass;
     if (pass.other) std::rethrow_exception(pass.other);
-    if (pass.outcome != Pass::Outcome::kPastEnd) outcome_.last_record = pass.r;
-    switch (pass.outcome) {
-      case Pass::Outcome::kPastEnd:
-        outcome_.end = RunEnd::kEndOfFile;
-        return false;
-      case Pass::Outcome::kReadFailed:
-        outcome_.end = RunEnd::kFailure;
-        outcome_.failure = pass.failure;
-        outcome_.failed_at = FailedAt::kRead;
-        return false;
-      case Pass::Outcome::kBadRecord:
-      case Pass::Outcome::kNumberFailed:
-        if (pass.outcome == Pass::Outcome::kBadRecord) {
-          reporter_.Converting(pass.r, pass.file_number);
-        }
-        ++counts.records;
-        if (options_.on_bad_record == OnBadRecord::kStop) {
-          outcome_.end = RunEnd::kFailure;
-          outcome_.failure = pass.failure;
-          outcome_.failed_at = FailedAt::kRecord;
-          outcome_.bad_record = BadRecordOf(pass);
-          return false;
-        }
-        ++counts.rejected;
-        reporter_.Rejected(pass.r, BadRecordOf(pass));
-        break;
-      case Pass::Outcome::kNotSelected:
-        ++counts.records;
-        ++counts.not_selected;
-        break;
-      case Pass::Outcome::kWrite:
-        reporter_.Converting(pass.r, pass.file_number);
-        ++counts.records;
-        TellDone(item);
-        break;
-    }
+    if (!TakePass(pass, options_.on_bad_record, reporter_, outcome_)) return false;
+    if (pass.outcome == Pass::Outcome::kWrite) TellDone(item);
     done_to_ = pass.r;
-    reporter_.Progress(counts);
+    reporter_.Progress(outcome_.counts);
     return true;
   }
 

@@ -111,3 +111,44 @@ void ConvertPassRecord(Pass& pass, const RecordBuffer& buffer, bool read_empty,
     pass.other = std::current_exception();
   }
 }
+
+bool TakePass(const Pass& pass, OnBadRecord on_bad_record, RunReporter& reporter,
+              RunOutcome& outcome) {
+  RunCounts& counts = outcome.counts;
+  if (pass.outcome != Pass::Outcome::kPastEnd) outcome.last_record = pass.r;
+  switch (pass.outcome) {
+    case Pass::Outcome::kPastEnd:
+      outcome.end = RunEnd::kEndOfFile;
+      return false;
+    case Pass::Outcome::kReadFailed:
+      outcome.end = RunEnd::kFailure;
+      outcome.failure = pass.failure;
+      outcome.failed_at = FailedAt::kRead;
+      return false;
+    case Pass::Outcome::kBadRecord:
+    case Pass::Outcome::kNumberFailed:
+      if (pass.outcome == Pass::Outcome::kBadRecord) {
+        reporter.Converting(pass.r, pass.file_number);
+      }
+      ++counts.records;
+      if (on_bad_record == OnBadRecord::kStop) {
+        outcome.end = RunEnd::kFailure;
+        outcome.failure = pass.failure;
+        outcome.failed_at = FailedAt::kRecord;
+        outcome.bad_record = BadRecordOf(pass);
+        return false;
+      }
+      ++counts.rejected;
+      reporter.Rejected(pass.r, BadRecordOf(pass));
+      return true;
+    case Pass::Outcome::kNotSelected:
+      ++counts.records;
+      ++counts.not_selected;
+      return true;
+    case Pass::Outcome::kWrite:
+      reporter.Converting(pass.r, pass.file_number);
+      ++counts.records;
+      return true;
+  }
+  return true;
+}

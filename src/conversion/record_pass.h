@@ -44,6 +44,14 @@ inline bool IsBadRecord(Pass::Outcome outcome) {
 // The bad record a pass met, as the reporter and the outcome are told it.
 BadRecord BadRecordOf(const Pass& pass);
 
+// A pass taken in record order, as both pipelines report it: counted, told
+// to the reporter, and the outcome set where the run ends with it (the
+// empty read past the end, a failed read, a bad record under kStop): false
+// then. A pass to write is told Converting and counted a record; its file
+// and what is told of it after are the caller's.
+bool TakePass(const Pass& pass, OnBadRecord on_bad_record, RunReporter& reporter,
+              RunOutcome& outcome);
+
 // Whether the run goes on after `pass` (its `last` aside).
 bool PassLetsRunGoOn(const Pass& pass, OnBadRecord on_bad_record);
 

@@ -27,51 +27,19 @@ void WritePasses(ElmFolder& folder, RecordReader& reader, const PipelineOptions&
   for (;;) {
     Pass& pass = reader.Next();
     if (pass.other) std::rethrow_exception(pass.other);
-    if (pass.outcome != Pass::Outcome::kPastEnd) outcome.last_record = pass.r;
-    switch (pass.outcome) {
-      case Pass::Outcome::kPastEnd:
-        outcome.end = RunEnd::kEndOfFile;
-        return;
-      case Pass::Outcome::kReadFailed:
-        outcome.end = RunEnd::kFailure;
-        outcome.failure = pass.failure;
-        outcome.failed_at = FailedAt::kRead;
-        return;
-      case Pass::Outcome::kBadRecord:
-      case Pass::Outcome::kNumberFailed:
-        if (pass.outcome == Pass::Outcome::kBadRecord) {
-          reporter.Converting(pass.r, pass.file_number);
-        }
-        ++counts.records;
-        if (options.on_bad_record == OnBadRecord::kStop) {
-          outcome.end = RunEnd::kFailure;
-          outcome.failure = pass.failure;
-          outcome.failed_at = FailedAt::kRecord;
-          outcome.bad_record = BadRecordOf(pass);
-          return;
-        }
-        ++counts.rejected;
-        reporter.Rejected(pass.r, BadRecordOf(pass));
-        break;
-      case Pass::Outcome::kNotSelected:
-        ++counts.records;
-        ++counts.not_selected;
-        break;
-      case Pass::Outcome::kWrite:
-        reporter.Converting(pass.r, pass.file_number);
-        ++counts.records;
-        if (options.changed_only && ElmFileUnchanged(folder, pass.line, pass.file_number)) {
-          ++counts.unchanged;
-          reporter.Unchanged(pass.r, pass.file_number);
-          break;
-        }
+    if (!TakePass(pass, options.on_bad_record, reporter, outcome)) return;
+    if (pass.outcome == Pass::Outcome::kWrite) {
+      if (options.changed_only && ElmFileUnchanged(folder, pass.line, pass.file_number)) {
+        ++counts.unchanged;
+        reporter.Unchanged(pass.r, pass.file_number);
+      } else {
         if (options.write_files) {
           StampElmLine(pass.line, stamps.For(CurrentDateTime(folder.clock), folder.country));
           WriteElmFile(folder, pass.line, pass.file_number);
         }
         ++counts.written;
         reporter.Written(pass.r, pass.file_number);
-        break;
+      }
     }
     reporter.Progress(counts);
     // Between two files, never inside one.
