@@ -67,6 +67,20 @@ inline std::vector<std::string> FiveRecords() {
           OriginalFromCurrent(RealLine("       1927 LA", 267)), named, far};
 }
 
+// Records numbered 1 to `count` in the original layout, each Ceres's
+// orbit: more than a ring or a batch of workers holds, every line the same
+// but for its number.
+inline std::vector<std::string> NumberedRecords(int count) {
+  const std::string ceres = FiveRecords()[0];
+  std::vector<std::string> records;
+  for (int i = 1; i <= count; ++i) {
+    std::string number = std::to_string(i);
+    number.insert(0, number.size() < 5 ? 5 - number.size() : 0, ' ');
+    records.push_back(number + ceres.substr(5));
+  }
+  return records;
+}
+
 // 433 Eros with its semimajor axis blanked: a zero axis.
 inline std::string ZeroAxisLine() {
   std::string line = OriginalFromCurrent(RealLine("   433 Eros", 267));

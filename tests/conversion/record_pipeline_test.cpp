@@ -31,6 +31,7 @@ using conversion_fixtures::ReadBytes;
 using conversion_fixtures::RunResult;
 using conversion_fixtures::WorkedCeresFile;
 using conversion_fixtures::WriteBytes;
+using conversion_fixtures::NumberedRecords;
 using conversion_fixtures::ZeroAxisLine;
 
 // Every call as one line: "convert 3 as 3", "written 1 as 1",
@@ -383,18 +384,6 @@ TEST(RecordPipeline, AReadCutShortByASignalEndsTheRunWithItsCounts) {
 
 // ---- several workers ----
 
-// `count` records numbered 1 to count, each Ceres's orbit, so that more
-// than a few batches of them go to the workers.
-std::vector<std::string> NumberedRecords(int count) {
-  const std::string ceres = FiveRecords()[0];
-  std::vector<std::string> records;
-  for (int i = 1; i <= count; ++i) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%5d", i);
-    records.push_back(number + ceres.substr(5));
-  }
-  return records;
-}
 
 // Record `r` of `records` made one whose orbit divides by zero.
 void MakeBad(std::vector<std::string>& records, int r) {

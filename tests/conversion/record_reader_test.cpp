@@ -17,21 +17,11 @@ namespace {
 
 using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::FiveRecords;
+using conversion_fixtures::NumberedRecords;
 using conversion_fixtures::TempDir;
 using conversion_fixtures::WriteBytes;
 using conversion_fixtures::ZeroAxisLine;
 
-// Records numbered 1 to count: more than the ring holds.
-std::vector<std::string> Numbered(int count) {
-  const std::string ceres = FiveRecords()[0];
-  std::vector<std::string> records;
-  for (int i = 1; i <= count; ++i) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%5d", i);
-    records.push_back(number + ceres.substr(5));
-  }
-  return records;
-}
 
 class RecordReaderTest : public ::testing::Test {
  protected:
@@ -67,7 +57,7 @@ TEST_F(RecordReaderTest, GivesEveryPassInRecordOrderAcrossTheRing) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    std::unique_ptr<Database> database = Open(Numbered(kCount));
+    std::unique_ptr<Database> database = Open(NumberedRecords(kCount));
     const PipelineOptions options = Range(1, row.end);
     RecordReader reader(*database, country_, options);
     for (int r = 1; r <= row.passes; ++r) {
@@ -126,11 +116,11 @@ TEST_F(RecordReaderTest, APassThatEndsTheRunIsTheLastOne) {
 // The writer stops early (a stop key, a failure): the reader, waiting for
 // room in a full ring or still reading, is stopped and joined at once.
 TEST_F(RecordReaderTest, StopsWhereverItIsWhenTheRunEnds) {
-  std::unique_ptr<Database> database = Open(Numbered(3 * static_cast<int>(RecordReader::kAhead)));
+  std::unique_ptr<Database> database = Open(NumberedRecords(3 * static_cast<int>(RecordReader::kAhead)));
   const PipelineOptions options = Range(1, 1e6f);
   for (int taken : {0, 1, 5}) {
     SCOPED_TRACE(taken);
-    database = Open(Numbered(3 * static_cast<int>(RecordReader::kAhead)));
+    database = Open(NumberedRecords(3 * static_cast<int>(RecordReader::kAhead)));
     RecordReader reader(*database, country_, options);
     for (int i = 0; i < taken; ++i) EXPECT_EQ(reader.Next().r, static_cast<float>(i + 1));
   }
