@@ -92,9 +92,6 @@ class SandboxFileSystem final : public FileSystem {
   int LinkInfo(const char* path, FileInfo* info) override {
     return InSandbox(path) ? host_.LinkInfo(path, info) : -EACCES;
   }
-  int SameFile(const char* first, const char* second, bool* same) override {
-    return InSandbox(first) && InSandbox(second) ? host_.SameFile(first, second, same) : -EACCES;
-  }
   int ReadLink(const char* path, std::string* target) override {
     return InSandbox(path) ? host_.ReadLink(path, target) : -EACCES;
   }

@@ -106,11 +106,6 @@ int FaultyFileSystem::LinkInfo(const char* path, FileInfo* info) {
   return fault < 0 ? static_cast<int>(fault) : real_.LinkInfo(path, info);
 }
 
-int FaultyFileSystem::SameFile(const char* first, const char* second, bool* same) {
-  long fault = Next(FsCall::kSameFile);
-  return fault < 0 ? static_cast<int>(fault) : real_.SameFile(first, second, same);
-}
-
 int FaultyFileSystem::ReadLink(const char* path, std::string* target) {
   long fault = Next(FsCall::kReadLink);
   return fault < 0 ? static_cast<int>(fault) : real_.ReadLink(path, target);

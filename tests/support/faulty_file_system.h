@@ -15,7 +15,7 @@
 enum class FsCall {
   kOpenToRead, kRead, kReadAt, kCreateNew, kOpenToRewrite, kWrite, kWriteAt, kTruncate,
   kSetPermissions, kClose, kInfo, kLinkInfo, kReadLink, kRename, kRemove, kListDirectory,
-  kFreeSpace, kSyncFileSystem, kOpenToReport, kSameFile, kMakeDirectory, kOpenToCompare,
+  kFreeSpace, kSyncFileSystem, kOpenToReport, kMakeDirectory, kOpenToCompare,
   kCount
 };
 
@@ -58,7 +58,6 @@ class FaultyFileSystem final : public FileSystem {
   int Close(FileHandle handle) override;
   int Info(const char* path, FileInfo* info) override;
   int LinkInfo(const char* path, FileInfo* info) override;
-  int SameFile(const char* first, const char* second, bool* same) override;
   int ReadLink(const char* path, std::string* target) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;

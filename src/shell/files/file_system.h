@@ -111,10 +111,6 @@ class FileSystem {
   virtual int Info(const char* path, FileInfo* info) = 0;
   // What `path` names itself: a symbolic link is kSymbolicLink.
   virtual int LinkInfo(const char* path, FileInfo* info) = 0;
-  // Whether the two paths name one file, symbolic links followed: the same
-  // device and inode on POSIX, the same volume and file index on Windows.
-  // -errno when either cannot be looked at (-ENOENT for a missing one).
-  virtual int SameFile(const char* first, const char* second, bool* same) = 0;
   // The text a symbolic link holds; -EINVAL when `path` is no link.
   virtual int ReadLink(const char* path, std::string* target) = 0;
   // Gives the file at `from` the name `to` in one step, in place of
@@ -161,7 +157,6 @@ class HostFileSystem final : public FileSystem {
   int Close(FileHandle handle) override;
   int Info(const char* path, FileInfo* info) override;
   int LinkInfo(const char* path, FileInfo* info) override;
-  int SameFile(const char* first, const char* second, bool* same) override;
   int ReadLink(const char* path, std::string* target) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;

@@ -187,14 +187,6 @@ int HostFileSystem::LinkInfo(const char* path, FileInfo* info) {
   return result;
 }
 
-int HostFileSystem::SameFile(const char* first, const char* second, bool* same) {
-  struct stat a, b;
-  int result = Retry([&] { return ::stat(first, &a); });
-  if (result == 0) result = Retry([&] { return ::stat(second, &b); });
-  if (result == 0) *same = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-  return result;
-}
-
 int HostFileSystem::ReadLink(const char* path, std::string* target) {
   std::string buffer(256, '\0');
   for (;;) {

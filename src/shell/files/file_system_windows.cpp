@@ -124,16 +124,6 @@ int InfoOf(const char* path, FileInfo* info, bool link_itself) {
   return result;
 }
 
-// What tells one file from another: its volume and its index there, as
-// the device and the inode do on POSIX.
-int IdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION* about) {
-  const HANDLE handle = OpenForInfo(WindowsPath(path), false);
-  if (handle == INVALID_HANDLE_VALUE) return Failure();
-  const int result = GetFileInformationByHandle(handle, about) ? 0 : Failure();
-  CloseHandle(handle);
-  return result;
-}
-
 // Keeps the handle only for a regular file; `info` describes it.
 int KeepRegular(HANDLE handle, FileInfo* info, bool link_itself, FileHandle* kept) {
   int result = Describe(handle, info, link_itself);
@@ -454,17 +444,6 @@ int HostFileSystem::Close(FileHandle handle) {
 int HostFileSystem::Info(const char* path, FileInfo* info) { return InfoOf(path, info, false); }
 
 int HostFileSystem::LinkInfo(const char* path, FileInfo* info) { return InfoOf(path, info, true); }
-
-int HostFileSystem::SameFile(const char* first, const char* second, bool* same) {
-  BY_HANDLE_FILE_INFORMATION a{}, b{};
-  int result = IdentityOf(first, &a);
-  if (result == 0) result = IdentityOf(second, &b);
-  if (result == 0) {
-    *same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-  }
-  return result;
-}
 
 int HostFileSystem::ReadLink(const char* path, std::string* target) {
   const HANDLE link = OpenForInfo(WindowsPath(path), true);

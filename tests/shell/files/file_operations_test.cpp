@@ -97,7 +97,6 @@ class TakesNothing final : public FileSystem {
   PASS(Close, (FileHandle h), (h))
   PASS(Info, (const char* p, FileInfo* i), (p, i))
   PASS(LinkInfo, (const char* p, FileInfo* i), (p, i))
-  PASS(SameFile, (const char* a, const char* b, bool* s), (a, b, s))
   PASS(ReadLink, (const char* p, std::string* t), (p, t))
   PASS(Rename, (const char* a, const char* b), (a, b))
   PASS(Remove, (const char* p), (p))

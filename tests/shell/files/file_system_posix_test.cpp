@@ -244,7 +244,18 @@ TEST(HostFileSystem, OpenToReportTakesTheNameAsAShellsRedirectionDoesButEmptiesN
   EXPECT_EQ(info.kind, EntryKind::kSymbolicLink);  // the link itself stays
 }
 
-TEST(HostFileSystem, SameFileByDeviceAndInode) {
+// Whether two paths name one file by the identity Info gives (what the
+// command line tells its files apart by); -errno when one cannot be seen.
+int SameByIdentity(FileSystem& fs, const std::string& first, const std::string& second,
+                   bool* same) {
+  FileInfo a, b;
+  int result = fs.Info(first.c_str(), &a);
+  if (result == 0) result = fs.Info(second.c_str(), &b);
+  if (result == 0) *same = SameIdentity(a.identity, b.identity);
+  return result;
+}
+
+TEST(HostFileSystem, InfoTellsOneFileByDeviceAndInode) {
   ScopedTempDir dir;
   dir.WriteFile("a", "same bytes");
   dir.WriteFile("b", "same bytes");
@@ -269,14 +280,14 @@ TEST(HostFileSystem, SameFileByDeviceAndInode) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     bool same = !row.same;
-    EXPECT_EQ(fs.SameFile(dir.HostPath("a").c_str(), dir.HostPath(row.second).c_str(), &same),
+    EXPECT_EQ(SameByIdentity(fs, dir.HostPath("a"), dir.HostPath(row.second), &same),
               row.result);
     if (row.result == 0) {
       EXPECT_EQ(same, row.same);
     }
     // Either way round.
     same = !row.same;
-    EXPECT_EQ(fs.SameFile(dir.HostPath(row.second).c_str(), dir.HostPath("a").c_str(), &same),
+    EXPECT_EQ(SameByIdentity(fs, dir.HostPath(row.second), dir.HostPath("a"), &same),
               row.result);
     if (row.result == 0) {
       EXPECT_EQ(same, row.same);

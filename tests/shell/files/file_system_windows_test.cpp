@@ -362,7 +362,13 @@ TEST(WindowsFileSystem, ReportsFoldersAndOneFileUnderTwoNames) {
   for (const Same& pair : pairs) {
     SCOPED_TRACE(pair.what);
     bool same = !pair.same;
-    EXPECT_EQ(fs.SameFile(dir.HostPath("old").c_str(), pair.second.c_str(), &same), pair.result);
+    // By the identity Info gives (volume and file index), as the command
+    // line tells its files apart.
+    FileInfo a, b;
+    int result = fs.Info(dir.HostPath("old").c_str(), &a);
+    if (result == 0) result = fs.Info(pair.second.c_str(), &b);
+    if (result == 0) same = SameIdentity(a.identity, b.identity);
+    EXPECT_EQ(result, pair.result);
     if (pair.result == 0) {
       EXPECT_EQ(same, pair.same);
     }
