@@ -108,7 +108,8 @@ std::string SummaryLine(const ConvertSummary& summary) {
   line += std::to_string(summary.filtered) + " skipped by filter, " +
           std::to_string(summary.rejected) + " rejected, " + std::to_string(summary.pruned) +
           (summary.dry_run ? " to prune; " : " pruned; ") + std::to_string(summary.records) +
-          " records in " + PointText(summary.elapsed_seconds, 1) + " s";
+          (summary.records == 1 ? " record in " : " records in ") +
+          PointText(summary.elapsed_seconds, 1) + " s";
   if (LongEnoughForARate(summary.elapsed_seconds)) {
     line += " (" + Format("%.0f", FilesPerSecond(summary)) + " files/s)";
   }

@@ -55,7 +55,7 @@ TEST(SummaryLine, CountsTimeRateAndHowTheRunEnded) {
   tiny.records = tiny.converted = tiny.written = 1;
   tiny.elapsed_seconds = 0.000325;
   rows.push_back({"one file at once", tiny,
-                  "vantrel: 1 written, 0 skipped by filter, 0 rejected, 0 pruned; 1 records in "
+                  "vantrel: 1 written, 0 skipped by filter, 0 rejected, 0 pruned; 1 record in "
                   "0.0 s\n"});
   ConvertSummary short_run = Finished();
   short_run.elapsed_seconds = 0.999;

@@ -37,7 +37,7 @@ numbers_with() {
 summaries_with_points() {
   python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$tmp/out" ||
     fail "the JSON summary does not parse: $(cat "$tmp/out")"
-  [[ $(cat "$tmp/err") =~ ^"vantrel: 1 written, ".*" records in "[0-9]+\.[0-9]" s"(" ("[0-9]+" files/s)")?$ ]] ||
+  [[ $(cat "$tmp/err") =~ ^"vantrel: 1 written, ".*" record in "[0-9]+\.[0-9]" s"(" ("[0-9]+" files/s)")?$ ]] ||
     fail "the summary line: $(cat "$tmp/err")"
 }
 
