@@ -87,6 +87,10 @@ done_to=$written
 if [[ $summary =~ \;\ done\ to\ record\ ([0-9]+),\ and\ ([0-9]+)\ files?\ written\ after\ it\; ]]; then
   done_to=${BASH_REMATCH[1]}
   ((done_to + BASH_REMATCH[2] == written)) || fail "$written files, but the summary says: $summary"
+elif [[ $summary =~ \;\ nothing\ done\ in\ record\ order,\ and\ ([0-9]+)\ files?\ written\ out\ of\ order\; ]]; then
+  # Record 1's worker came last to a disk the others had filled.
+  done_to=0
+  ((BASH_REMATCH[1] == written)) || fail "$written files, but the summary says: $summary"
 fi
 ((done_to < failed)) || fail "done to $done_to, yet record $failed failed"
 for ((n = 1; n <= done_to; n++)); do
