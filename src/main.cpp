@@ -59,7 +59,7 @@ ConvertSeams CommandLineSeams(Host& host, const StreamTerminal& terminal) {
       .country = host.country,
       .standard_error = [](std::string_view text) { WriteStandardError(text); },
       .standard_output = [](std::string_view text) { return WriteStandardOutput(text); },
-      .error_is_smart_terminal = IsSmartTerminal(terminal.is_tty, std::getenv("TERM")),
+      .error_is_smart_terminal = terminal.redraws_in_place,
       .error_columns = terminal.columns,
       .current_directory = CurrentDirectory(),
   };

@@ -31,7 +31,7 @@ struct ConvertSeams {
   std::function<void(std::string_view)> standard_error;
   // False when the text could not be written.
   std::function<bool(std::string_view)> standard_output;
-  bool error_is_smart_terminal = false;  // a tty whose TERM is not dumb
+  bool error_is_smart_terminal = false;  // a progress line can be redrawn in place
   int error_columns = 80;
   // A relative host path is taken from here.
   std::string current_directory;

@@ -282,6 +282,3 @@ void ProgressPrinter::Clear() {
   drawn_ = false;
 }
 
-bool IsSmartTerminal(bool is_tty, const char* term) {
-  return is_tty && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
-}

@@ -112,5 +112,3 @@ class ProgressPrinter {
   bool drawn_ = false;
 };
 
-// A tty whose TERM is set and not "dumb", as ninja decides it.
-bool IsSmartTerminal(bool is_tty, const char* term);

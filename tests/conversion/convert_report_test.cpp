@@ -1,6 +1,7 @@
 // The convert run's texts: the summary line and its JSON object, the
 // rejects file's lines, the progress text and how it is drawn.
 #include "conversion/convert_report.h"
+#include "shell/startup/process_host.h"
 
 #include <gtest/gtest.h>
 

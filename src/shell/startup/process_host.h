@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "shell/files/drive_map.h"
@@ -21,11 +22,16 @@ class StreamTerminal {
   }
   StreamTerminal(StreamTerminal&& other) noexcept
       : is_tty(other.is_tty),
+        redraws_in_place(other.redraws_in_place),
         columns(other.columns),
         close_(std::exchange(other.close_, nullptr)) {}
   StreamTerminal& operator=(StreamTerminal&&) = delete;
 
   bool is_tty = false;
+  // A progress line can be redrawn in place: a POSIX terminal whose TERM
+  // says it can (IsSmartTerminal), a Windows console that took the
+  // virtual-terminal mode (no TERM there, as a rule).
+  bool redraws_in_place = false;
   int columns = 80;  // when the terminal does not say
 
  private:
@@ -34,6 +40,11 @@ class StreamTerminal {
 
   std::function<void()> close_;  // what puts the stream back as it was
 };
+
+// A tty whose TERM is set and not "dumb", as ninja decides it.
+inline bool IsSmartTerminal(bool is_tty, const char* term) {
+  return is_tty && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
 
 // Opens standard error's terminal.
 StreamTerminal StandardErrorTerminal();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "shell/startup/process_host.h"
 #include "shell/files/name_resolution.h"
@@ -11,6 +12,7 @@
 StreamTerminal StandardErrorTerminal() {
   StreamTerminal terminal;
   terminal.is_tty = isatty(STDERR_FILENO) == 1;
+  terminal.redraws_in_place = IsSmartTerminal(terminal.is_tty, std::getenv("TERM"));
   winsize size{};
   if (terminal.is_tty && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     terminal.columns = size.ws_col;

@@ -24,6 +24,8 @@ StreamTerminal StandardErrorTerminal() {
     terminal.is_tty =
         SetConsoleMode(error, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     if (terminal.is_tty) terminal.close_ = [error, mode] { SetConsoleMode(error, mode); };
+    // The mode taken is what says so; TERM is seldom set on Windows.
+    terminal.redraws_in_place = terminal.is_tty;
   }
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (terminal.is_tty && GetConsoleScreenBufferInfo(error, &info)) {
