@@ -40,3 +40,11 @@ void SetTerminationRestoreHook(void (*hook)());
 
 // For tests: behaves as if `signal_number` had just arrived (0 clears).
 void SimulateTerminationSignal(int signal_number);
+
+// For the platforms' handlers (signals_posix.cpp, signals_windows.cpp),
+// async-signal-safe: the first termination noted is the one the run ends
+// with; the restore hook run if one is set; the flag set outright (the
+// simulation, 0 clears).
+void NoteTerminationSignal(int signal_number);
+void RunTerminationRestoreHook();
+void SetPendingTerminationSignal(int signal_number);

@@ -9,14 +9,11 @@
 #include <cstdlib>
 #include <exception>
 
-#include "shell/startup/program_end.h"
 
 namespace {
 
-std::atomic<int> pending_termination{0};
 std::atomic<bool> pending_resize{false};
 std::atomic<int> continue_count{0};
-std::atomic<void (*)()> restore_hook{nullptr};
 
 // The self-pipe: the handler writes a byte, a waiting poll sees it.
 int wake_read_fd = -1;
@@ -30,12 +27,10 @@ void Wake() {
 }
 
 static_assert(std::atomic<int>::is_always_lock_free, "signal flags must be lock-free");
-static_assert(std::atomic<void (*)()>::is_always_lock_free, "signal flags must be lock-free");
 
 extern "C" void OnTermination(int signal_number) {
-  int expected = 0;
-  pending_termination.compare_exchange_strong(expected, signal_number);
-  if (auto hook = restore_hook.load()) hook();
+  NoteTerminationSignal(signal_number);
+  RunTerminationRestoreHook();
   Wake();
 }
 
@@ -52,7 +47,7 @@ void Install(int signal_number, void (*handler)(int));
 // system ignores it and raise() returns at once. Either way the terminal
 // goes back to raw mode afterwards.
 extern "C" void OnStop(int) {
-  if (auto hook = restore_hook.load()) hook();
+  RunTerminationRestoreHook();
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -76,7 +71,7 @@ extern "C" void OnContinue(int) {
 // and returning re-runs the faulting instruction or delivers the raised
 // signal). On its own stack, so that a stack overflow gets here too.
 extern "C" void OnFatal(int signal_number) {
-  if (auto hook = restore_hook.load()) hook();
+  RunTerminationRestoreHook();
   raise(signal_number);
 }
 
@@ -97,7 +92,7 @@ void InstallFatal(int signal_number) {
 // An exception nobody catches ends the program without destructors: put the
 // terminal back before the abort.
 [[noreturn]] void OnTerminate() {
-  if (auto hook = restore_hook.load()) hook();
+  RunTerminationRestoreHook();
   std::abort();
 }
 
@@ -149,13 +144,6 @@ void InstallSignalHandlers() {
   std::set_terminate(OnTerminate);
 }
 
-void CheckTerminationSignal() {
-  const int signal_number = pending_termination.load(std::memory_order_relaxed);
-  if (signal_number != 0) throw ProgramEnd{128 + signal_number};
-}
-
-int PendingTerminationSignal() { return pending_termination.load(); }
-
 bool TakeResizeSignal() {
   if (!pending_resize.load(std::memory_order_relaxed)) return false;
   return pending_resize.exchange(false);
@@ -163,9 +151,7 @@ bool TakeResizeSignal() {
 
 int ContinueCount() { return continue_count.load(std::memory_order_relaxed); }
 
-void SetTerminationRestoreHook(void (*hook)()) { restore_hook.store(hook); }
-
-void SimulateTerminationSignal(int signal_number) { pending_termination.store(signal_number); }
+void SimulateTerminationSignal(int signal_number) { SetPendingTerminationSignal(signal_number); }
 
 int SignalWakeFd() { return wake_read_fd; }
 

@@ -9,14 +9,11 @@
 #include <cstdlib>
 #include <exception>
 
-#include "shell/startup/program_end.h"
 #include "shell/startup/signals.h"
 #include "shell/startup/signals_windows.h"
 
 namespace {
 
-std::atomic<int> pending_termination{0};
-std::atomic<void (*)()> restore_hook{nullptr};
 std::atomic<bool> break_is_key{false};
 std::atomic<int> break_keys{0};
 HANDLE wake_event = nullptr;
@@ -26,8 +23,7 @@ void Wake() {
 }
 
 void NoteTermination(int signal_number) {
-  int expected = 0;
-  pending_termination.compare_exchange_strong(expected, signal_number);
+  NoteTerminationSignal(signal_number);
   Wake();
 }
 
@@ -49,7 +45,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       // few seconds later): keep it waiting while the main thread finishes
       // the file it is writing and ends the run, which ends this thread too.
       NoteTermination(SIGTERM);
-      if (auto hook = restore_hook.load()) hook();
+      RunTerminationRestoreHook();
       Sleep(INFINITE);
       return TRUE;
     default:
@@ -60,7 +56,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 // An exception nobody catches ends the program without destructors: put the
 // console back before the abort.
 [[noreturn]] void OnTerminate() {
-  if (auto hook = restore_hook.load()) hook();
+  RunTerminationRestoreHook();
   std::abort();
 }
 
@@ -72,13 +68,6 @@ void InstallSignalHandlers() {
   std::set_terminate(OnTerminate);
 }
 
-void CheckTerminationSignal() {
-  const int signal_number = pending_termination.load(std::memory_order_relaxed);
-  if (signal_number != 0) throw ProgramEnd{128 + signal_number};
-}
-
-int PendingTerminationSignal() { return pending_termination.load(); }
-
 // The console's size changes arrive as input events; the console reads them.
 bool TakeResizeSignal() { return false; }
 
@@ -88,10 +77,8 @@ int SignalWakeFd() { return -1; }
 
 void DrainSignalWake() {}
 
-void SetTerminationRestoreHook(void (*hook)()) { restore_hook.store(hook); }
-
 void SimulateTerminationSignal(int signal_number) {
-  pending_termination.store(signal_number);
+  SetPendingTerminationSignal(signal_number);
   if (signal_number != 0) Wake();
 }
 
