@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "download/shown_url.h"
 #include "shell/startup/host.h"
 #include "textconv/text_ops.h"
 #include "textconv/word_wrap.h"
@@ -285,18 +286,20 @@ CLI::Option* AddPath(const Command& command, const std::string& name,
 }
 
 // A value that `parse` reads into `field`, named with `refusal` after the
-// quoted text when it cannot: "'0' is not a number of workers ...".
+// quoted text when it cannot: "'0' is not a number of workers ...". The
+// text is quoted as `shown` gives it (a URL without its password).
 template <typename Field, typename Parse>
 CLI::Option* AddParsed(const Command& command, const std::string& name, Field& field, Parse parse,
-                       const std::string& refusal, const std::string& description) {
+                       const std::string& refusal, const std::string& description,
+                       std::string (*shown)(std::string_view) = nullptr) {
   CLI::Option* option = command.app.add_option_function<std::string>(
       name,
       [&field, parse](const std::string& text) {
         if (const auto value = parse(text)) field = *value;
       },
       description);
-  return Checked(command, option, [parse, refusal](const std::string& text) {
-    return parse(text) ? std::string() : Quoted(text) + refusal;
+  return Checked(command, option, [parse, refusal, shown](const std::string& text) {
+    return parse(text) ? std::string() : Quoted(shown ? shown(text) : text) + refusal;
   });
 }
 
@@ -557,7 +560,8 @@ void DefineUpdateOptions(Command& command, UpdateOptions& options) {
       },
       " is not an http:// or https:// address",
       "where astorb.dat.gz comes from (http or https):\n"
-      "the observatory's by default")
+      "the observatory's by default",
+      ShownUrl)
       ->type_name("URL")
       ->group(download);
   AddPath(command, "--cache", options.cache,

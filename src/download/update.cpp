@@ -14,6 +14,7 @@
 #include "shell/startup/process_host.h"
 #include "conversion/database.h"
 #include "conversion/run_figures.h"
+#include "download/shown_url.h"
 #include "shell/files/errno_map.h"
 #include "shell/startup/signals.h"
 #include "shell/files/temporary_files.h"
@@ -409,11 +410,12 @@ std::string ConvertedKey(const std::string& folder, const ConvertOptions& option
 class Update {
  public:
   Update(const UpdateOptions& options, UpdateSeams& seams)
-      : options_(options), seams_(seams), convert_(seams.convert) {}
+      : options_(options), seams_(seams), convert_(seams.convert),
+        shown_url_(ShownUrl(options.url)), kept_url_(UrlWithoutPassword(options.url)) {}
 
   int Go() {
     started_ = SteadySeconds(convert_.clock);
-    summary_.url = options_.url;
+    summary_.url = shown_url_;
     try {
       Prepare();
       UpdateLock lock(*cache_);
@@ -468,7 +470,7 @@ class Update {
 
   [[noreturn]] void Signalled() {
     const int signal = PendingTerminationSignal();
-    throw Stop{options_.url + ": stopped by signal " + std::to_string(signal) +
+    throw Stop{shown_url_ + ": stopped by signal " + std::to_string(signal) +
                    (cache_ && cache_->RegularSize(kPartName) > 0
                         ? "; " + cache_->Of(kPartName) + " keeps what came for the next run"
                         : ""),
@@ -476,7 +478,7 @@ class Update {
   }
 
   bool KeptCopyMatchesState() {
-    return state_.url == options_.url && state_.length >= 0 &&
+    return state_.url == kept_url_ && state_.length >= 0 &&
            cache_->RegularSize(kKeptName) == state_.length &&
            !(state_.etag.empty() && state_.last_modified.empty());
   }
@@ -503,13 +505,14 @@ class Update {
     std::string url = options_.url;
     bool restarted = false;
     for (int redirects = 0;;) {
+      const std::string shown = ShownUrl(url);
       std::int64_t part_size = cache_->RegularSize(kPartName);
       if (part_size == -2) {
         convert_.file_system.Remove(cache_->Of(kPartName).c_str());  // not ours to write into
         part_size = -1;
       }
       const std::string validator = RangeValidator(state_.part_etag, state_.part_last_modified);
-      const bool resume = part_size > 0 && state_.part_url == options_.url && !validator.empty();
+      const bool resume = part_size > 0 && state_.part_url == kept_url_ && !validator.empty();
       HttpRequest request;
       request.url = url;
       request.user_agent = seams_.user_agent;
@@ -525,7 +528,7 @@ class Update {
         request.range_from = part_size;
         request.if_range = validator;
       }
-      PartWriter body(*cache_, state_, options_.url, resume ? part_size : 0, options_.max_bytes,
+      PartWriter body(*cache_, state_, kept_url_, resume ? part_size : 0, options_.max_bytes,
                       ProgressSink());
       const HttpResult got = seams_.http.Get(request, body);
       ClearProgress();
@@ -536,27 +539,27 @@ class Update {
 
       if (body.Stopped() == BodyStop::kWrite) {
         throw Stop{body.WritePath() + ": " + CodeText(body.WriteError()) + " while downloading " +
-                       options_.url + "; the kept copy is unchanged",
+                       shown_url_ + "; the kept copy is unchanged",
                    kExitIoError};
       }
       if (status >= 300 && status < 400 && status != 304 && !got.head.location.empty()) {
         const std::string next = ResolveLocation(url, got.head.location);
         const std::string scheme = UrlScheme(next);
         if (scheme != "http" && scheme != "https") {
-          return Refused(url + ": redirected to " + next + ", which is not an http or https address");
+          return Refused(shown + ": redirected to " + ShownUrl(next) + ", which is not an http or https address");
         }
         if (UrlScheme(url) == "https" && scheme == "http") {
-          return Refused(url + ": redirected from https down to http (" + next + "), refused");
+          return Refused(shown + ": redirected from https down to http (" + ShownUrl(next) + "), refused");
         }
         if (++redirects > kMostRedirects) {
-          return Refused(options_.url + ": more than " + std::to_string(kMostRedirects) +
+          return Refused(shown_url_ + ": more than " + std::to_string(kMostRedirects) +
                          " redirects");
         }
         url = next;
         continue;
       }
       if (status == 304) {
-        if (!conditional) return Refused(url + ": HTTP 304 to a request that asked for the file");
+        if (!conditional) return Refused(shown + ": HTTP 304 to a request that asked for the file");
         Attempt done;
         done.end = Attempt::End::kDone;
         done.result = DownloadResult::kNotModified;
@@ -583,37 +586,37 @@ class Update {
       }
       if (body.Stopped() == BodyStop::kNotGzip) {
         convert_.file_system.Remove(cache_->Of(kPartName).c_str());
-        return Refused(url + ": the answer is not a gzip file; it starts with " +
+        return Refused(shown + ": the answer is not a gzip file; it starts with " +
                        Excerpt(body.FirstBytes()));
       }
       if (body.Stopped() == BodyStop::kTooLarge) {
         convert_.file_system.Remove(cache_->Of(kPartName).c_str());
-        return Refused(url + ": the file is larger than --max-size (" +
+        return Refused(shown + ": the file is larger than --max-size (" +
                        std::to_string(options_.max_bytes) + " bytes); stopped");
       }
       if (got.failure == HttpFailure::kCertificate) {
-        return Refused(url + ": " + got.error_text);
+        return Refused(shown + ": " + got.error_text);
       }
       const bool answered = status == 200 || status == 206;
       if (got.failure == HttpFailure::kConnect || got.failure == HttpFailure::kTimeout ||
           (got.failure == HttpFailure::kTransfer && (answered || status == 0))) {
-        return Retry(url + ": " + got.error_text);
+        return Retry(shown + ": " + got.error_text);
       }
       if (status >= 500 || status == 408 || status == 429) {
-        return Retry(url + ": HTTP " + std::to_string(status) + " (the server's trouble, for now)");
+        return Retry(shown + ": HTTP " + std::to_string(status) + " (the server's trouble, for now)");
       }
       if (status >= 400 || (status >= 300 && status < 400)) {
-        return Refused(url + ": HTTP " + std::to_string(status) +
+        return Refused(shown + ": HTTP " + std::to_string(status) +
                        (status == 404 ? " (no such file on the server)" : ""));
       }
       if (got.failure != HttpFailure::kNone || !answered || !body.Head().status) {
-        return Refused(url + ": " +
+        return Refused(shown + ": " +
                        (got.error_text.empty() ? "no answer that carries the file"
                                                : got.error_text));
       }
       if (closed < 0) {
         throw Stop{cache_->Of(kPartName) + ": " + CodeText(-closed) + " while downloading " +
-                       options_.url + "; the kept copy is unchanged",
+                       shown_url_ + "; the kept copy is unchanged",
                    kExitIoError};
       }
       return Finished(body.Head(), body.Offset() > 0);
@@ -640,7 +643,7 @@ class Update {
       convert_.file_system.Remove(part.c_str());
       state_.part_url.clear();
       cache_->WriteWhole(kStateName, StateText(state_));
-      return Refused(options_.url + ": the downloaded file is damaged: " + *wrong +
+      return Refused(shown_url_ + ": the downloaded file is damaged: " + *wrong +
                      "; the kept copy is unchanged");
     }
     const std::int64_t size = cache_->RegularSize(kPartName);
@@ -648,7 +651,7 @@ class Update {
         renamed < 0) {
       throw Stop{cache_->Of(kKeptName) + ": " + CodeText(-renamed), kExitIoError};
     }
-    state_.url = options_.url;
+    state_.url = kept_url_;
     state_.etag = head.etag;
     state_.last_modified = head.last_modified;
     state_.length = size;
@@ -720,7 +723,7 @@ class Update {
       summary.download = Summary();
       summary.elapsed_seconds = summary_.seconds;
       if (!options_.convert.quiet) {
-        convert_.standard_error("vantrel: " + options_.url + ": not modified" +
+        convert_.standard_error("vantrel: " + shown_url_ + ": not modified" +
                                 (state_.last_modified.empty() ? "" : " since " + state_.last_modified) +
                                 "; " + output_ + " holds it already (--force converts again)\n");
       }
@@ -732,7 +735,7 @@ class Update {
       return kExitDone;
     }
     if (!options_.convert.quiet) {
-      std::string line = "vantrel: " + options_.url + ": ";
+      std::string line = "vantrel: " + shown_url_ + ": ";
       if (*result_ == DownloadResult::kNotModified) {
         line += "not modified; converting the kept copy";
       } else {
@@ -774,6 +777,9 @@ class Update {
   const UpdateOptions& options_;
   UpdateSeams& seams_;
   ConvertSeams& convert_;
+  // The URL in every message and in --json, and in the state file: never
+  // with its password.
+  const std::string shown_url_, kept_url_;
   std::optional<CacheFolder> cache_;
   std::string output_;
   UpdateState state_;
