@@ -560,6 +560,8 @@ class Update {
       }
       if (status == 304) {
         if (!conditional) return Refused(shown + ": HTTP 304 to a request that asked for the file");
+        // The server vouched for the kept copy's date.
+        last_modified_ = state_.last_modified;
         Attempt done;
         done.end = Attempt::End::kDone;
         done.result = DownloadResult::kNotModified;
@@ -654,6 +656,7 @@ class Update {
     state_.url = kept_url_;
     state_.etag = head.etag;
     state_.last_modified = head.last_modified;
+    last_modified_ = head.last_modified;
     state_.length = size;
     state_.converted.clear();
     state_.part_url.clear();
@@ -708,7 +711,7 @@ class Update {
 
   DownloadSummary Summary() {
     summary_.seconds = SteadySeconds(convert_.clock) - started_;
-    summary_.last_modified = state_.last_modified;
+    summary_.last_modified = last_modified_;
     if (result_) summary_.result = ResultText(*result_);
     return summary_;
   }
@@ -784,6 +787,9 @@ class Update {
   std::string output_;
   UpdateState state_;
   std::optional<DownloadResult> result_;
+  // What this run's server said of the copy's date, for --json: never the
+  // date of a copy another address gave.
+  std::string last_modified_;
   DownloadSummary summary_;
   std::optional<ProgressPrinter> progress_;
   double started_ = 0;

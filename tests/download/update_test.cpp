@@ -335,6 +335,24 @@ TEST_F(UpdateTest, RequestsCarryTheValidatorsAndTheRange) {
       << again.out;
 }
 
+// --json tells what this run's server said: after a 404 at another
+// address, no date of the copy kept from the first.
+TEST_F(UpdateTest, TheJsonDateIsThisRunsServers) {
+  ASSERT_EQ(Run({"--quiet"}).status, 0);
+  url_ = "https://mirror.example.org/astorb.dat.gz";
+  server_.requests.clear();
+  server_.answers = {Status(404)};
+  const Outcome outcome = Run({"--json"});
+  EXPECT_EQ(outcome.status, 69);
+  EXPECT_NE(outcome.out.find("\"last_modified\":null,"), std::string::npos) << outcome.out;
+  server_.requests.clear();
+  server_.answers = {Plain(Kind::kConnectFails)};
+  url_ = "https://ftp.example.org/pub/astorb.dat.gz";
+  const Outcome failed = Run({"--json", "--retries", "0"});
+  EXPECT_EQ(failed.status, 75);
+  EXPECT_NE(failed.out.find("\"last_modified\":null,"), std::string::npos) << failed.out;
+}
+
 // A part whose file changed on the server: restarted from byte 0, never
 // spliced onto the old bytes.
 TEST_F(UpdateTest, AChangedFileRestartsThePart) {

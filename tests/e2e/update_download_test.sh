@@ -2,6 +2,7 @@
 # `vantrel update` against nginx on loopback: the first download and its
 # conversion, a rerun that the server answers "not modified" (nothing
 # downloaded, no ELM file touched, status 0), a new file on the server,
+# a 404 whose --json shows nothing of the copy another address gave,
 # --changed-only with three workers (only what changed written, the same
 # lines as convert with one), redirects, the default cache folder, and
 # --json's download part. Skipped without nginx.
@@ -109,8 +110,11 @@ grep -q "redirected to file:///etc/passwd, which is not an http or https address
   fail "message: $(cat "$tmp/err")"
 
 case="404"
-run_update --url "http://127.0.0.1:$WEB_PORT/nothing.gz"
+run_update --url "http://127.0.0.1:$WEB_PORT/nothing.gz" --json
 [[ $status == 69 ]] || fail "status $status: $(cat "$tmp/err")"
+# Nothing of the kept copy, which came from another address.
+grep -q '"result":null,"bytes":0,"seconds":[0-9.]*,"last_modified":null,"conversion":null}' "$tmp/out" ||
+  fail "JSON: $(cat "$tmp/out")"
 [[ $(head -n1 "$tmp/err") == "vantrel: http://127.0.0.1:$WEB_PORT/nothing.gz: HTTP 404 (no such file on the server)" ]] ||
   fail "message: $(cat "$tmp/err")"
 cmp -s "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the kept copy changed"
