@@ -168,6 +168,18 @@ fi
 run - "$with_fakes" build nonsense
 [[ $status == 64 && $err == usage:* && ! -s $log ]] || fail "unknown group: status $status, '$err'"
 
+# The README's table names every package of every list, so that a reader
+# on another system knows what each step needs.
+eval "$(sed -n '/^packages_of() {$/,/^}$/p' "$root/tools/install-deps")"
+groups=$(sed -n '/^packages_of() {$/,/^}$/p' "$root/tools/install-deps" | grep -oE '^ +[a-z0-9]+\)' | tr -d ' )')
+[[ $groups == *test* ]] || fail "no package lists found in tools/install-deps"
+table=" $(sed -n '/^## Requirements/,/^## /p' "$root/README.md" | grep '^|' | tr '|,\n' '   ') "
+for group in $groups; do
+  for package in $(packages_of "$group"); do
+    [[ $table == *" $package "* ]] || fail "the README's table lacks $package ($group)"
+  done
+done
+
 [[ $(cksum </var/lib/dpkg/status) == "$status_before" ]] || fail "the package database changed"
 for s in "${skipped[@]}"; do echo "SKIP: $s"; done
 ((${#skipped[@]} == 0)) || exit 77

@@ -22,7 +22,7 @@ proxy_start "$tmp"
 url=http://127.0.0.1:$PROXY_PORT/astorb.dat.gz
 serve_records 20000
 total=$(stat -c %s "$tmp/www/astorb.dat.gz")
-total_kb=$(printf '%.1f' "$(echo "$total / 1000" | bc -l)")
+total_kb=$(LC_ALL=C awk -v bytes="$total" 'BEGIN { printf "%.1f", bytes / 1000 }')
 
 progress_row() { tmux_capture | grep -E "^vantrel: 10\.0 kB of $total_kb kB \(([0-9]+)%\), [0-9.]+ [km]B/s" || true; }
 start() {
