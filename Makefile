@@ -10,8 +10,8 @@ INSTALL_DEPS ?= tools/install-deps
 CMAKE_FLAGS ?=
 CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: all build run test sanitize bench fuzz clean install package windows windows-test \
-        package-windows
+.PHONY: all build run test sanitize bench fuzz clean install uninstall package windows \
+        windows-test package-windows big-demo
 
 all: build
 
@@ -62,11 +62,27 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run-all $(BENCH_BUILD)
 
+# A synthetic database of today's size, for trying the speed:
+# BIG_DEMO_RECORDS records (default 1.5 million, about 400 MB) in
+# $(BUILD)/big-demo/astorb.dat, in a few seconds; no benchmark library needed.
+BIG_DEMO_RECORDS ?= 1500000
+big-demo:
+	@$(INSTALL_DEPS) build
+	@$(MAKE) --no-print-directory build
+	cmake --build $(BUILD) -j $(JOBS) --target generate_astorb_tool
+	@tools/big-demo $(BUILD) $(BIG_DEMO_RECORDS)
+
 # `make install PREFIX=/opt/vantrel`; DESTDIR stages it for a packager.
+# `make uninstall` with the same PREFIX and DESTDIR removes the files that
+# install put there, as CMake's install manifest lists them, and no others.
 PREFIX ?= /usr/local
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	@tools/installed-files keep "$(BUILD)" "$(DESTDIR)" "$(PREFIX)"
+
+uninstall:
+	@tools/installed-files remove "$(BUILD)" "$(DESTDIR)" "$(PREFIX)"
 
 # vantrel_<version>_<arch>.deb in $(BUILD).
 package: build

@@ -1,6 +1,7 @@
-// Large synthetic ASTORB.DAT files for the benchmarks: valid, deterministic
-// orbits named "Sample <record>", in either line layout. Not real asteroids:
-// no published name is ever paired with an invented orbit.
+// Large synthetic ASTORB.DAT files for the benchmarks and `make big-demo`:
+// valid, deterministic orbits named "Sample <record>", in either line
+// layout. Not real asteroids: no published name is ever paired with an
+// invented orbit.
 //
 //   generate_astorb_tool [--layout current|original] [--count N] OUTPUT
 //
@@ -118,10 +119,34 @@ void MakeRecord(const Columns& c, long record, char* line) {
   PutLeft(line, c.peu_block2, "2.7E-02 20320221");
 }
 
+constexpr const char* kUsage =
+    "usage: generate_astorb_tool [--layout current|original] [--count N] OUTPUT\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: generate_astorb_tool [--layout current|original] [--count N] OUTPUT\n");
+  std::fputs(kUsage, stderr);
+  std::fputs("(generate_astorb_tool --help says more)\n", stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "\n"
+      "Writes a synthetic ASTORB.DAT to OUTPUT (replacing a file of that name):\n"
+      "valid, deterministic orbits named \"Sample <record>\", never a real\n"
+      "asteroid's, for trying the program's speed on a database of today's size.\n"
+      "\n"
+      "  --layout current   today's lines of 267 characters (the default)\n"
+      "  --layout original  the older lines of 266 characters\n"
+      "  --count N          records to write (default 1500000, about 400 MB)\n"
+      "  -h, --help         print this help and exit\n"
+      "\n"
+      "A record whose number does not fit the number columns (above 99999 in the\n"
+      "original layout, 999999 in the current one) is written unnumbered, so\n"
+      "that it names its ELM file by its record number. `make big-demo` writes\n"
+      "build/big-demo/astorb.dat with it.\n",
+      stdout);
+  return 0;
 }
 
 }  // namespace
@@ -132,6 +157,7 @@ int main(int argc, char** argv) {
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Help();
     if (arg == "--layout" && i + 1 < argc) {
       const std::string_view value = argv[++i];
       if (value == "current") {
@@ -142,9 +168,10 @@ int main(int argc, char** argv) {
         return Usage();
       }
     } else if (arg == "--count" && i + 1 < argc) {
+      const char* text = argv[++i];
       char* end = nullptr;
-      count = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || count < 0) return Usage();
+      count = std::strtol(text, &end, 10);
+      if (end == text || *end != '\0' || count < 0) return Usage();
     } else if (output == nullptr && !arg.starts_with("-")) {
       output = argv[i];
     } else {

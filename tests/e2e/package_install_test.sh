@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix gives bin/vantrel, which answers
 # --version and --help, and a manual page that lints clean and renders;
-# `make install` gives the same with the binary stripped.
+# `make install` gives the same with the binary stripped, and `make
+# uninstall` with the same PREFIX or DESTDIR removes exactly those files.
 # Usage: package_install_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -54,6 +55,32 @@ if command -v make >/dev/null; then
     { cat "$tmp/make.log" >&2; fail "make install DESTDIR=... failed"; }
   staged=$(cd "$tmp/stage" && find . -type f | sort)
   [[ $staged == $'./usr/bin/vantrel\n./usr/share/man/man1/vantrel.1' ]] || fail "staged files: $staged"
+
+  # make uninstall with the same PREFIX removes what that install put there
+  # and names it; a file of someone else's beside it and the folders stay,
+  # and so does the staged install, which another DESTDIR made.
+  uninstall() { make -s -C "$root" uninstall BUILD="$build" "$@" >"$tmp/uninstall.log" 2>&1; }
+  echo mine >"$tmp/make prefix/bin/other"
+  uninstall PREFIX="$tmp/make prefix" || { cat "$tmp/uninstall.log" >&2; fail "make uninstall PREFIX=... failed"; }
+  left=$(cd "$tmp/make prefix" && find . | sort)
+  [[ $left == $'.\n./bin\n./bin/other\n./share\n./share/man\n./share/man/man1' ]] ||
+    fail "left after make uninstall: $left"
+  said=$(grep -c "^make uninstall: removed " "$tmp/uninstall.log" || true)
+  grep -qxF "make uninstall: removed $tmp/make prefix/bin/vantrel" "$tmp/uninstall.log" &&
+    grep -qxF "make uninstall: removed $tmp/make prefix/share/man/man1/vantrel.1" "$tmp/uninstall.log" &&
+    [[ $said == 2 ]] || fail "make uninstall said: $(cat "$tmp/uninstall.log")"
+  [[ $(cd "$tmp/stage" && find . -type f | sort) == "$staged" ]] || fail "the staged install was touched"
+  # Once more, or to a place nothing was installed to: refused, nothing removed.
+  for again in "$tmp/make prefix" "$tmp/elsewhere"; do
+    ! uninstall PREFIX="$again" || fail "make uninstall PREFIX=$again succeeded: $(cat "$tmp/uninstall.log")"
+    grep -qF "make uninstall: nothing installed to $again" "$tmp/uninstall.log" ||
+      fail "make uninstall PREFIX=$again said: $(cat "$tmp/uninstall.log")"
+  done
+  [[ -f "$tmp/make prefix/bin/other" ]] || fail "make uninstall removed a file it did not install"
+  uninstall PREFIX=/usr DESTDIR="$tmp/stage" || { cat "$tmp/uninstall.log" >&2; fail "make uninstall DESTDIR=... failed"; }
+  [[ -z $(find "$tmp/stage" -type f) ]] || fail "left after make uninstall DESTDIR=...: $(find "$tmp/stage" -type f)"
+  grep -qxF "make uninstall: removed $tmp/stage/usr/bin/vantrel" "$tmp/uninstall.log" ||
+    fail "make uninstall DESTDIR=... said: $(cat "$tmp/uninstall.log")"
 else
   skipped+=("make is not installed: the Makefile's install target is not checked")
 fi
