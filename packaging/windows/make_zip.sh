@@ -10,7 +10,9 @@ stage=$out/$name
 rm -rf "$stage" "$stage.zip"
 mkdir -p "$stage"
 
-"$strip" -o "$stage/vantrel.exe" "$exe"
+# The build strips it already; stripped here all the same, without the link
+# to a vantrel.exe.debug that the zip does not hold.
+"$strip" --strip-all --remove-section=.gnu_debuglink -o "$stage/vantrel.exe" "$exe"
 crlf() { sed -e 's/\r$//' -e 's/$/\r/'; }
 sed "s/@VERSION@/$version/g" "$source/packaging/windows/README.txt" | crlf > "$stage/README.txt"
 # Plain text: no bold or underline made of backspaces, no colours.

@@ -34,6 +34,12 @@ struct Handle {
   }
 };
 
+// WinHTTP's words for its error, with the number after them, as curl's
+// text is given on Linux: "A connection with the server could not be
+// established (WinHTTP error 12029)". The 12xxx texts live in winhttp.dll's
+// own message table, not the system's (which still words the plain Win32
+// errors a call may give). Where the DLL has no table (Wine's has none),
+// the number alone: "WinHTTP error 12029".
 std::string ErrorText(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -42,10 +48,13 @@ std::string ErrorText(DWORD error) {
       GetModuleHandleW(L"winhttp.dll"), error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string said = length > 0 ? Narrow(std::wstring_view(text, length)) : "";
   if (text != nullptr) LocalFree(text);
-  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) {
+  // The table's texts end in a line break, some in a full stop too.
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' ||
+                           said.back() == '.')) {
     said.pop_back();
   }
-  return (said.empty() ? "WinHTTP failed" : said) + " (WinHTTP error " + std::to_string(error) + ")";
+  const std::string number = "WinHTTP error " + std::to_string(error);
+  return said.empty() ? number : said + " (" + number + ")";
 }
 
 HttpFailure FailureOf(DWORD error) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The zip for Windows users, made as `make package-windows` makes it: one
-# folder holding the stripped vantrel.exe, README.txt and MANUAL.txt, both
-# texts with CR LF line ends; and an .exe that needs no DLL beside it: it
-# imports only DLLs that every Windows has.
+# folder holding the stripped vantrel.exe (stripped where it is built too),
+# README.txt and MANUAL.txt, both texts with CR LF line ends; and an .exe
+# that needs no DLL beside it: it imports only DLLs that every Windows has.
 # Usage: package_test.sh <vantrel.exe> <build-dir>
 set -uo pipefail
 exe=$(realpath "$1")
@@ -47,10 +47,18 @@ listing=$(cd "$tmp/unpacked" && find . -type f | sort | tr '\n' ' ')
   fail "the zip holds: $listing"
 folder=$tmp/unpacked/$name
 
-# Stripped: no debugging sections, and smaller than the built program.
-"$objdump" -h "$folder/vantrel.exe" | grep -q '\.debug_' && fail "vantrel.exe is not stripped"
-(($(stat -c %s "$folder/vantrel.exe") < $(stat -c %s "$exe"))) ||
-  fail "the packed vantrel.exe is not smaller than the built one"
+# Stripped: no debugging sections, neither in the zip nor where it is
+# built, which is the file a user copies; the build keeps the debugging
+# information in vantrel.exe.debug beside it, linked from it, and the zip's
+# copy links to nothing it lacks.
+"$objdump" -h "$folder/vantrel.exe" | grep -qE '\.(debug_|gnu_debuglink)' &&
+  fail "the zip's vantrel.exe is not stripped"
+"$objdump" -h "$exe" | grep -q '\.debug_' && fail "the built vantrel.exe is not stripped"
+"$objdump" -h "$exe" | grep -q '\.gnu_debuglink' || fail "the built vantrel.exe has no debug link"
+"$objdump" -h "$exe.debug" 2>/dev/null | grep -q '\.debug_info' ||
+  fail "no debugging information in $exe.debug"
+(($(stat -c %s "$folder/vantrel.exe") < 8000000)) ||
+  fail "the zip's vantrel.exe has $(stat -c %s "$folder/vantrel.exe") bytes"
 [[ $(imports "$folder/vantrel.exe") == "$list" ]] || fail "stripping changed the imports"
 
 for text in README.txt MANUAL.txt; do

@@ -2,8 +2,8 @@
 # vantrel.exe's `update` under Wine, through WinHTTP, against nginx on
 # loopback over HTTP: the first download and its conversion, the rerun
 # answered "not modified", a dropped connection resumed with Range (the
-# fault proxy in front of nginx), and a 404 (69). Skipped without nginx or
-# python3.
+# fault proxy in front of nginx), a server that is down (75, with WinHTTP's
+# words where it has them) and a 404 (69). Skipped without nginx or python3.
 # Usage: update_http_test.sh <vantrel-wine> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -47,6 +47,22 @@ run_update --url "http://127.0.0.1:$PROXY_PORT/astorb.dat.gz" --json --brighter-
 [[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
 grep -q "Range: bytes=20000-" "$tmp/proxy.log" || fail "no Range request: $(cat "$tmp/proxy.log")"
 cmp -s "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the resumed copy differs"
+
+# A server that is down: WinHTTP's own words for its error with the number
+# after them, as Windows gives them ("A connection with the server could
+# not be established (WinHTTP error 12029)"), or the number alone where
+# winhttp.dll has no message table (Wine's); never words of our own.
+case="nobody listening"
+down=$(free_port)
+run_update --url "http://127.0.0.1:$down/astorb.dat.gz" --retries 0
+[[ $status == 75 ]] || fail "status $status: $(cat "$tmp/err")"
+said=$(cat "$tmp/err")
+prefix="vantrel: http://127.0.0.1:$down/astorb.dat.gz: "
+[[ $said == "$prefix"* ]] || fail "message: $said"
+words=${said#"$prefix"}
+[[ $words == "WinHTTP error 12029" ||
+   ($words =~ ^[A-Z][^()]*[a-z]\ \(WinHTTP\ error\ 12029\)$ && $words != WinHTTP*) ]] ||
+  fail "message: $said"
 
 case="404"
 run_update --url "http://127.0.0.1:$WEB_PORT/nothing.gz"
