@@ -48,8 +48,8 @@ constexpr std::string_view kHelpText =
     "--help).\n"
     "\n"
     "Options:\n"
-    "  --help       print this help and exit\n"
-    "  --version    print the version and exit\n"
+    "  -h, --help   print this help and exit, whatever else the line holds\n"
+    "  --version    print the version and exit; it goes alone\n"
     "\n";  // the host's part follows: HostHelp()
 
 constexpr std::string_view kConvertDescription =
@@ -113,7 +113,8 @@ constexpr std::string_view kUpdateFooter =
     "The kept copy is replaced only by a download that decompressed whole with\n"
     "a correct CRC and length and whose every line lies in its columns; until\n"
     "then the previous copy stays, and the ELM files come only from a checked\n"
-    "copy. Proxies come from the environment (https_proxy, no_proxy).\n"
+    "copy. Proxies come from the environment: https_proxy for an https address,\n"
+    "http_proxy for an http one, and no_proxy.\n"
     "\n"
     "Exit status:\n"
     "  0      the folder holds the day's file (converted now, or before)\n"
@@ -366,8 +367,9 @@ void DefineWritingOptions(const Command& command, ConvertOptions& options) {
         return static_cast<int>(*jobs);
       },
       " is not a number of workers from 1 to " + std::to_string(kMostJobs),
-      "workers that compute records and write files (default\n" +
-          std::to_string(kDefaultJobs) + ", at most the CPUs); 1 writes in record order")
+      "workers that compute records and write files, 1 to\n" + std::to_string(kMostJobs) +
+          " (default " + std::to_string(kDefaultJobs) +
+          ", or the CPUs where fewer); 1 writes in\nrecord order")
       ->type_name("N")
       ->group(group);
 }
@@ -604,7 +606,7 @@ void DefineUpdateOptions(Command& command, UpdateOptions& options) {
       },
       " is not 0 to 10",
       "tries again after a reset, a timeout or a 5xx\n"
-      "answer (default 3)")
+      "answer (default 3, at most 10)")
       ->type_name("N")
       ->group(download);
   AddParsed(command, "--retry-wait", options.retry_wait_seconds, SecondsFrom(0),
@@ -653,31 +655,48 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return last[b.size()];
 }
 
+// The one of `names` that `typed` was most likely meant to be, where a
+// slip of a letter or two explains the difference; empty when none is that
+// close. `letters` counts what was typed beyond any leading dashes: "-x" is
+// one step from "-h" too, and a guess for so short a name is noise.
+std::string NameMeant(std::string_view typed, std::size_t letters,
+                      const std::vector<std::string>& names) {
+  std::string meant;
+  std::size_t nearest = std::numeric_limits<std::size_t>::max();
+  for (const std::string& name : names) {
+    const std::size_t distance = EditDistance(typed, name);
+    if (distance < nearest) nearest = distance, meant = name;
+  }
+  return nearest <= 2 && 2 * nearest < letters ? meant : "";
+}
+
+std::string WithMeant(std::string text, const std::string& meant) {
+  return meant.empty() ? text : text + "; did you mean " + meant + "?";
+}
+
 // "unknown option --databse; did you mean --database?" for the first
-// argument that `app` left over and that is an option, the nearest of its
-// own options named where a slip of a letter or two explains the
-// difference; empty when nothing left over looks like an option.
-std::string UnknownOptionText(const CLI::App& app) {
+// argument that `app` left over and that is an option, or at the top level
+// "unknown command updat; did you mean update?" for a word that names no
+// command (then the options after it are the command's, not unknown ones);
+// empty when nothing left over is either.
+std::string UnknownArgumentText(const CLI::App& app) {
   for (const std::string& argument : app.remaining()) {
-    if (argument.size() < 2 || argument.front() != '-') continue;
-    const std::string typed = argument.substr(0, argument.find('='));
-    const std::size_t first_letter = typed.find_first_not_of('-');
-    const std::size_t letters = first_letter == std::string::npos ? 0 : typed.size() - first_letter;
-    std::string meant;
-    std::size_t nearest = std::numeric_limits<std::size_t>::max();
-    for (const CLI::Option* option : app.get_options()) {
+    if (argument.size() >= 2 && argument.front() == '-') {
+      const std::string typed = argument.substr(0, argument.find('='));
+      const std::size_t first_letter = typed.find_first_not_of('-');
+      const std::size_t letters = first_letter == std::string::npos ? 0 : typed.size() - first_letter;
       std::vector<std::string> names;
-      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
-      for (const std::string& name : option->get_snames()) names.push_back("-" + name);
-      for (const std::string& name : names) {
-        const std::size_t distance = EditDistance(typed, name);
-        if (distance < nearest) nearest = distance, meant = name;
+      for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
       }
+      return WithMeant("unknown option " + typed, NameMeant(typed, letters, names));
     }
-    // "-x" is one step from "-h" too: a guess for so short a name is noise.
-    std::string text = "unknown option " + typed;
-    if (nearest <= 2 && 2 * nearest < letters) text += "; did you mean " + meant + "?";
-    return text;
+    if (app.get_parent() == nullptr) {
+      std::vector<std::string> names;
+      for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+      return WithMeant("unknown command " + argument, NameMeant(argument, argument.size(), names));
+    }
   }
   return "";
 }
@@ -709,10 +728,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (update.app.parsed()) return Ended(kExitDone, update.app.help("vantrel"), "");
     return Ended(kExitDone, convert.app.help("vantrel"), "");
   } catch (const CLI::ParseError& error) {
+    // --help wins, as with most tools: whatever else the line holds.
+    if (app.count("--help") > 0) {
+      return Ended(kExitDone, std::string(kHelpText) + std::string(HostHelp()), "");
+    }
     const CLI::App& command = update.app.parsed()    ? update.app
                               : convert.app.parsed() ? convert.app
                                                      : app;
-    const std::string unknown = UnknownOptionText(command);
+    const std::string unknown = UnknownArgumentText(command);
     const std::string what = unknown.empty() ? error.what() : unknown;
     return Ended(
         kExitUsage, "",
@@ -720,7 +743,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   if (help) return Ended(kExitDone, std::string(kHelpText) + std::string(HostHelp()), "");
   if (version) {
-    if (convert.app.parsed() || update.app.parsed()) {
+    if (argc != 2) {
       return Ended(kExitUsage, "", UsageLine("--version goes alone", "vantrel"));
     }
     return Ended(kExitDone, std::string(kVersionText), "");

@@ -67,7 +67,7 @@ TEST(ParseCommandLine, HelpGivesUsageVariablesAndManualPage) {
                              "       vantrel convert [OPTIONS]\n", 0), 0u) << line.out;
     for (const char* part : {"ASTORB.DAT", "VANTREL_DRIVE_A ... VANTREL_DRIVE_Z",
                              "set but empty variable means no such drive", "Quimbel.ini",
-                             "vantrel convert --help"}) {
+                             "vantrel convert --help", "\n  -h, --help ", "\n  --version "}) {
       SCOPED_TRACE(part);
       EXPECT_NE(line.out.find(part), std::string::npos);
     }
@@ -255,6 +255,44 @@ TEST(ParseCommandLine, AnUnknownOptionIsNamedWithTheOneMeant) {
   }
 }
 
+// A word where a command belongs that names none is named as a command,
+// with the one meant where a slip explains it, before anything after it
+// (those are the command's options, not unknown ones); an unknown option
+// before it is named first. The same rule as the options'.
+TEST(ParseCommandLine, AnUnknownCommandIsNamedWithTheOneMeant) {
+  const std::string help = " (see vantrel --help)\n";
+  struct Row {
+    std::vector<std::string> args;  // after "vantrel"
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {{"updat", "--output", "x"}, "vantrel: unknown command updat; did you mean update?" + help},
+      {{"convrt"}, "vantrel: unknown command convrt; did you mean convert?" + help},
+      {{"cnovert", "--database", "a.gz"},
+       "vantrel: unknown command cnovert; did you mean convert?" + help},
+      {{"udpate", "--output", "/e", "--prune"},
+       "vantrel: unknown command udpate; did you mean update?" + help},
+      {{"Update"}, "vantrel: unknown command Update; did you mean update?" + help},
+      {{"updates", "--output", "x"}, "vantrel: unknown command updates; did you mean update?" + help},
+      // Nothing close: nothing suggested.
+      {{"astorb.dat"}, "vantrel: unknown command astorb.dat" + help},
+      {{"run"}, "vantrel: unknown command run" + help},
+      {{"x"}, "vantrel: unknown command x" + help},
+      {{"foo", "bar"}, "vantrel: unknown command foo" + help},
+      {{"--verbose", "updat"}, "vantrel: unknown option --verbose" + help},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = row.args;
+    args.insert(args.begin(), "vantrel");
+    SCOPED_TRACE(Trace(args));
+    const CommandLine line = Parsed(args);
+    EXPECT_EQ(line.action, CommandLine::Action::kEnd);
+    EXPECT_EQ(line.status, 64);
+    EXPECT_EQ(line.out, "");
+    EXPECT_EQ(line.err, row.err);
+  }
+}
+
 // Every refusal word for word, with the help it points to: one mistake per
 // line, and lines with two, where the one named is the first of: the
 // line's form (a value missing, a flag given one, a --progress word), an
@@ -266,10 +304,11 @@ TEST(ParseCommandLine, EveryRefusalWordForWord) {
     std::string says;
   };
   const std::vector<Row> rows = {
-      {{"astorb.dat"}, "The following argument was not expected: astorb.dat"},
-      {{"convrt"}, "The following argument was not expected: convrt"},
+      {{"astorb.dat"}, "unknown command astorb.dat"},
+      {{"convrt"}, "unknown command convrt; did you mean convert?"},
       {{"--HELP"}, "unknown option --HELP"},
-      {{"--version", "extra"}, "The following argument was not expected: extra"},
+      {{"--version", "extra"}, "unknown command extra"},
+      {{"--version", "--version"}, "--version goes alone"},
       {{"convert", "--version"}, "unknown option --version"},
       {{"--version", "convert"}, "--version goes alone"},
       {{"--verison"}, "unknown option --verison; did you mean --version?"},
@@ -487,7 +526,7 @@ TEST(ParseCommandLine, EveryRefusalWordForWord) {
 }
 
 // --help and --version answer before any value is looked at, and before
-// an argument that is not known.
+// an argument that is not known: the help wins whatever the line holds.
 TEST(ParseCommandLine, HelpAndVersionAnswerWhateverTheValues) {
   struct Row {
     std::vector<std::string> args;
@@ -498,6 +537,10 @@ TEST(ParseCommandLine, HelpAndVersionAnswerWhateverTheValues) {
       {{"--help", "--version"}, "top"},
       {{"-h"}, "top"},
       {{"--help", "convert"}, "top"},
+      {{"--help", "foo"}, "top"},
+      {{"convrt", "--help"}, "top"},
+      {{"updat", "--output", "x", "-h"}, "top"},
+      {{"--frob", "--help"}, "top"},
       {{"--version=1"}, "version"},
       {{"--help=1"}, "top"},
       {{"convert", "--jobs", "x", "--help"}, "convert"},
