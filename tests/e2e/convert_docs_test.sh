@@ -27,9 +27,14 @@ for option in $options; do
   grep -qF -- "\`$option" "$readme" || fail "the README lacks $option"
 done
 
-# The default number of workers is the one the manual and the README name.
-jobs=$(tr -s '\n ' '  ' <"$tmp/help" | grep -oE 'write files \(default [0-9]+' | grep -oE '[0-9]+$' || true)
-[[ -n $jobs ]] || fail "the help names no default for --jobs"
+# The range and the default number of workers are the ones the manual and
+# the README name: any number in the range, the default capped by the CPUs.
+help_jobs=$(tr -s '\n ' '  ' <"$tmp/help" | grep -oE 'write files, 1 to [0-9]+ \(default [0-9]+, or the CPUs where fewer\)' || true)
+[[ -n $help_jobs ]] || fail "the help names no range and default for --jobs"
+most=$(grep -oE '1 to [0-9]+' <<<"$help_jobs" | grep -oE '[0-9]+$')
+jobs=$(grep -oE 'default [0-9]+' <<<"$help_jobs" | grep -oE '[0-9]+$')
+grep -qF "(1-$most; default" "$readme" || fail "the README's --jobs range is not 1-$most"
+grep -qF "from 1 to $most; by" "$page" || fail "the manual page's --jobs range is not 1 to $most"
 grep -qF "default $jobs, fewer on a machine with fewer CPUs" "$readme" || fail "the README's --jobs default is not $jobs"
 grep -qF "default $jobs, or the number of processors where there are fewer" "$page" ||
   fail "the manual page's --jobs default is not $jobs"

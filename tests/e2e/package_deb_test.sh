@@ -54,9 +54,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Depends) == *libc6* ]] || fail "Depends: $(field Depends)"
 [[ $(field Description) == "convert ASTORB.DAT asteroid orbits into ELM files"$'\n'* ]] ||
   fail "Description: $(field Description)"
-# Both ways of running it: the interactive console program and the command
-# line for scripts and cron.
-for part in "interactive" "vantrel convert" "cron" "astorb.dat.gz"; do
+# Every way of running it: the interactive console program, the command
+# line for scripts and cron, and the download.
+for part in "interactive" "vantrel convert" "cron" "astorb.dat.gz" "vantrel update"; do
   [[ $(field Description) == *"$part"* ]] || fail "Description lacks '$part': $(field Description)"
 done
 

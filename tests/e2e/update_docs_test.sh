@@ -38,6 +38,19 @@ for option in --url --cache --force --ca-file --max-size --retries; do
   grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" <<<"$section" || fail "the UPDATE section lacks $option"
 done
 
+# The proxy variables the help names are the ones the code reads, and the
+# manual and the README name the same; so is the limit of --retries.
+proxies=$(grep -oE '\b[a-z]+_proxy\b' "$tmp/help" | sort -u | tr '\n' ' ')
+[[ $proxies == "http_proxy https_proxy no_proxy " ]] || fail "the help names the proxies: $proxies"
+for variable in $proxies; do
+  grep -qF ".B $variable" <<<"$section" || fail "the UPDATE section lacks $variable"
+  grep -qF "\`$variable\`" "$readme" || fail "the README lacks $variable"
+done
+most=$(tr -s '\n ' '  ' <"$tmp/help" | grep -oE 'answer \(default 3, at most [0-9]+\)' | grep -oE '[0-9]+\)$' | tr -d ')')
+[[ -n $most ]] || fail "the help names no limit for --retries"
+grep -qF "(default 3, at most $most)" <<<"$section" || fail "the manual's --retries limit is not $most"
+grep -qF "may pass (0-$most)" "$readme" || fail "the README's --retries limit is not $most"
+
 statuses=$(sed -n '/^Exit status:/,/^$/p' "$tmp/help" | grep -oE '^  [0-9]+ ' | tr -d ' ')
 grep -qx 69 <<<"$statuses" && grep -qx 75 <<<"$statuses" || fail "the help lacks 69 or 75: $statuses"
 exit_section=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$page")
