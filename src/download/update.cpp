@@ -15,6 +15,7 @@
 #include "conversion/database.h"
 #include "conversion/run_figures.h"
 #include "download/shown_url.h"
+#include "download/update_lock.h"
 #include "shell/files/errno_map.h"
 #include "shell/startup/signals.h"
 #include "shell/files/temporary_files.h"
@@ -195,47 +196,15 @@ class CacheFolder {
   unsigned temporaries_ = 0;
 };
 
-// The lock: a file made exclusively, holding the process number, removed
-// at the end. One left by a process that is gone is taken over.
-class UpdateLock {
- public:
-  explicit UpdateLock(CacheFolder& cache) : cache_(cache) {}
-  ~UpdateLock() {
-    if (held_) cache_.System().Remove(cache_.Of(kLockName).c_str());
+const char* NotALockText(NotALock what) {
+  switch (what) {
+    case NotALock::kSymbolicLink: return "is a symbolic link";
+    case NotALock::kFolder: return "is a folder";
+    case NotALock::kFifo: return "is a FIFO";
+    case NotALock::kOtherKind: return "is a device or another special file";
   }
-  UpdateLock(const UpdateLock&) = delete;
-  UpdateLock& operator=(const UpdateLock&) = delete;
-
-  // 0; -EEXIST with the holder in `holder` while another run holds it; or
-  // another -errno.
-  int TryTake(ProcessNumber& holder) {
-    FileSystem& fs = cache_.System();
-    const std::string path = cache_.Of(kLockName);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      FileHandle file = kNoFile;
-      const int made = fs.CreateNew(path.c_str(), 0644, &file);
-      if (made == 0) {
-        const std::string text = std::to_string(fs.ProcessId()) + "\n";
-        const std::int64_t n = fs.Write(file, text.data(), text.size());
-        const int closed = fs.Close(file);
-        held_ = true;
-        if (n != static_cast<std::int64_t>(text.size())) return n < 0 ? static_cast<int>(n) : -ENOSPC;
-        return closed;
-      }
-      if (made != -EEXIST) return made;
-      const std::optional<std::string> text = cache_.Read(kLockName);
-      holder = text ? std::atoll(text->c_str()) : 0;
-      // A lock still being written reads empty: its writer is alive.
-      if (holder <= 0 || fs.ProcessIsRunning(holder)) return -EEXIST;
-      fs.Remove(path.c_str());  // left by a run that is gone
-    }
-    return -EEXIST;
-  }
-
- private:
-  CacheFolder& cache_;
-  bool held_ = false;
-};
+  return "is not a regular file";
+}
 
 enum class DownloadResult : std::uint8_t { kDownloaded, kResumed, kNotModified };
 
@@ -418,7 +387,7 @@ class Update {
     summary_.url = shown_url_;
     try {
       Prepare();
-      UpdateLock lock(*cache_);
+      UpdateLock lock;
       TakeLock(lock);
       cache_->RemoveLeftovers();
       if (const std::optional<std::string> text = cache_->Read(kStateName)) {
@@ -450,18 +419,28 @@ class Update {
   }
 
   void TakeLock(UpdateLock& lock) {
+    const std::string path = cache_->Of(kLockName);
     const double until = SteadySeconds(convert_.clock) + seams_.lock_wait_seconds;
     for (;;) {
-      ProcessNumber holder = 0;
-      const int taken = lock.TryTake(holder);
-      if (taken == 0) return;
-      if (taken != -EEXIST) {
-        throw Stop{cache_->Of(kLockName) + ": cannot take the lock: " + CodeText(-taken),
-                   -taken == ENOSPC || -taken == EDQUOT ? kExitIoError : kExitCannotCreate};
+      const LockTry attempt = lock.TryTake(path, convert_.file_system.ProcessId());
+      switch (attempt.result) {
+        case LockTry::Result::kTaken:
+          return;
+        case LockTry::Result::kNotALock:
+          throw Stop{path + " " + NotALockText(attempt.what) +
+                         ", not a lock file of vantrel update; remove it for updates to run",
+                     kExitCannotCreate};
+        case LockTry::Result::kFailed:
+          throw Stop{path + ": cannot take the lock: " + CodeText(attempt.error),
+                     attempt.error == ENOSPC || attempt.error == EDQUOT ? kExitIoError
+                                                                        : kExitCannotCreate};
+        case LockTry::Result::kBusy:
+          break;
       }
       if (SteadySeconds(convert_.clock) >= until) {
-        throw Stop{"another update is running (process " + std::to_string(holder) + ", " +
-                       cache_->Of(kLockName) + "); try again later",
+        const std::string process =
+            attempt.holder > 0 ? "process " + std::to_string(attempt.holder) + ", " : "";
+        throw Stop{"another update is running (" + process + path + "); try again later",
                    kExitTryLater};
       }
       if (!seams_.pause(0.1)) Signalled();

@@ -34,7 +34,8 @@ struct UpdateSeams {
 // answer will not change by itself (4xx, a page that is not gzip, a
 // damaged file, a certificate refused, a redirect to another scheme or
 // from https to http, a file above --max-size); 73 when the cache folder
-// cannot be made; 74 when writing into it fails; 128 + n after signal n.
+// cannot be made or its lock file's name is taken by a folder, a FIFO or a
+// link; 74 when writing into it fails; 128 + n after signal n.
 // Every failure is one line "vantrel: URL: ..." on standard error.
 int RunUpdate(const UpdateOptions& options, UpdateSeams& seams);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "download/update_lock.h"
 #include "conversion/conversion_fixtures.h"
 #include "conversion/conversion_harness.h"
 #include "shell/startup/signals.h"
@@ -480,16 +481,17 @@ TEST_F(UpdateTest, AFullDiskLeavesTheKeptCopy) {
 
 TEST_F(UpdateTest, AnotherUpdateHoldsTheLock) {
   std::filesystem::create_directories(Cache());
-  WriteBytes(Cache() + "/update.lock", "4242\n");
-  faulty_.PretendRunning(4242);
+  UpdateLock other;
+  ASSERT_EQ(other.TryTake(Cache() + "/update.lock", 4242).result, LockTry::Result::kTaken);
   const Outcome outcome = Run({});
   EXPECT_EQ(outcome.status, 75);
   EXPECT_EQ(outcome.err, "vantrel: another update is running (process 4242, " + Cache() +
                              "/update.lock); try again later\n");
   EXPECT_TRUE(server_.requests.empty());
-  EXPECT_TRUE(std::filesystem::exists(Cache() + "/update.lock"));  // still the other's
-  // A lock whose process is gone is taken over.
-  WriteBytes(Cache() + "/update.lock", "999999999\n");
+  EXPECT_EQ(ReadBytes(Cache() + "/update.lock"), "4242\n");  // still the other's
+  // Let go, whatever its file says: taken.
+  other.Release();
+  WriteBytes(Cache() + "/update.lock", "4242\n");
   EXPECT_EQ(Run({}).status, 0);
   EXPECT_FALSE(std::filesystem::exists(Cache() + "/update.lock"));
 }
