@@ -1,0 +1,50 @@
+// The address check: the scheme, the authority's host and port, and the
+// bytes no address holds (a control byte would reach a request line or a
+// terminal as it stands).
+#include "download/url_check.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "download/update.h"
+
+std::string UrlFault(std::string_view url) {
+  const std::string scheme = UrlScheme(url);
+  if ((scheme != "http" && scheme != "https") || url.substr(scheme.size(), 3) != "://") {
+    return "is not an http or https address";
+  }
+  const bool unusable = std::any_of(url.begin(), url.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f;
+  });
+  if (unusable) return "holds a control byte or a blank";
+  std::string_view authority = url.substr(scheme.size() + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  // user:password@ comes before the host; the last @ ends it.
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host = authority;
+  std::string_view port;
+  if (authority.starts_with('[')) {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return "names no host";
+    host = authority.substr(1, close - 1);
+    const std::string_view after = authority.substr(close + 1);
+    if (!after.empty() && !after.starts_with(':')) return "names no host";
+    if (!after.empty()) port = after.substr(1);
+  } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (host.empty()) return "names no host";
+  // "host:" with nothing after the colon is the scheme's own port.
+  if (!port.empty()) {
+    const bool digits = port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+                          return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                        });
+    const long number = digits ? std::stol(std::string(port)) : 0;
+    if (number < 1 || number > 65535) return "has a port that is not a number from 1 to 65535";
+  }
+  return "";
+}
