@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "download/shown_url.h"
+#include "download/url_check.h"
 #include "shell/startup/host.h"
 #include "textconv/text_ops.h"
 #include "textconv/word_wrap.h"
@@ -119,15 +120,18 @@ constexpr std::string_view kUpdateFooter =
     "Exit status:\n"
     "  0      the folder holds the day's file (converted now, or before)\n"
     "  2      converted, but --keep-going skipped bad records\n"
-    "  64     usage error\n"
+    "  64     usage error, an address without a host among them\n"
     "  65     a bad record stopped the conversion\n"
+    "  66     the --ca-file is missing or cannot be read\n"
     "  69     the server's answer will not change by itself: 404, 403, a page\n"
-    "         that is not gzip, a damaged file, a certificate refused\n"
+    "         that is not gzip, a damaged file, a certificate refused, a\n"
+    "         refused redirect, header lines beyond 64 KiB\n"
     "  70     internal error\n"
     "  73     the ELM folder, the cache folder or the --rejects file cannot be\n"
-    "         created\n"
+    "         created, or a folder stands where the download's part goes\n"
     "  74     writing failed: disk full, read-only, folder gone\n"
-    "  75     try later: no connection, a reset or timeout, a 5xx answer, or\n"
+    "  75     try later: no connection, a reset or timeout, a 5xx answer, a\n"
+    "         206 that is not the rest of the file, --max-time passed, or\n"
     "         another update running\n"
     "  128+n  stopped by signal n (130 SIGINT, 143 SIGTERM, 129 SIGHUP)\n"
     "\n"
@@ -291,16 +295,15 @@ CLI::Option* AddPath(const Command& command, const std::string& name,
 // text is quoted as `shown` gives it (a URL without its password).
 template <typename Field, typename Parse>
 CLI::Option* AddParsed(const Command& command, const std::string& name, Field& field, Parse parse,
-                       const std::string& refusal, const std::string& description,
-                       std::string (*shown)(std::string_view) = nullptr) {
+                       const std::string& refusal, const std::string& description) {
   CLI::Option* option = command.app.add_option_function<std::string>(
       name,
       [&field, parse](const std::string& text) {
         if (const auto value = parse(text)) field = *value;
       },
       description);
-  return Checked(command, option, [parse, refusal, shown](const std::string& text) {
-    return parse(text) ? std::string() : Quoted(shown ? shown(text) : text) + refusal;
+  return Checked(command, option, [parse, refusal](const std::string& text) {
+    return parse(text) ? std::string() : Quoted(text) + refusal;
   });
 }
 
@@ -554,16 +557,19 @@ void DefineUpdateOptions(Command& command, UpdateOptions& options) {
   };
   command.after_combinations = true;
   const std::string download = "Download";
-  AddParsed(
-      command, "--url", options.url,
-      [](std::string_view url) -> std::optional<std::string> {
-        if (!url.starts_with("http://") && !url.starts_with("https://")) return std::nullopt;
-        return std::string(url);
-      },
-      " is not an http:// or https:// address",
-      "where astorb.dat.gz comes from (http or https):\n"
-      "the observatory's by default",
-      ShownUrl)
+  // An address that cannot be asked is the command line's mistake, named
+  // before anything is made (its password never shown).
+  Checked(command,
+          command.app.add_option("--url", options.url,
+                                 "where astorb.dat.gz comes from (http or https):\n"
+                                 "the observatory's by default"),
+          [](const std::string& url) {
+            if (!url.starts_with("http://") && !url.starts_with("https://")) {
+              return Quoted(ShownUrl(url)) + " is not an http:// or https:// address";
+            }
+            const std::string fault = UrlFault(url);
+            return fault.empty() ? fault : Quoted(ShownUrl(url)) + " " + fault;
+          })
       ->type_name("URL")
       ->group(download);
   AddPath(command, "--cache", options.cache,
@@ -613,6 +619,13 @@ void DefineUpdateOptions(Command& command, UpdateOptions& options) {
             " is not a number of seconds",
             "seconds before the first retry, doubled for each\n"
             "next one (default 10)")
+      ->type_name("S")
+      ->group(download);
+  AddParsed(command, "--max-time", options.max_seconds, SecondsFrom(1),
+            " is not a number of seconds from 1 to 86400",
+            "give up the download after this many seconds,\n"
+            "every try and pause included (default 3600, at\n"
+            "most 86400)")
       ->type_name("S")
       ->group(download);
 }

@@ -30,6 +30,7 @@ TEST(UpdateCommandLine, Defaults) {
   EXPECT_EQ(options.stall_seconds, 60);
   EXPECT_EQ(options.retries, 3);
   EXPECT_EQ(options.retry_wait_seconds, 10);
+  EXPECT_EQ(options.max_seconds, 3600);
   EXPECT_EQ(options.convert.output, "/elm");
   EXPECT_FALSE(options.convert.database);
 }
@@ -38,7 +39,8 @@ TEST(UpdateCommandLine, TakesEveryOption) {
   const CommandLine line = Parsed(
       {"--output", "/elm", "--mkdir", "--url", "http://127.0.0.1:8080/a.gz", "--cache", "/c",
        "--ca-file", "/ca.pem", "--force", "--max-size", "500M", "--connect-timeout", "2.5",
-       "--stall-timeout", "7", "--retries", "0", "--retry-wait", "0", "--numbered-only",
+       "--stall-timeout", "7", "--retries", "0", "--retry-wait", "0", "--max-time", "90.5",
+       "--numbered-only",
        "--brighter-than", "15.5", "--keep-going", "--rejects", "/r.txt", "--quiet",
        "--json"});
   ASSERT_EQ(line.action, CommandLine::Action::kUpdate) << line.err;
@@ -52,6 +54,7 @@ TEST(UpdateCommandLine, TakesEveryOption) {
   EXPECT_EQ(o.stall_seconds, 7);
   EXPECT_EQ(o.retries, 0);
   EXPECT_EQ(o.retry_wait_seconds, 0);
+  EXPECT_EQ(o.max_seconds, 90.5);
   EXPECT_TRUE(o.convert.make_output && o.convert.numbered_only && o.convert.keep_going &&
               o.convert.quiet && o.convert.json);
   EXPECT_EQ(o.convert.brighter_than, 15.5);
@@ -89,6 +92,28 @@ TEST(UpdateCommandLine, UsageErrorsAreOneLineWithStatus64) {
        "vantrel: --url: 'ftp://a.org/a.gz' is not an http:// or https:// address (see vantrel update --help)\n"},
       {{"--output", "/e", "--url", "file:///etc/passwd"},
        "vantrel: --url: 'file:///etc/passwd' is not an http:// or https:// address (see vantrel update --help)\n"},
+      {{"--output", "/e", "--url", "http://"},
+       "vantrel: --url: 'http://' names no host (see vantrel update --help)\n"},
+      {{"--output", "/e", "--url", "https://"},
+       "vantrel: --url: 'https://' names no host (see vantrel update --help)\n"},
+      {{"--output", "/e", "--url", "http:///astorb.dat.gz"},
+       "vantrel: --url: 'http:///astorb.dat.gz' names no host (see vantrel update --help)\n"},
+      {{"--output", "/e", "--url", "http://:8080/a.gz"},
+       "vantrel: --url: 'http://:8080/a.gz' names no host (see vantrel update --help)\n"},
+      {{"--output", "/e", "--url", "http://me:secret@/a.gz"},
+       "vantrel: --url: 'http://me:***@/a.gz' names no host (see vantrel update --help)\n"},
+      {{"--output", "/e", "--url", "http://a.org:0/a.gz"},
+       "vantrel: --url: 'http://a.org:0/a.gz' has a port that is not a number from 1 to 65535 (see vantrel update --help)\n"},
+      {{"--output", "/e", "--url", "http://a.org:65536/a.gz"},
+       "vantrel: --url: 'http://a.org:65536/a.gz' has a port that is not a number from 1 to 65535 (see vantrel update --help)\n"},
+      {{"--output", "/e", "--url", "http://a.org:http/a.gz"},
+       "vantrel: --url: 'http://a.org:http/a.gz' has a port that is not a number from 1 to 65535 (see vantrel update --help)\n"},
+      {{"--output", "/e", "--url", "http://a.org/a b.gz"},
+       "vantrel: --url: 'http://a.org/a b.gz' holds a control byte or a blank (see vantrel update --help)\n"},
+      {{"--output", "/e", "--max-time", "0"},
+       "vantrel: --max-time: '0' is not a number of seconds from 1 to 86400 (see vantrel update --help)\n"},
+      {{"--output", "/e", "--max-time", "86401"},
+       "vantrel: --max-time: '86401' is not a number of seconds from 1 to 86400 (see vantrel update --help)\n"},
       {{"--output", "/e", "--max-size", "0"},
        "vantrel: --max-size: '0' is not a size such as 2G or 500M (see vantrel update --help)\n"},
       {{"--output", "/e", "--max-size", "2T"},

@@ -5,6 +5,7 @@
 // can stand a fake server in its place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,7 +27,17 @@ struct HttpRequest {
   // A transfer below `stall_bytes_per_second` for this long is given up.
   double stall_seconds = 60;
   long stall_bytes_per_second = 1000;
+  // The time left for the whole request, connecting and every byte of the
+  // answer included. The body's Continue decides at that time itself; the
+  // client gives up (kTimeout) a second after it, should Continue not be
+  // asked.
+  double max_seconds = 3600;
 };
+
+// The most header bytes an answer may bring (every answer on the way
+// counted, a proxy's and a 100 Continue's too): far above any real
+// server's few hundred, and what WinHTTP allows by default.
+inline constexpr std::size_t kMostHeaderBytes = 64 * 1024;
 
 // What the server said before its body.
 struct HttpHead {
@@ -57,6 +68,7 @@ enum class HttpFailure : std::uint8_t {
   kTimeout,      // connecting, or the transfer stalled
   kTransfer,     // reset, closed early, a broken answer
   kCertificate,  // TLS: the certificate or the handshake was refused
+  kHeadersTooLarge,  // header lines beyond kMostHeaderBytes
   kStopped,      // the body's own answer ended it
   kOther,        // anything else (a bad URL, out of memory)
 };

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -22,13 +23,22 @@ struct Transfer {
   HttpBody& body;
   HttpResult result;
   CURL* curl = nullptr;
+  std::size_t header_bytes = 0;  // of every answer on the way
+  bool headers_too_large = false;
 };
 
 // Header lines of every answer on the way (a 100 Continue, a proxy's 200
-// to CONNECT): a status line starts the head afresh.
+// to CONNECT): a status line starts the head afresh. libcurl's own bound
+// (300 kB) ends in an error that reads like a cut transfer; this one is
+// told apart, and is the same as WinHTTP's.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
+  transfer.header_bytes += line.size();
+  if (transfer.header_bytes > kMostHeaderBytes) {
+    transfer.headers_too_large = true;
+    return 0;
+  }
   HttpHead& head = transfer.result.head;
   if (line.starts_with("HTTP/")) {
     head = HttpHead{};
@@ -140,6 +150,11 @@ class CurlHttpClient final : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.stall_bytes_per_second);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                      std::max(1L, static_cast<long>(request.stall_seconds + 0.5)));
+    // A second past the limit: the body's Continue, asked at least once a
+    // second, ends the transfer at the limit itself; this bounds what it
+    // cannot see.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::ceil(request.max_seconds * 1000)) + 1000L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
@@ -155,8 +170,9 @@ class CurlHttpClient final : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     const CURLcode code = curl_easy_perform(curl);
-    transfer.result.failure = FailureOf(code);
-    if (code != CURLE_OK) {
+    transfer.result.failure =
+        transfer.headers_too_large ? HttpFailure::kHeadersTooLarge : FailureOf(code);
+    if (code != CURLE_OK && !transfer.headers_too_large) {
       transfer.result.error_text = error[0] != '\0' ? error : curl_easy_strerror(code);
     }
     // A 3xx or a 304 with no body never called Start.

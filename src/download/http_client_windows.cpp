@@ -1,13 +1,18 @@
 // The HTTP seam through WinHTTP, which every Windows has, so that the .exe
 // needs no DLL of its own. Certificates are checked against the Windows
-// store, or against the --ca-file authority (the chain checked here); a proxy comes from https_proxy / http_proxy and no_proxy as curl
-// reads them, else from the system's WinHTTP setting. WinHTTP has no
-// low-rate limit: a stall is a receive that waits the stall time for its
-// next bytes.
+// store, or against the --ca-file authority (the chain checked here); a
+// proxy comes from https_proxy / http_proxy and no_proxy as curl reads
+// them, else from the system's WinHTTP setting. WinHTTP has no low-rate
+// limit: a stall is a receive that waits the stall time for its next
+// bytes. Nor has it an overall limit: every wait is cut to the time left,
+// and the body's Continue, asked before each read, ends the transfer when
+// that time is up.
 #include <windows.h>
 #include <wincrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -72,6 +77,9 @@ HttpFailure FailureOf(DWORD error) {
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
       return HttpFailure::kCertificate;
+    case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
+    case ERROR_WINHTTP_HEADER_COUNT_EXCEEDED:
+      return HttpFailure::kHeadersTooLarge;
     case ERROR_WINHTTP_CONNECTION_ERROR:
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
     case ERROR_WINHTTP_OPERATION_CANCELLED:
@@ -213,8 +221,12 @@ class WinHttpClient final : public HttpClient {
                                proxy ? proxy_name.c_str() : WINHTTP_NO_PROXY_NAME,
                                proxy ? bypass.c_str() : WINHTTP_NO_PROXY_BYPASS, 0)};
     if (session.h == nullptr) return Failed(result);
-    const int connect_ms = static_cast<int>(request.connect_timeout_seconds * 1000);
-    const int stall_ms = static_cast<int>(request.stall_seconds * 1000);
+    // A second past the time left, as libcurl is told: Continue decides at
+    // the limit itself where it is asked.
+    const int left_ms = static_cast<int>(std::ceil(request.max_seconds * 1000)) + 1000;
+    const int connect_ms =
+        std::min(static_cast<int>(request.connect_timeout_seconds * 1000), left_ms);
+    const int stall_ms = std::min(static_cast<int>(request.stall_seconds * 1000), left_ms);
     WinHttpSetTimeouts(session.h, connect_ms, connect_ms, stall_ms, stall_ms);
     Handle connection{WinHttpConnect(session.h, host.c_str(), parts.nPort, 0)};
     if (connection.h == nullptr) return Failed(result);
@@ -225,6 +237,14 @@ class WinHttpClient final : public HttpClient {
     // Redirects are the caller's, by its rules.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(call.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    // Every header line of the answer, however slowly it comes, within the
+    // time left; and no more of them than the bound both clients share.
+    DWORD response_ms = static_cast<DWORD>(left_ms);
+    WinHttpSetOption(call.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_ms,
+                     sizeof response_ms);
+    DWORD most_header_bytes = static_cast<DWORD>(kMostHeaderBytes);
+    WinHttpSetOption(call.h, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &most_header_bytes,
+                     sizeof most_header_bytes);
     if (authority.c != nullptr && secure) {
       // Another authority: WinHTTP lets an unknown root through, and the
       // chain is checked against that authority below, before any byte of
@@ -251,6 +271,15 @@ class WinHttpClient final : public HttpClient {
     if (authority.c != nullptr && secure && !ChainsTo(call.h, authority.c)) {
       result.failure = HttpFailure::kCertificate;
       result.error_text = "the server's certificate is not signed by " + request.ca_file;
+      return result;
+    }
+    // Where WinHTTP took more header bytes than it was told to, the bound
+    // holds here.
+    DWORD raw_size = 0;
+    WinHttpQueryHeaders(call.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                        nullptr, &raw_size, WINHTTP_NO_HEADER_INDEX);
+    if (raw_size / sizeof(wchar_t) > kMostHeaderBytes) {
+      result.failure = HttpFailure::kHeadersTooLarge;
       return result;
     }
     DWORD status = 0, size = sizeof status;

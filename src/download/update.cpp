@@ -14,12 +14,16 @@
 #include "shell/startup/process_host.h"
 #include "conversion/database.h"
 #include "conversion/run_figures.h"
+#include "download/range_answer.h"
+#include "download/server_text.h"
 #include "download/shown_url.h"
 #include "download/update_lock.h"
+#include "download/url_check.h"
 #include "shell/files/errno_map.h"
 #include "shell/startup/signals.h"
 #include "shell/files/temporary_files.h"
 #include "textconv/error_code.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -68,25 +72,18 @@ std::string Excerpt(std::string_view bytes) {
   return "'" + out + (bytes.size() > 40 ? "...'" : "'");
 }
 
-// "bytes 100-199/200" -> 100; nothing when it does not read so.
-std::optional<std::int64_t> RangeStart(std::string_view content_range) {
-  if (!content_range.starts_with("bytes ")) return std::nullopt;
-  content_range.remove_prefix(6);
-  std::int64_t start = 0;
-  bool digits = false;
-  while (!content_range.empty() && std::isdigit(static_cast<unsigned char>(content_range[0]))) {
-    start = start * 10 + (content_range[0] - '0');
-    content_range.remove_prefix(1);
-    digits = true;
-  }
-  if (!digits || !content_range.starts_with('-')) return std::nullopt;
-  return start;
+// A validator If-Range may carry: a strong ETag, else the date; nothing
+// when neither may be sent.
+std::string RangeValidator(const std::string& etag, const std::string& last_modified) {
+  if (UsableValidator(etag) && !etag.starts_with("W/")) return etag;
+  return UsableValidator(last_modified) ? last_modified : "";
 }
 
-// A validator If-Range may carry: a strong ETag, else the date.
-std::string RangeValidator(const std::string& etag, const std::string& last_modified) {
-  if (!etag.empty() && !etag.starts_with("W/")) return etag;
-  return last_modified;
+// "5 seconds", "1 second", "90.5 seconds".
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return std::string(text) + (seconds == 1 ? " second" : " seconds");
 }
 
 // File operations of the cache folder: every one through the seam, none
@@ -223,30 +220,40 @@ enum class BodyStop : std::uint8_t {
   kStatus,    // not an answer that carries the file: its status decides
   kNotGzip,   // a 200 whose first bytes are no gzip header
   kTooLarge,  // beyond --max-size
-  kBadRange,  // a 206 for another range than asked
+  kBadRange,  // a 206 that is not the rest of the file asked for
+  kBadPart,   // the part turned into something not ours to append to
   kWrite,     // the part file or the state could not be written
+  kTimeUp,    // --max-time passed
   kSignal,
 };
 
 // The body of one answer into the .part file: a 200 from byte 0 (the part
-// emptied), a 206 from where the part ends.
+// emptied), a 206 from where the part ends, only when it is the rest of
+// the same file (RangeAnswerFault).
 class PartWriter final : public HttpBody {
  public:
   PartWriter(CacheFolder& cache, UpdateState& state, const std::string& url,
-             std::int64_t part_size, std::int64_t max_bytes,
-             std::function<void(std::int64_t, std::int64_t, std::optional<std::int64_t>)> progress)
-      : cache_(cache), state_(state), url_(url), part_size_(part_size), max_bytes_(max_bytes),
-        progress_(std::move(progress)) {}
+             const HttpRequest& request, std::int64_t max_bytes,
+             std::function<void(std::int64_t, std::int64_t, std::optional<std::int64_t>)> progress,
+             std::function<bool()> time_up)
+      : cache_(cache), state_(state), url_(url), request_(request), max_bytes_(max_bytes),
+        progress_(std::move(progress)), time_up_(std::move(time_up)) {}
   ~PartWriter() override { Close(); }
 
   bool Start(const HttpHead& head) override {
     head_ = head;
+    // A validator that could end a header line of the next request, or
+    // drive a terminal, is not kept: the next run asks without it.
+    if (!UsableValidator(head_.etag)) head_.etag.clear();
+    if (!UsableValidator(head_.last_modified)) head_.last_modified.clear();
     if (head.status == 206) {
-      const std::optional<std::int64_t> start = RangeStart(head.content_range);
-      if (!start || *start != part_size_) return Refuse(BodyStop::kBadRange);
-      offset_ = part_size_;
+      range_fault_ = RangeAnswerFault(request_, head);
+      if (!range_fault_.empty()) return Refuse(BodyStop::kBadRange);
+      offset_ = *request_.range_from;
+      end_ = ParseContentRange(head.content_range)->total;
     } else if (head.status == 200) {
       offset_ = 0;
+      if (head.content_length) end_ = *head.content_length;
     } else {
       return Refuse(BodyStop::kStatus);
     }
@@ -260,8 +267,16 @@ class PartWriter final : public HttpBody {
       fs.Remove(path.c_str());
       opened = fs.CreateNew(path.c_str(), 0666, &file_);
     } else {
+      // Opened as the ELM files are: never through a link, a regular file
+      // with no other name (a hard link's other file is somebody's), still
+      // as long as the offset asked for.
       FileInfo info;
       opened = fs.OpenToRewrite(path.c_str(), &file_, &info);
+      if (opened == -ELOOP || opened == -EPERM || opened == -EISDIR || opened == -ENOENT ||
+          (opened == 0 && (info.links != 1 || info.size < offset_))) {
+        Close();
+        return Refuse(BodyStop::kBadPart);
+      }
       if (opened == 0 && fs.Truncate(file_, offset_) < 0) opened = -EIO;
     }
     if (opened < 0) return WriteFailed(opened, path);
@@ -293,6 +308,10 @@ class PartWriter final : public HttpBody {
     if (offset_ + received_ + static_cast<std::int64_t>(size) > max_bytes_) {
       return Refuse(BodyStop::kTooLarge);
     }
+    if (head_.status == 206 && offset_ + received_ + static_cast<std::int64_t>(size) > end_) {
+      range_fault_ = "with more bytes than its Content-Range";
+      return Refuse(BodyStop::kBadRange);
+    }
     FileSystem& fs = cache_.System();
     while (size > 0) {
       const std::int64_t n = fs.WriteAt(file_, bytes, size, offset_ + received_);
@@ -306,6 +325,7 @@ class PartWriter final : public HttpBody {
 
   bool Continue(std::int64_t received, std::optional<std::int64_t> total) override {
     if (PendingTerminationSignal() != 0) return Refuse(BodyStop::kSignal);
+    if (time_up_()) return Refuse(BodyStop::kTimeUp);
     if (progress_ && file_ != kNoFile) {
       progress_(offset_, offset_ + received, total ? std::optional(offset_ + *total) : std::nullopt);
     }
@@ -324,6 +344,9 @@ class PartWriter final : public HttpBody {
   const HttpHead& Head() const { return head_; }
   std::int64_t Received() const { return received_; }
   std::int64_t Offset() const { return offset_; }
+  // Where the file ends by what the answer said; -1 when it did not say.
+  std::int64_t End() const { return end_; }
+  const std::string& RangeFault() const { return range_fault_; }
   const std::string& FirstBytes() const { return first_bytes_; }
   int WriteError() const { return write_error_; }
   const std::string& WritePath() const { return write_path_; }
@@ -342,14 +365,17 @@ class PartWriter final : public HttpBody {
   CacheFolder& cache_;
   UpdateState& state_;
   const std::string& url_;
-  std::int64_t part_size_;
+  const HttpRequest& request_;
   std::int64_t max_bytes_;
   std::function<void(std::int64_t, std::int64_t, std::optional<std::int64_t>)> progress_;
+  std::function<bool()> time_up_;
   HttpHead head_;
   FileHandle file_ = kNoFile;
   std::int64_t offset_ = 0;
+  std::int64_t end_ = -1;
   std::int64_t received_ = 0;
   BodyStop stop_ = BodyStop::kNone;
+  std::string range_fault_;
   static constexpr std::size_t kSniffBytes = 64;
   bool not_gzip_ = false;
   std::string first_bytes_;
@@ -384,6 +410,7 @@ class Update {
 
   int Go() {
     started_ = SteadySeconds(convert_.clock);
+    deadline_ = started_ + options_.max_seconds;
     summary_.url = shown_url_;
     try {
       Prepare();
@@ -411,8 +438,27 @@ class Update {
     } else {
       throw Stop{"no cache folder: neither --cache nor the environment names one", kExitUsage};
     }
+    if (options_.ca_file) {
+      // Read here, before anything is made: the TLS library would take a
+      // missing file for a certificate it refused.
+      ca_file_ = CommandLinePath(*options_.ca_file, convert_.current_directory, convert_.drives);
+      FileHandle file = kNoFile;
+      FileInfo info;
+      const int opened = convert_.file_system.OpenToRead(ca_file_.c_str(), &file, &info);
+      if (opened < 0) {
+        throw Stop{ca_file_ + ": cannot read the --ca-file: " + std::strerror(-opened),
+                   kExitNoInput};
+      }
+      convert_.file_system.Close(file);
+    }
     cache_.emplace(convert_.file_system, cache);
     if (const int made = cache_->Make(); made < 0) {
+      FileInfo info;
+      if (convert_.file_system.Info(cache.c_str(), &info) == 0 &&
+          info.kind != EntryKind::kDirectory) {
+        throw Stop{cache + ": is not a folder, so it cannot be the cache folder",
+                   kExitCannotCreate};
+      }
       throw Stop{cache + ": cannot create the cache folder: " + std::strerror(-made),
                  kExitCannotCreate};
     }
@@ -449,17 +495,28 @@ class Update {
 
   [[noreturn]] void Signalled() {
     const int signal = PendingTerminationSignal();
-    throw Stop{shown_url_ + ": stopped by signal " + std::to_string(signal) +
-                   (cache_ && cache_->RegularSize(kPartName) > 0
-                        ? "; " + cache_->Of(kPartName) + " keeps what came for the next run"
-                        : ""),
+    throw Stop{shown_url_ + ": stopped by signal " + std::to_string(signal) + PartKeptText(),
                kExitSignalBase + signal};
   }
 
   bool KeptCopyMatchesState() {
     return state_.url == kept_url_ && state_.length >= 0 &&
            cache_->RegularSize(kKeptName) == state_.length &&
-           !(state_.etag.empty() && state_.last_modified.empty());
+           (UsableValidator(state_.etag) || UsableValidator(state_.last_modified));
+  }
+
+  // --max-time counts from the start of the run; the conversion after the
+  // download is not bounded by it.
+  bool TimeUp() { return SteadySeconds(convert_.clock) >= deadline_; }
+  [[noreturn]] void TimedOut() {
+    throw Stop{shown_url_ + ": not done within --max-time (" +
+                   SecondsText(options_.max_seconds) + ")" + PartKeptText(),
+               kExitTryLater};
+  }
+  std::string PartKeptText() {
+    return cache_ && cache_->RegularSize(kPartName) > 0
+               ? "; " + cache_->Of(kPartName) + " keeps what came for the next run"
+               : "";
   }
 
   void Download() {
@@ -471,48 +528,73 @@ class Update {
       }
       if (outcome.end == Attempt::End::kStop || attempt >= options_.retries) throw outcome.stop;
       const double wait = options_.retry_wait_seconds * std::pow(2.0, attempt);
+      if (SteadySeconds(convert_.clock) + wait >= deadline_) {
+        // A try that could only begin at the limit would end at once.
+        throw Stop{outcome.stop.message + "; no time left for another try within --max-time (" +
+                       SecondsText(options_.max_seconds) + ")",
+                   kExitTryLater};
+      }
       if (!options_.convert.quiet) {
-        convert_.standard_error("vantrel: " + outcome.stop.message + "; trying again in " +
-                                ClockFromSeconds(wait) + "\n");
+        Say(outcome.stop.message + "; trying again in " + ClockFromSeconds(wait));
       }
       if (!seams_.pause(wait)) Signalled();
     }
   }
 
-  // One try, redirects followed.
+  // The part's size when it is ours to append to: a regular file with no
+  // other name. Whatever else stands there never receives a byte: a link
+  // (symbolic or hard: the other name's file is somebody's) or a FIFO
+  // loses that name, and the file comes from byte 0; a folder is not ours
+  // to remove.
+  std::int64_t PartSize() {
+    const std::string path = cache_->Of(kPartName);
+    FileInfo info;
+    if (convert_.file_system.LinkInfo(path.c_str(), &info) != 0) return -1;
+    if (info.kind == EntryKind::kDirectory) {
+      throw Stop{path + ": is a folder, not a download of ours; remove it to download again",
+                 kExitCannotCreate};
+    }
+    if (info.kind == EntryKind::kRegular && info.links == 1) return info.size;
+    convert_.file_system.Remove(path.c_str());
+    return -1;
+  }
+  void RemovePart() { convert_.file_system.Remove(cache_->Of(kPartName).c_str()); }
+
+  // One try, redirects followed; a part that cannot be resumed is begun
+  // again from byte 0 once within it.
   Attempt TryOnce() {
     std::string url = options_.url;
     bool restarted = false;
     for (int redirects = 0;;) {
       const std::string shown = ShownUrl(url);
-      std::int64_t part_size = cache_->RegularSize(kPartName);
-      if (part_size == -2) {
-        convert_.file_system.Remove(cache_->Of(kPartName).c_str());  // not ours to write into
-        part_size = -1;
-      }
+      const std::int64_t part_size = PartSize();
       const std::string validator = RangeValidator(state_.part_etag, state_.part_last_modified);
       const bool resume = part_size > 0 && state_.part_url == kept_url_ && !validator.empty();
       HttpRequest request;
       request.url = url;
       request.user_agent = seams_.user_agent;
-      request.ca_file = options_.ca_file.value_or("");
+      request.ca_file = ca_file_;
       request.connect_timeout_seconds = options_.connect_timeout_seconds;
       request.stall_seconds = options_.stall_seconds;
+      request.max_seconds = std::max(0.001, deadline_ - SteadySeconds(convert_.clock));
       const bool conditional = KeptCopyMatchesState();
       if (conditional) {
-        request.if_none_match = state_.etag;
-        request.if_modified_since = state_.last_modified;
+        if (UsableValidator(state_.etag)) request.if_none_match = state_.etag;
+        if (UsableValidator(state_.last_modified)) request.if_modified_since = state_.last_modified;
       }
       if (resume) {
         request.range_from = part_size;
         request.if_range = validator;
       }
-      PartWriter body(*cache_, state_, kept_url_, resume ? part_size : 0, options_.max_bytes,
-                      ProgressSink());
+      PartWriter body(*cache_, state_, kept_url_, request, options_.max_bytes, ProgressSink(),
+                      [this] { return TimeUp(); });
       const HttpResult got = seams_.http.Get(request, body);
       ClearProgress();
       const int closed = body.Close();
       const int status = got.head.status;
+      // A 200 starts the file afresh: only its bytes and what follows them
+      // are this file's.
+      if (body.Head().status == 200) summary_.bytes = 0;
       summary_.bytes += static_cast<std::uint64_t>(body.Received());
       if (PendingTerminationSignal() != 0) Signalled();
 
@@ -521,14 +603,25 @@ class Update {
                        shown_url_ + "; the kept copy is unchanged",
                    kExitIoError};
       }
+      if (body.Stopped() == BodyStop::kTimeUp ||
+          (got.failure == HttpFailure::kTimeout && TimeUp())) {
+        TimedOut();
+      }
+      if (got.failure == HttpFailure::kHeadersTooLarge) {
+        return Refused(shown + ": the answer's header lines pass " +
+                       std::to_string(kMostHeaderBytes / 1024) + " KiB; refused");
+      }
       if (status >= 300 && status < 400 && status != 304 && !got.head.location.empty()) {
         const std::string next = ResolveLocation(url, got.head.location);
-        const std::string scheme = UrlScheme(next);
-        if (scheme != "http" && scheme != "https") {
-          return Refused(shown + ": redirected to " + ShownUrl(next) + ", which is not an http or https address");
+        std::string fault = UrlFault(next);
+        if (fault.empty() && ShownServerText(next) != next) fault = "holds a byte that is not ASCII";
+        if (!fault.empty()) {
+          return Refused(shown + ": redirected to " + ShownServerText(ShownUrl(next)) + ", which " +
+                         fault);
         }
-        if (UrlScheme(url) == "https" && scheme == "http") {
-          return Refused(shown + ": redirected from https down to http (" + ShownUrl(next) + "), refused");
+        if (UrlScheme(url) == "https" && UrlScheme(next) == "http") {
+          return Refused(shown + ": redirected from https down to http (" + ShownUrl(next) +
+                         "), refused");
         }
         if (++redirects > kMostRedirects) {
           return Refused(shown_url_ + ": more than " + std::to_string(kMostRedirects) +
@@ -540,7 +633,7 @@ class Update {
       if (status == 304) {
         if (!conditional) return Refused(shown + ": HTTP 304 to a request that asked for the file");
         // The server vouched for the kept copy's date.
-        last_modified_ = state_.last_modified;
+        last_modified_ = UsableValidator(state_.last_modified) ? state_.last_modified : "";
         Attempt done;
         done.end = Attempt::End::kDone;
         done.result = DownloadResult::kNotModified;
@@ -552,18 +645,32 @@ class Update {
         HttpHead head;
         head.etag = state_.part_etag;
         head.last_modified = state_.part_last_modified;
-        return Finished(head, true);
+        if (const std::optional<Attempt> kept = Finished(head, true, restarted)) return *kept;
+        restarted = true;
+        continue;
       }
       if (status == 416 && !restarted) {
         // The part is not a beginning of what the server has now.
-        convert_.file_system.Remove(cache_->Of(kPartName).c_str());
+        RemovePart();
         restarted = true;
         continue;
       }
-      if (body.Stopped() == BodyStop::kBadRange && !restarted) {
-        convert_.file_system.Remove(cache_->Of(kPartName).c_str());
-        restarted = true;
-        continue;
+      if (body.Stopped() == BodyStop::kBadRange || body.Stopped() == BodyStop::kBadPart) {
+        // Begun again from byte 0, whatever of it came removed with the
+        // part; a server that answers so again may answer otherwise later.
+        RemovePart();
+        if (!restarted) {
+          restarted = true;
+          continue;
+        }
+        if (body.Stopped() == BodyStop::kBadPart) {
+          return Retry(cache_->Of(kPartName) + ": changed by another program while downloading");
+        }
+        return Retry(shown + ": HTTP 206 " +
+                     (got.head.content_range.empty()
+                          ? std::string("without a Content-Range")
+                          : "for " + ShownServerText(got.head.content_range)) +
+                     ", " + body.RangeFault());
       }
       if (body.Stopped() == BodyStop::kNotGzip) {
         convert_.file_system.Remove(cache_->Of(kPartName).c_str());
@@ -575,13 +682,14 @@ class Update {
         return Refused(shown + ": the file is larger than --max-size (" +
                        std::to_string(options_.max_bytes) + " bytes); stopped");
       }
+      const std::string said = ShownServerText(got.error_text);
       if (got.failure == HttpFailure::kCertificate) {
-        return Refused(shown + ": " + got.error_text);
+        return Refused(shown + ": " + said);
       }
       const bool answered = status == 200 || status == 206;
       if (got.failure == HttpFailure::kConnect || got.failure == HttpFailure::kTimeout ||
           (got.failure == HttpFailure::kTransfer && (answered || status == 0))) {
-        return Retry(shown + ": " + got.error_text);
+        return Retry(shown + ": " + said);
       }
       if (status >= 500 || status == 408 || status == 429) {
         return Retry(shown + ": HTTP " + std::to_string(status) + " (the server's trouble, for now)");
@@ -591,16 +699,23 @@ class Update {
                        (status == 404 ? " (no such file on the server)" : ""));
       }
       if (got.failure != HttpFailure::kNone || !answered || !body.Head().status) {
-        return Refused(shown + ": " +
-                       (got.error_text.empty() ? "no answer that carries the file"
-                                               : got.error_text));
+        return Refused(shown + ": " + (said.empty() ? "no answer that carries the file" : said));
       }
       if (closed < 0) {
         throw Stop{cache_->Of(kPartName) + ": " + CodeText(-closed) + " while downloading " +
                        shown_url_ + "; the kept copy is unchanged",
                    kExitIoError};
       }
-      return Finished(body.Head(), body.Offset() > 0);
+      if (const std::int64_t came = body.Offset() + body.Received();
+          body.End() >= 0 && came < body.End()) {
+        // A chunked answer can end cleanly before the length it gave.
+        return Retry(shown + ": the answer ended after " + std::to_string(came) + " of " +
+                     std::to_string(body.End()) + " bytes");
+      }
+      if (const std::optional<Attempt> kept = Finished(body.Head(), body.Offset() > 0, restarted)) {
+        return *kept;
+      }
+      restarted = true;
     }
   }
 
@@ -616,12 +731,16 @@ class Update {
     return attempt;
   }
 
-  // The whole file is in the part: checked, then renamed over the kept copy.
-  Attempt Finished(const HttpHead& head, bool resumed) {
+  // The whole file is in the part: checked, then renamed over the kept
+  // copy. A resumed file that fails the check is removed and nothing comes
+  // back, once (`restarted` false), so that the caller fetches it whole:
+  // only a file that came whole from byte 0 is called damaged.
+  std::optional<Attempt> Finished(const HttpHead& head, bool resumed, bool restarted) {
     const std::string part = cache_->Of(kPartName);
     Files files(convert_.file_system, convert_.drives);
     if (const std::optional<std::string> wrong = CheckDownloadedDatabase(files, part)) {
       convert_.file_system.Remove(part.c_str());
+      if (resumed && !restarted) return std::nullopt;
       state_.part_url.clear();
       cache_->WriteWhole(kStateName, StateText(state_));
       return Refused(shown_url_ + ": the downloaded file is damaged: " + *wrong +
@@ -633,9 +752,9 @@ class Update {
       throw Stop{cache_->Of(kKeptName) + ": " + CodeText(-renamed), kExitIoError};
     }
     state_.url = kept_url_;
-    state_.etag = head.etag;
-    state_.last_modified = head.last_modified;
-    last_modified_ = head.last_modified;
+    state_.etag = UsableValidator(head.etag) ? head.etag : "";
+    state_.last_modified = UsableValidator(head.last_modified) ? head.last_modified : "";
+    last_modified_ = state_.last_modified;
     state_.length = size;
     state_.converted.clear();
     state_.part_url.clear();
@@ -705,9 +824,9 @@ class Update {
       summary.download = Summary();
       summary.elapsed_seconds = summary_.seconds;
       if (!options_.convert.quiet) {
-        convert_.standard_error("vantrel: " + shown_url_ + ": not modified" +
-                                (state_.last_modified.empty() ? "" : " since " + state_.last_modified) +
-                                "; " + output_ + " holds it already (--force converts again)\n");
+        Say(shown_url_ + ": not modified" +
+            (state_.last_modified.empty() ? "" : " since " + state_.last_modified) + "; " +
+            output_ + " holds it already (--force converts again)");
       }
       if (options_.convert.json && !convert_.standard_output(SummaryJson(summary))) {
         convert_.standard_error("vantrel: standard output: cannot write the JSON summary: " +
@@ -717,7 +836,7 @@ class Update {
       return kExitDone;
     }
     if (!options_.convert.quiet) {
-      std::string line = "vantrel: " + shown_url_ + ": ";
+      std::string line = shown_url_ + ": ";
       if (*result_ == DownloadResult::kNotModified) {
         line += "not modified; converting the kept copy";
       } else {
@@ -725,7 +844,7 @@ class Update {
                 MegabytesText(static_cast<double>(summary_.bytes)) + " in " +
                 ClockFromSeconds(SteadySeconds(convert_.clock) - started_);
       }
-      convert_.standard_error(line + "\n");
+      Say(line);
     }
     summary_.conversion = "ran";
     ConvertOptions convert = options_.convert;
@@ -735,19 +854,24 @@ class Update {
     if (status == kExitDone || status == kExitRejected) {
       if (!done_before) state_.converted.push_back(key);
       if (const int written = cache_->WriteWhole(kStateName, StateText(state_)); written < 0) {
-        convert_.standard_error("vantrel: " + cache_->Of(kStateName) + ": " + CodeText(-written) +
-                                "; the next update converts again\n");
+        Say(cache_->Of(kStateName) + ": " + CodeText(-written) + "; the next update converts again");
       }
     }
     return status;
   }
 
+  // One line of the run's own on standard error: no byte of it, whether a
+  // server's, a path's or the command line's, drives the terminal.
+  void Say(const std::string& message) {
+    convert_.standard_error("vantrel: " + EscapedControlBytes(message) + "\n");
+  }
+
   int Fail(const Stop& stop) {
-    convert_.standard_error("vantrel: " + stop.message + "\n");
+    Say(stop.message);
     if (options_.convert.json) {
       ConvertSummary summary;
       summary.download = Summary();
-      summary.error = stop.message;
+      summary.error = EscapedControlBytes(stop.message);
       summary.status = stop.status;
       summary.elapsed_seconds = summary.download->seconds;
       if (stop.status > kExitSignalBase) summary.signal = stop.status - kExitSignalBase;
@@ -763,6 +887,8 @@ class Update {
   // with its password.
   const std::string shown_url_, kept_url_;
   std::optional<CacheFolder> cache_;
+  std::string ca_file_;  // resolved; empty for the system's store
+  double deadline_ = 0;  // SteadySeconds at which --max-time passes
   std::string output_;
   UpdateState state_;
   std::optional<DownloadResult> result_;

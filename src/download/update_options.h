@@ -29,6 +29,9 @@ struct UpdateOptions {
   double stall_seconds = 60;  // below 1 kB/s this long: given up
   int retries = 3;
   double retry_wait_seconds = 10;  // the first pause; each next one doubles
+  // The whole download, from the start of the run: every try and every
+  // pause between them (not the conversion after it).
+  double max_seconds = 3600;
   // The conversion; its database is the kept copy.
   ConvertOptions convert;
   bool operator==(const UpdateOptions&) const = default;

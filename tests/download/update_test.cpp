@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -57,8 +59,14 @@ std::string SmallDatabase(int count) {
 
 // One answer of the fake server, in the order the requests come.
 struct Answer {
-  enum class Kind { kFile, kStatus, kDrop, kRedirect, kHtml, kConnectFails, kCertificate } kind =
-      Kind::kFile;
+  enum class Kind {
+    kFile, kStatus, kDrop, kRedirect, kHtml, kConnectFails, kCertificate,
+    kOtherFile206,   // a 206 at the asked offset, of another file with its own ETag
+    kShortRange,     // a 206 of the first 10 bytes of the rest only
+    kUnaskedRange,   // a 206 of bytes 0-9, whatever was asked
+    kTrickle,        // the whole file, the clock moving a second per 7 bytes
+    kHugeHeaders,    // the client gave up on the answer's header lines
+  } kind = Kind::kFile;
   int status = 0;            // kStatus
   std::int64_t after = 0;    // kDrop: bytes sent before the connection drops
   std::string location;      // kRedirect
@@ -74,13 +82,62 @@ class FakeServer final : public HttpClient {
   std::string last_modified = "Wed, 30 Dec 2026 04:00:00 GMT";
   std::vector<Answer> answers;  // one per request; kFile when they run out
   std::vector<HttpRequest> requests;
+  // Called with the request's number (1 for the first) before it is
+  // answered: a file that changes between two tries, a part swapped.
+  std::function<void(std::size_t)> on_request;
+  FakeClock* clock = nullptr;  // what kTrickle moves
 
   HttpResult Get(const HttpRequest& request, HttpBody& body) override {
     requests.push_back(request);
+    if (on_request) on_request(requests.size());
     const Answer answer =
         requests.size() <= answers.size() ? answers[requests.size() - 1] : Answer{};
     HttpResult result;
+    const std::string size = std::to_string(file.size());
     switch (answer.kind) {
+      case Answer::Kind::kHugeHeaders:
+        result.head.status = 200;
+        result.failure = HttpFailure::kHeadersTooLarge;
+        return result;
+      case Answer::Kind::kOtherFile206: {
+        const std::int64_t from = request.range_from.value_or(0);
+        // Letters no compressor shrinks much: longer than any offset asked.
+        std::string letters;
+        for (unsigned x = 1; letters.size() < 4000; x = x * 1103515245 + 12345) {
+          letters += static_cast<char>('a' + (x >> 16) % 26);
+        }
+        const std::string other = Gzip(letters);
+        result.head.status = 206;
+        result.head.etag = "\"other\"";
+        result.head.last_modified = last_modified;
+        result.head.content_range = "bytes " + std::to_string(from) + "-" +
+                                    std::to_string(other.size() - 1) + "/" +
+                                    std::to_string(other.size());
+        return Send(result, body, other.substr(static_cast<std::size_t>(from)), std::nullopt);
+      }
+      case Answer::Kind::kShortRange: {
+        const std::int64_t from = request.range_from.value_or(0);
+        result.head.status = 206;
+        result.head.etag = etag;
+        result.head.last_modified = last_modified;
+        result.head.content_range =
+            "bytes " + std::to_string(from) + "-" + std::to_string(from + 9) + "/" + size;
+        return Send(result, body, file.substr(static_cast<std::size_t>(from), 10), std::nullopt);
+      }
+      case Answer::Kind::kUnaskedRange:
+        result.head.status = 206;
+        result.head.etag = etag;
+        result.head.last_modified = last_modified;
+        result.head.content_range = "bytes 0-9/" + size;
+        return Send(result, body, file.substr(0, 10), std::nullopt);
+      case Answer::Kind::kTrickle:
+        result.head.status = 200;
+        result.head.etag = etag;
+        result.head.last_modified = last_modified;
+        trickle_ = true;
+        result = Send(result, body, file, std::nullopt);
+        trickle_ = false;
+        return result;
       case Answer::Kind::kConnectFails:
         result.failure = HttpFailure::kConnect;
         result.error_text = "Failed to connect to 127.0.0.1 port 9: Connection refused";
@@ -105,8 +162,9 @@ class FakeServer final : public HttpClient {
     }
     result.head.etag = etag;
     result.head.last_modified = last_modified;
-    if (request.if_none_match == etag ||
-        (request.if_none_match.empty() && request.if_modified_since == last_modified)) {
+    if ((!request.if_none_match.empty() && request.if_none_match == etag) ||
+        (request.if_none_match.empty() && !request.if_modified_since.empty() &&
+         request.if_modified_since == last_modified)) {
       result.head.status = 304;
       return result;
     }
@@ -144,6 +202,7 @@ class FakeServer final : public HttpClient {
     // In pieces, as a network delivers them.
     for (std::size_t at = 0; at < count; at += 7) {
       const std::size_t size = std::min<std::size_t>(7, count - at);
+      if (trickle_) clock->Advance(1000);
       if (!body.Take(bytes.data() + at, size) ||
           !body.Continue(static_cast<std::int64_t>(at + size),
                          static_cast<std::int64_t>(bytes.size()))) {
@@ -157,6 +216,8 @@ class FakeServer final : public HttpClient {
     }
     return result;
   }
+
+  bool trickle_ = false;
 };
 
 struct Outcome {
@@ -169,6 +230,7 @@ class UpdateTest : public ::testing::Test {
   UpdateTest() {
     std::filesystem::create_directories(Elm());
     server_.file = Gzip(SmallDatabase(4));
+    server_.clock = &clock_;
   }
   ~UpdateTest() override { SimulateTerminationSignal(0); }
 
@@ -282,6 +344,19 @@ TEST_F(UpdateTest, AnswersAndWhatTheyComeTo) {
       {"an HTML page", {Plain(Kind::kHtml)}, {}, 69,
        "the answer is not a gzip file; it starts with '<html><body>Please log in</body></html>'", 1, {}, false},
       {"above --max-size", {}, {"--max-size", "100"}, 69, "larger than --max-size (100 bytes)", 1, {}, false},
+      {"a megabyte of headers, not retried", {Plain(Kind::kHugeHeaders)}, {}, 69,
+       u + ": the answer's header lines pass 64 KiB; refused", 1, {}, false},
+      {"a redirect with ESC and BEL", {Redirect("/\x1b]0;owned\x07x\x1b[2J.gz")}, {}, 69,
+       u + ": redirected to https://ftp.example.org/\\x1B]0;owned\\x07x\\x1B[2J.gz, which holds a "
+           "control byte or a blank", 1, {}, false},
+      {"a redirect without a host", {Redirect("https:///x.gz")}, {}, 69,
+       u + ": redirected to https:///x.gz, which names no host", 1, {}, false},
+      {"a 206 to a request without Range, always",
+       {Plain(Kind::kUnaskedRange), Plain(Kind::kUnaskedRange)}, {"--retries", "0"}, 75,
+       u + ": HTTP 206 for bytes 0-9/" + std::to_string(server_.file.size()) +
+           ", not the range asked for (the whole file)", 2, {}, false},
+      {"a 206 to a request without Range, once", {Plain(Kind::kUnaskedRange)}, {}, 0,
+       u + ": downloaded", 2, {}, true},
   };
   for (const AnswerRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -294,6 +369,7 @@ TEST_F(UpdateTest, AnswersAndWhatTheyComeTo) {
     const Outcome outcome = Run(row.args);
     EXPECT_EQ(outcome.status, row.status) << outcome.err;
     EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
     EXPECT_EQ(server_.requests.size(), row.requests);
     EXPECT_EQ(pauses_, row.pauses);
     EXPECT_EQ(std::filesystem::exists(Kept()) && ReadBytes(Kept()) == server_.file, row.kept);
@@ -400,6 +476,232 @@ TEST_F(UpdateTest, AWholePartIsCheckedNotFetchedAgain) {
   EXPECT_EQ(ReadBytes(Kept()), server_.file);
   EXPECT_NE(outcome.out.find("\"result\":\"resumed\",\"bytes\":0,"), std::string::npos) << outcome.out;
   EXPECT_EQ(ElmCount(), 4u);
+}
+
+// A 206 that is not the rest of the file asked for (another file's bytes
+// at the right offset, only a part of the rest) is never appended: the
+// part is begun again from byte 0 in the same run.
+TEST_F(UpdateTest, A206OfAnythingButTheRestStartsAgainFromByteZero) {
+  struct Row {
+    const char* what;
+    Kind kind;
+  };
+  const Row rows[] = {{"another file", Kind::kOtherFile206}, {"part of the rest", Kind::kShortRange}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(Cache());
+    server_.requests.clear();
+    server_.answers = {Drop(60), Plain(row.kind)};
+    ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+    const Outcome outcome = Run({"--json"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(server_.requests.size(), 3u);
+    EXPECT_EQ(server_.requests[1].range_from, 60);
+    EXPECT_FALSE(server_.requests[2].range_from);
+    EXPECT_EQ(ReadBytes(Kept()), server_.file);
+    EXPECT_NE(outcome.out.find("\"result\":\"downloaded\",\"bytes\":" +
+                               std::to_string(server_.file.size()) + ","),
+              std::string::npos)
+        << outcome.out;
+  }
+}
+
+// The server changed its file between two tries of one run: the If-Range
+// request comes back 200, and the bytes counted are the new file's alone.
+TEST_F(UpdateTest, TheByteCountIsTheNewFilesAfterAnIfRange200) {
+  server_.answers = {Drop(100)};
+  const std::string newer = Gzip(SmallDatabase(6));
+  server_.on_request = [&](std::size_t n) {
+    if (n == 2) server_.file = newer, server_.etag = "\"e2\"";
+  };
+  const Outcome outcome = Run({"--json", "--retry-wait", "0"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(server_.requests.size(), 2u);
+  EXPECT_EQ(server_.requests[1].range_from, 100);
+  EXPECT_EQ(ReadBytes(Kept()), newer);
+  EXPECT_NE(outcome.out.find("\"result\":\"downloaded\",\"bytes\":" + std::to_string(newer.size()) +
+                             ","),
+            std::string::npos)
+      << outcome.out;
+}
+
+// A resumed file that fails the check (a server that changed its file but
+// not its ETag) is fetched whole once more before it is called damaged.
+TEST_F(UpdateTest, AResumedFileThatFailsTheCheckIsFetchedWhole) {
+  server_.answers = {Drop(50)};
+  ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+  server_.file = Gzip(SmallDatabase(6));  // the same ETag
+  server_.answers.clear();
+  const Outcome outcome = Run({});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(server_.requests.size(), 3u);
+  EXPECT_EQ(server_.requests[1].range_from, 50);
+  EXPECT_FALSE(server_.requests[2].range_from);
+  EXPECT_EQ(ReadBytes(Kept()), server_.file);
+}
+
+// What stands in place of the part after a cut transfer never receives a
+// byte: a hard link to a file elsewhere, a symbolic link and a FIFO are
+// removed (names only) and the file comes from byte 0; a folder is left
+// alone and named, before the server is asked anything.
+TEST_F(UpdateTest, APartThatIsNotOursToWriteIsNeverWritten) {
+  const std::string victim = dir_ / "victim.txt";
+  const std::string mine = "somebody else's file, 44 bytes long .......\n";
+  struct Row {
+    const char* what;
+    std::function<void()> swap;
+  };
+  const std::vector<Row> rows = {
+      {"hard link", [&] { std::filesystem::create_hard_link(victim, Part()); }},
+      {"symbolic link", [&] { std::filesystem::create_symlink(victim, Part()); }},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(Part().c_str(), 0644), 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(Cache());
+    WriteBytes(victim, mine);
+    server_.requests.clear();
+    server_.answers = {Drop(60)};
+    ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+    std::filesystem::remove(Part());
+    row.swap();
+    server_.answers.clear();
+    const Outcome outcome = Run({});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ReadBytes(victim), mine);
+    EXPECT_EQ(ReadBytes(Kept()), server_.file);
+    ASSERT_EQ(server_.requests.size(), 2u);
+    EXPECT_FALSE(server_.requests[1].range_from);
+  }
+
+  // Swapped for a hard link after the part was looked at, before its
+  // first byte came.
+  std::filesystem::remove_all(Cache());
+  WriteBytes(victim, mine);
+  server_.requests.clear();
+  server_.answers = {Drop(60)};
+  ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+  server_.answers.clear();
+  server_.on_request = [&](std::size_t n) {
+    if (n != 2) return;
+    std::filesystem::remove(Part());
+    std::filesystem::create_hard_link(victim, Part());
+  };
+  Outcome outcome = Run({});
+  server_.on_request = nullptr;
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadBytes(victim), mine);
+  EXPECT_EQ(ReadBytes(Kept()), server_.file);
+
+  std::filesystem::remove_all(Cache());
+  server_.requests.clear();
+  server_.answers = {Drop(60)};
+  ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+  std::filesystem::remove(Part());
+  std::filesystem::create_directory(Part());
+  WriteBytes(Part() + "/note", "mine");
+  server_.answers.clear();
+  outcome = Run({});
+  EXPECT_EQ(outcome.status, 73);
+  EXPECT_EQ(outcome.err, "vantrel: " + Part() +
+                             ": is a folder, not a download of ours; remove it to download again\n");
+  EXPECT_EQ(ReadBytes(Part() + "/note"), "mine");
+  EXPECT_EQ(server_.requests.size(), 1u);
+}
+
+// Header bytes never reach the terminal raw, and a validator that holds
+// a control byte is neither kept nor sent back: the next request asks
+// without it.
+TEST_F(UpdateTest, ValidatorsWithControlBytesAreNeitherKeptNorSent) {
+  server_.etag = "\"a\rInjected: yes\"";
+  ASSERT_EQ(Run({}).status, 0);
+  Outcome outcome = Run({"--json"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(server_.requests.size(), 2u);
+  EXPECT_EQ(server_.requests[1].if_none_match, "");
+  EXPECT_EQ(server_.requests[1].if_modified_since, server_.last_modified);
+  EXPECT_NE(outcome.out.find("\"result\":\"not modified\""), std::string::npos) << outcome.out;
+
+  std::filesystem::remove_all(Cache());
+  server_.requests.clear();
+  server_.etag = "";
+  server_.last_modified = "Wed, 30 Dec 2026 04:00:00 GMT\x1b[2J\a";
+  outcome = Run({"--json"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Run({"--json"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(server_.requests.size(), 2u);
+  EXPECT_EQ(server_.requests[1].if_modified_since, "");
+  EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out.find("\\u001b"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("\"result\":\"downloaded\""), std::string::npos) << outcome.out;
+
+  // A state written before validators were checked: not sent either.
+  server_.etag = "\"e1\"";
+  server_.last_modified = "Wed, 30 Dec 2026 04:00:00 GMT";
+  ASSERT_EQ(Run({"--quiet"}).status, 0);
+  std::string state = ReadBytes(Cache() + "/astorb.state");
+  state.replace(state.find("etag \"e1\""), 9, "etag \"e1\rInjected: yes\"");
+  WriteBytes(Cache() + "/astorb.state", state);
+  ASSERT_EQ(Run({"--quiet"}).status, 0);
+  EXPECT_EQ(server_.requests.back().if_none_match, "");
+}
+
+// A redirect's Location with ESC and BEL: shown escaped, on standard
+// error and in --json alike.
+TEST_F(UpdateTest, ServerBytesInMessagesAreEscaped) {
+  server_.answers = {Redirect("ftp://a\x1b]0;owned\a/x.gz")};
+  const Outcome outcome = Run({"--json"});
+  EXPECT_EQ(outcome.status, 69);
+  EXPECT_EQ(outcome.err, "vantrel: " + url_ +
+                             ": redirected to ftp://a\\x1B]0;owned\\x07/x.gz, which is not an "
+                             "http or https address\n");
+  EXPECT_NE(outcome.out.find("\"error\":\"" + url_ +
+                             ": redirected to ftp://a\\\\x1B]0;owned\\\\x07/x.gz, which"),
+            std::string::npos)
+      << outcome.out;
+}
+
+// --max-time bounds the whole download: a body that comes just fast
+// enough never to stall ends at it, and no retry starts that could not
+// end within it; each try is told the time left.
+TEST_F(UpdateTest, MaxTimeBoundsEveryTryAndPause) {
+  server_.answers = {Plain(Kind::kTrickle)};
+  Outcome outcome = Run({"--max-time", "5"});
+  EXPECT_EQ(outcome.status, 75);
+  EXPECT_EQ(outcome.err, "vantrel: " + url_ + ": not done within --max-time (5 seconds); " +
+                             Part() + " keeps what came for the next run\n");
+  ASSERT_EQ(server_.requests.size(), 1u);
+  EXPECT_EQ(server_.requests[0].max_seconds, 5);
+  EXPECT_GT(ReadBytes(Part()).size(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(Kept()));
+
+  std::filesystem::remove_all(Cache());
+  server_.requests.clear();
+  server_.answers = {Status(503), Status(503), Status(503)};
+  outcome = Run({"--max-time", "25", "--quiet"});
+  EXPECT_EQ(outcome.status, 75);
+  EXPECT_EQ(outcome.err, "vantrel: " + url_ +
+                             ": HTTP 503 (the server's trouble, for now); no time left for "
+                             "another try within --max-time (25 seconds)\n");
+  EXPECT_EQ(pauses_, std::vector<double>{10});
+  ASSERT_EQ(server_.requests.size(), 2u);
+  EXPECT_EQ(server_.requests[1].max_seconds, 15);
+}
+
+TEST_F(UpdateTest, TheCacheFolderAndTheCaFileAreNamedWhenUnfit) {
+  WriteBytes(Cache(), "a file, not a folder");
+  Outcome outcome = Run({});
+  EXPECT_EQ(outcome.status, 73);
+  EXPECT_EQ(outcome.err, "vantrel: " + Cache() + ": is not a folder, so it cannot be the cache folder\n");
+  std::filesystem::remove(Cache());
+
+  const std::string missing = dir_ / "none.pem";
+  outcome = Run({"--ca-file", missing});
+  EXPECT_EQ(outcome.status, 66);
+  EXPECT_EQ(outcome.err, "vantrel: " + missing + ": cannot read the --ca-file: No such file or directory\n");
+  EXPECT_TRUE(server_.requests.empty());
+  EXPECT_FALSE(std::filesystem::exists(Cache()));
 }
 
 TEST_F(UpdateTest, ADamagedFileNeverReplacesTheKeptCopy) {

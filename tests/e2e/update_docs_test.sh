@@ -50,6 +50,13 @@ most=$(tr -s '\n ' '  ' <"$tmp/help" | grep -oE 'answer \(default 3, at most [0-
 [[ -n $most ]] || fail "the help names no limit for --retries"
 grep -qF "(default 3, at most $most)" <<<"$section" || fail "the manual's --retries limit is not $most"
 grep -qF "may pass (0-$most)" "$readme" || fail "the README's --retries limit is not $most"
+# --max-time's default and limit, the same in all three.
+limits=$(tr -s '\n ' '  ' <"$tmp/help" | grep -oE 'included \(default [0-9]+, at most [0-9]+\)' |
+  grep -oE '[0-9]+, at most [0-9]+')
+[[ -n $limits ]] || fail "the help names no default and limit for --max-time"
+grep -qF "(default ${limits})" <<<"$(tr -s '\n' ' ' <<<"$section")" ||
+  fail "the manual's --max-time is not ($limits)"
+grep -qF "included (${limits})" "$readme" || fail "the README's --max-time is not ($limits)"
 
 statuses=$(sed -n '/^Exit status:/,/^$/p' "$tmp/help" | grep -oE '^  [0-9]+ ' | tr -d ' ')
 grep -qx 69 <<<"$statuses" && grep -qx 75 <<<"$statuses" || fail "the help lacks 69 or 75: $statuses"
