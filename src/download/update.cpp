@@ -825,7 +825,8 @@ class Update {
       summary.elapsed_seconds = summary_.seconds;
       if (!options_.convert.quiet) {
         Say(shown_url_ + ": not modified" +
-            (state_.last_modified.empty() ? "" : " since " + state_.last_modified) + "; " +
+            (UsableValidator(state_.last_modified) ? " since " + state_.last_modified : "") +
+            "; " +
             output_ + " holds it already (--force converts again)");
       }
       if (options_.convert.json && !convert_.standard_output(SummaryJson(summary))) {

@@ -64,6 +64,8 @@ struct Answer {
     kOtherFile206,   // a 206 at the asked offset, of another file with its own ETag
     kShortRange,     // a 206 of the first 10 bytes of the rest only
     kUnaskedRange,   // a 206 of bytes 0-9, whatever was asked
+    kLongRest,       // the rest as asked, then 5 bytes more, no Content-Length
+    kCutRest,        // the rest but its last 5 bytes, no Content-Length, ended cleanly
     kTrickle,        // the whole file, the clock moving a second per 7 bytes
     kHugeHeaders,    // the client gave up on the answer's header lines
   } kind = Kind::kFile;
@@ -130,6 +132,22 @@ class FakeServer final : public HttpClient {
         result.head.last_modified = last_modified;
         result.head.content_range = "bytes 0-9/" + size;
         return Send(result, body, file.substr(0, 10), std::nullopt);
+      case Answer::Kind::kLongRest:
+      case Answer::Kind::kCutRest: {
+        const std::int64_t from = request.range_from.value_or(0);
+        result.head.status = 206;
+        result.head.etag = etag;
+        result.head.last_modified = last_modified;
+        result.head.content_range = "bytes " + std::to_string(from) + "-" +
+                                    std::to_string(file.size() - 1) + "/" + size;
+        std::string bytes = file.substr(static_cast<std::size_t>(from));
+        if (answer.kind == Answer::Kind::kLongRest) bytes += "extra";
+        if (answer.kind == Answer::Kind::kCutRest) bytes.resize(bytes.size() - 5);
+        unknown_length_ = true;
+        result = Send(result, body, bytes, std::nullopt);
+        unknown_length_ = false;
+        return result;
+      }
       case Answer::Kind::kTrickle:
         result.head.status = 200;
         result.head.etag = etag;
@@ -191,7 +209,7 @@ class FakeServer final : public HttpClient {
  private:
   HttpResult Send(HttpResult result, HttpBody& body, const std::string& bytes,
                   std::optional<std::int64_t> drop) {
-    result.head.content_length = static_cast<std::int64_t>(bytes.size());
+    if (!unknown_length_) result.head.content_length = static_cast<std::int64_t>(bytes.size());
     result.started = true;
     if (!body.Start(result.head)) {
       result.failure = HttpFailure::kStopped;
@@ -218,6 +236,7 @@ class FakeServer final : public HttpClient {
   }
 
   bool trickle_ = false;
+  bool unknown_length_ = false;  // chunked, as it were
 };
 
 struct Outcome {
@@ -486,7 +505,9 @@ TEST_F(UpdateTest, A206OfAnythingButTheRestStartsAgainFromByteZero) {
     const char* what;
     Kind kind;
   };
-  const Row rows[] = {{"another file", Kind::kOtherFile206}, {"part of the rest", Kind::kShortRange}};
+  const Row rows[] = {{"another file", Kind::kOtherFile206},
+                      {"part of the rest", Kind::kShortRange},
+                      {"more than the rest", Kind::kLongRest}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     std::filesystem::remove_all(Cache());
@@ -504,6 +525,23 @@ TEST_F(UpdateTest, A206OfAnythingButTheRestStartsAgainFromByteZero) {
               std::string::npos)
         << outcome.out;
   }
+}
+
+// A 206 that ends cleanly before the end its Content-Range gave is a cut
+// transfer: tried again from where it ended.
+TEST_F(UpdateTest, A206ThatEndsShortIsResumed) {
+  server_.answers = {Drop(60), Plain(Kind::kCutRest)};
+  ASSERT_EQ(Run({"--retries", "0"}).status, 75);
+  const Outcome outcome = Run({});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::int64_t size = static_cast<std::int64_t>(server_.file.size());
+  EXPECT_NE(outcome.err.find(url_ + ": the answer ended after " + std::to_string(size - 5) + " of " +
+                             std::to_string(size) + " bytes; trying again in 0:10"),
+            std::string::npos)
+      << outcome.err;
+  ASSERT_EQ(server_.requests.size(), 3u);
+  EXPECT_EQ(server_.requests[2].range_from, size - 5);
+  EXPECT_EQ(ReadBytes(Kept()), server_.file);
 }
 
 // The server changed its file between two tries of one run: the If-Range
