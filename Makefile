@@ -10,7 +10,7 @@ INSTALL_DEPS ?= tools/install-deps
 CMAKE_FLAGS ?=
 CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: all build run test sanitize bench fuzz clean install uninstall package windows \
+.PHONY: all build run test test-soft sanitize bench fuzz clean install uninstall package windows \
         windows-test package-windows big-demo
 
 all: build
@@ -46,6 +46,14 @@ run:
 test:
 	@$(INSTALL_DEPS) build test
 	$(call test-tree,$(BUILD),$(CONFIGURE))
+
+# Every test again with the software extended arithmetic (the one of
+# machines without an x87 unit) in place of the x87 unit's: same digits.
+SOFT_BUILD ?= build-soft
+test-soft:
+	@$(INSTALL_DEPS) build test
+	$(call test-tree,$(SOFT_BUILD),cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVANTREL_SOFT_EXTENDED=ON $(CMAKE_FLAGS))
 
 # Leaks are reported too: every test ends with its memory freed.
 sanitize:
@@ -118,4 +126,4 @@ fuzz:
 	tests/fuzz/run-all $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(SOFT_BUILD)

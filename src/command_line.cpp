@@ -20,6 +20,7 @@
 #include "download/shown_url.h"
 #include "download/url_check.h"
 #include "shell/startup/host.h"
+#include "textconv/extended.h"
 #include "textconv/text_ops.h"
 #include "textconv/word_wrap.h"
 
@@ -29,8 +30,9 @@
 
 namespace {
 
-// The release name on the title line; the number in brackets is the build's.
-constexpr std::string_view kVersionText = "vantrel 3d (" VANTREL_VERSION ")\n";
+// The release name on the title line; the number in brackets is the build's,
+// and the arithmetic named after it is the one the digits are computed in.
+constexpr std::string_view kVersionText = "vantrel 3d (" VANTREL_VERSION "), ";
 
 constexpr std::string_view kHelpText =
     "Usage: vantrel [--help | --version]\n"
@@ -759,7 +761,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (argc != 2) {
       return Ended(kExitUsage, "", UsageLine("--version goes alone", "vantrel"));
     }
-    return Ended(kExitDone, std::string(kVersionText), "");
+    return Ended(kExitDone, std::string(kVersionText) + kArithmeticName + " arithmetic\n",
+                 "");
   }
   if (update.app.parsed()) {
     result.action = CommandLine::Action::kUpdate;

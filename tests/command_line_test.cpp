@@ -49,11 +49,16 @@ TEST(ParseCommandLine, NoArgumentsStartTheInteractiveProgram) {
   EXPECT_EQ(ParseCommandLine(0, nullptr).action, CommandLine::Action::kInteractive);
 }
 
-TEST(ParseCommandLine, VersionIsOneLineWithTheReleaseAndBuildVersion) {
+// The arithmetic this build computes in, named on the version line.
+constexpr const char* kVersionLine = VANTREL_SOFT_EXTENDED
+                                         ? "vantrel 3d (3.4.0), software extended arithmetic\n"
+                                         : "vantrel 3d (3.4.0), x87 extended arithmetic\n";
+
+TEST(ParseCommandLine, VersionIsOneLineWithTheReleaseBuildVersionAndArithmetic) {
   const CommandLine line = Parsed({"vantrel", "--version"});
   EXPECT_EQ(line.action, CommandLine::Action::kEnd);
   EXPECT_EQ(line.status, 0);
-  EXPECT_EQ(line.out, "vantrel 3d (3.4.0)\n");
+  EXPECT_EQ(line.out, kVersionLine);
   EXPECT_EQ(line.err, "");
 }
 
@@ -574,7 +579,7 @@ TEST(ParseCommandLine, HelpAndVersionAnswerWhateverTheValues) {
     EXPECT_EQ(line.out, row.answer == "top"       ? top
                         : row.answer == "convert" ? convert
                         : row.answer == "update"  ? update
-                                                  : "vantrel 3d (3.4.0)\n");
+                                                  : kVersionLine);
   }
 }
 

@@ -110,18 +110,17 @@ bool IsStopKey(std::string_view key) { return key == "z" || key == "Z" || key ==
 
 // Passes of a run from `start` to `end` over `records` records: r grows by
 // 1 until the pass with r > end - 1, and stops at the end of the file. An
-// answer may be up to 3.4e38, past any count: the sums stay in long double
-// until they are bounded.
+// answer may be up to 3.4e38, past any count: the sums stay extended until
+// they are bounded.
 std::int64_t RecordsInRun(float start, float end, std::optional<std::int64_t> records) {
-  const long double span = static_cast<long double>(end) - start;
-  const long double by_end = span < 0 ? 1 : std::floor(span) + 1;
+  const Extended span = Extended{end} - start;
+  const Extended by_end = span < 0 ? Extended{1} : FloorNumber(span) + 1;
   if (!records) {
     constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
-    return by_end < static_cast<long double>(kMost) ? static_cast<std::int64_t>(by_end) : kMost;
+    return by_end < static_cast<Extended>(kMost) ? static_cast<std::int64_t>(by_end) : kMost;
   }
-  const long double first = std::nearbyint(static_cast<long double>(start));
-  return static_cast<std::int64_t>(
-      std::clamp(static_cast<long double>(*records) - first + 1, 0.0L, by_end));
+  const Extended first = NearestWhole(Extended{start});
+  return static_cast<std::int64_t>(std::clamp(static_cast<Extended>(*records) - first + 1, Extended{0}, by_end));
 }
 
 // The conversion screen's side of a run: the name of the file each record

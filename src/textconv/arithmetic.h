@@ -1,21 +1,13 @@
-// The arithmetic environment: x87 extended evaluation, rounding stores to
-// single and double, integer rounding, floor/truncate and the power
-// operation. Failures are raised as ErrorCodes, never trapped in hardware.
+// The arithmetic environment: extended evaluation (extended.h; FloorNumber
+// and TruncateNumber are there), rounding stores to single and double,
+// integer rounding and the power operation. Failures are raised as
+// ErrorCodes, never trapped in hardware.
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
-// Every expression is evaluated in this type and rounded once when stored.
-using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits == 64 &&
-                  std::numeric_limits<Extended>::max_exponent == 16384,
-              "long double must be the x87 extended format (64-bit significand)");
-
-// Toward minus infinity / toward zero, extended in and out: 2.7 -> 2,
-// -1.5 -> -2 (floor) / -1 (truncate).
-Extended FloorNumber(Extended x);
-Extended TruncateNumber(Extended x);
+// Every expression is evaluated in Extended and rounded once when stored.
+#include "textconv/extended.h"
 
 // Nearest whole number, ties to even (2.5 -> 2, 3.5 -> 4), as a signed
 // integer of `width` bits (16 or 32). Raises 6 outside the range.

@@ -29,12 +29,9 @@ int FloorLog10Of2Power(int e) { return (e * 78913) >> 18; }
 std::uint64_t SixteenDigitsOf(Extended y) {
   // y * 2^64 is exact in extended; from 2^63 on it is already whole, below
   // that the one to three bits beyond 2^-64 round to nearest.
-  const Extended scaled = y * 0x1p64L;
-  // llrint (round to nearest even) is one x87 store; nearbyint would save
-  // and restore the whole floating-point environment per call.
-  const std::uint64_t fraction = scaled >= 0x1p63L
-                                     ? static_cast<std::uint64_t>(scaled)
-                                     : static_cast<std::uint64_t>(std::llrint(scaled));
+  const Extended scaled = y * 0x1p64;
+  const std::uint64_t fraction = scaled >= 0x1p63 ? static_cast<std::uint64_t>(scaled)
+                                                  : static_cast<std::uint64_t>(NearestWhole(scaled));
   const unsigned __int128 biased = static_cast<unsigned __int128>(fraction) + kThresholdBias;
   if ((biased >> 64) != 0) return kTenToThe16;
   // biased < 2^64 and 10^16 < 2^54, so the product fits 128 bits.
@@ -324,7 +321,7 @@ DigitString MakeDigitString(double value) {
     return result;
   }
   const int sign = value < 0 ? -1 : 1;
-  const Extended x = std::fabs(static_cast<Extended>(value));
+  const Extended x = std::fabs(value);
 
   // E with 10^(E-1) <= x < 10^E, estimated from the binary exponent (at
   // most one too low), then one multiplication by an extended power of ten.
@@ -334,8 +331,8 @@ DigitString MakeDigitString(double value) {
     ++exponent;
     y = x * PowerOfTen(-exponent);
     // x lies within the scaling's rounding of 10^(E-1): it is 1 there.
-    if (y < 0.1L) return DigitsOne(sign, exponent);
-  } else if (y < 0.1L) {
+    if (y < PowerOfTen(-1)) return DigitsOne(sign, exponent);
+  } else if (y < PowerOfTen(-1)) {
     --exponent;
     y = x * PowerOfTen(-exponent);
     if (y >= 1) return DigitsOne(sign, exponent + 1);

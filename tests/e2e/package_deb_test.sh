@@ -67,7 +67,7 @@ expected+=$'\n-rw-r--r-- ./usr/share/doc/vantrel/copyright\n-rw-r--r-- ./usr/sha
 
 dpkg-deb -x "$deb" "$tmp/root"
 out=$("$tmp/root/usr/bin/vantrel" --version </dev/null)
-[[ $out == "vantrel 3d ($version)" ]] || fail "extracted --version: $out"
+[[ $out == "$(version_line "$build")" ]] || fail "extracted --version: $out"
 sources=$(cd "$(dirname "$0")/../.." && pwd)
 doc="$tmp/root/usr/share/doc/vantrel"
 # gzip -9n: the header's flags name no file, its time stamp is 0 and its

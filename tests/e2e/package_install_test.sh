@@ -27,7 +27,7 @@ expected=$'./bin/vantrel\n./share/man/man1/vantrel.1'
 [[ -x "$prefix/bin/vantrel" ]] || fail "bin/vantrel is not executable"
 
 out=$("$prefix/bin/vantrel" --version </dev/null)
-[[ $out == "vantrel 3d ($version)" ]] || fail "--version printed: $out"
+[[ $out == "$(version_line "$build")" ]] || fail "--version printed: $out"
 
 help=$("$prefix/bin/vantrel" --help </dev/null)
 [[ $help == "Usage: vantrel [--help | --version]"* ]] || fail "--help printed: $help"

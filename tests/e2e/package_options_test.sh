@@ -9,8 +9,6 @@ build=$(realpath "$2")
 
 source "$(dirname "$0")/lib/common.sh"
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/home" "$tmp/c"
@@ -21,10 +19,10 @@ run() { (cd "$tmp" && env -i PATH="$PATH" HOME="$tmp/home" VANTREL_DRIVE_C="$tmp
 status=0
 run --version </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
 [[ $status == 0 ]] || fail "--version exit status $status"
-[[ $(cat "$tmp/out") == "vantrel 3d ($version)" ]] || fail "--version: $(cat "$tmp/out")"
+[[ $(cat "$tmp/out") == "$(version_line "$build")" ]] || fail "--version: $(cat "$tmp/out")"
 [[ ! -s "$tmp/err" ]] || fail "--version wrote to stderr: $(cat "$tmp/err")"
 # Exactly one line with an LF, as Linux tools print it (no CR, no screen codes).
-cmp -s "$tmp/out" <(printf 'vantrel 3d (%s)\n' "$version") || fail "--version bytes differ"
+cmp -s "$tmp/out" <(version_line "$build") || fail "--version bytes differ"
 
 status=0
 run --help </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?

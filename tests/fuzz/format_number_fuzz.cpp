@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "textconv/arithmetic.h"
 #include "textconv/error_code.h"
 #include "textconv/number_format.h"
 #include "textconv/number_parse.h"
@@ -71,12 +70,12 @@ bool HasNumberShape(std::string_view text, char separator, bool general, bool si
 }
 
 // 10^k for the decimal exponent E of |value| = 0.d1d2... x 10^E.
-Extended DecimalUnit(Extended magnitude) {
+long double DecimalUnit(long double magnitude) {
   int e = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
   // log10 may land on the wrong side of a power of ten.
-  while (std::pow(10.0L, static_cast<Extended>(e)) <= magnitude) ++e;
-  while (std::pow(10.0L, static_cast<Extended>(e - 1)) > magnitude) --e;
-  return std::pow(10.0L, static_cast<Extended>(e));
+  while (std::pow(10.0L, static_cast<long double>(e)) <= magnitude) ++e;
+  while (std::pow(10.0L, static_cast<long double>(e - 1)) > magnitude) --e;
+  return std::pow(10.0L, static_cast<long double>(e));
 }
 
 void Check(double value, bool single, const Picture& picture, char separator) {
@@ -107,10 +106,10 @@ void Check(double value, bool single, const Picture& picture, char separator) {
   for (char& c : readable) {
     if (c == separator) c = '.';
   }
-  const Extended magnitude = std::fabs(static_cast<Extended>(value));
+  const long double magnitude = std::fabs(static_cast<long double>(value));
   // The 16-digit rounding rounds up only past 0.5001828 of its unit.
-  const Extended unit16 = magnitude > 0 ? DecimalUnit(magnitude) * 1e-16L : 0;
-  Extended allowed;
+  const long double unit16 = magnitude > 0 ? DecimalUnit(magnitude) * 1e-16L : 0;
+  long double allowed;
   if (general) {
     const int precision = single ? 7 : 15;
     allowed = magnitude > 0 ? DecimalUnit(magnitude) * std::pow(10.0L, -precision) * 0.5L : 0;
@@ -134,7 +133,7 @@ void Check(double value, bool single, const Picture& picture, char separator) {
     Broken("the text reads back", Describe(value, picture.text, separator, single, text) +
                                       " code " + std::to_string(ErrorNumber(failure.code)));
   }
-  const Extended error = std::fabs(static_cast<Extended>(back) - static_cast<Extended>(value));
+  const long double error = std::fabs(static_cast<long double>(back) - static_cast<long double>(value));
   if (!(error <= allowed)) {
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, " read back %a, error %Lg > allowed %Lg", back, error,

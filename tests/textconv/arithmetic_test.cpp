@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/expect_raises.h"
+#include "support/extended_values.h"
 #include "textconv/error_code.h"
 #include "textconv/number_parse.h"
 
@@ -17,9 +18,9 @@ namespace {
 constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
 
-std::string Hex(long double value) {
+std::string Hex(Extended value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%La", value);
+  std::snprintf(buffer, sizeof buffer, "%La", AsLongDouble(value));
   return buffer;
 }
 
@@ -29,7 +30,7 @@ TEST(FloorAndTruncate, TowardMinusInfinityAndTowardZero) {
     Extended floor;
     Extended truncate;
   } rows[] = {
-      {2.7L, 2.0L, 2.0L},
+      {0x1.599999999999999ap+1L, 2.0L, 2.0L},  // 2.7
       {-1.5L, -2.0L, -1.0L},
       {-0.5L, -1.0L, -0.0L},
       {0.5L, 0.0L, 0.0L},
@@ -62,12 +63,12 @@ TEST(RoundToInteger, TiesToEvenWithinTheWidth) {
       {0x1.3ffffffffffffffep+1L, 16, 2},  // just below 2.5
       {0x1.4000000000000002p+1L, 16, 3},  // just above 2.5
       {1999.0L, 16, 1999},
-      {32767.4L, 16, 32767},
+      {0x1.fffd99999999999ap+14L, 16, 32767},  // 32767.4
       {32767.5L, 16, std::nullopt},
       {-32768.5L, 16, -32768},
-      {-32768.5000001L, 16, std::nullopt},
+      {-0x1.00010000035afe54p+15L, 16, std::nullopt},  // -32768.5000001
       {40000.0L, 16, std::nullopt},
-      {2147483647.49L, 32, 2147483647},
+      {0x1.fffffffdf5c28f5cp+30L, 32, 2147483647},  // 2147483647.49
       {2147483647.5L, 32, std::nullopt},
       {2147483648.0L, 32, std::nullopt},
       {-2147483648.5L, 32, -2147483647 - 1},
@@ -202,7 +203,7 @@ TEST(RaisePower, SpecialBasesAndExactResults) {
       {-1.0L, 0x1.fffffffffffffffcp+63L, 1.0L},   // even
       {4.0L, 0.5L, 2.0L},
       {2.0L, -3.0L, 0.125L},
-      {1.0L, 1e4000L, 1.0L},
+      {1.0L, 0x1.a3750647fcab18c2p+13287L, 1.0L},  // 1 ^ 1e4000
       {2.0L, 16383.0L, 0x1p+16383L},
       {2.0L, 16384.0L, 0, ErrorCode::kOverflow},
       {2.0L, -16384.0L, 0.0L},
@@ -220,7 +221,8 @@ TEST(RaisePower, SpecialBasesAndExactResults) {
 }
 
 // Units in the last place of the 64-bit significand between a and b.
-long double UlpDistance(long double a, long double b) {
+long double UlpDistance(Extended a_value, Extended b_value) {
+  const long double a = AsLongDouble(a_value), b = AsLongDouble(b_value);
   return std::fabs(a - b) / std::ldexp(1.0L, std::ilogb(b) - 63);
 }
 
@@ -232,7 +234,7 @@ TEST(RaisePower, WithinTwoUnitsOfTheExactPower) {
     Extended y;
     Extended exact;
   } rows[] = {
-      {2.7675L, 1.5L, 0x1.26a7438316602c08p+2L},
+      {0x1.623d70a3d70a3d7p+1L, 1.5L, 0x1.26a7438316602c08p+2L},  // 2.7675
       {0.5L, 1.5L, 0x1.6a09e667f3bcc908p-2L},
       {10.0L, -0.75L, 0x1.6c310e3769f3e8dap-3L},
       {3.0L, 0x1.5555555555555556p-2L, 0x1.7137449123ef65cep+0L},

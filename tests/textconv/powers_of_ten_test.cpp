@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/exact_decimal.h"
+#include "support/extended_values.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(PowerOfTen, EveryRowIsTheNearestExtendedValue) {
   for (int k = kMinPowerOfTen; k <= kMaxPowerOfTen; ++k) {
     SCOPED_TRACE("10^" + std::to_string(k));
     int e = 0;
-    const Extended fraction = std::frexp(PowerOfTen(k), &e);  // in [0.5, 1)
+    const long double fraction = std::frexp(AsLongDouble(PowerOfTen(k)), &e);  // in [0.5, 1)
     const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
     e -= 64;
     ASSERT_GE(m, std::uint64_t{1} << 63) << "not a normal extended value";
@@ -40,7 +41,7 @@ TEST(PowerOfTen, EveryRowIsTheNearestExtendedValue) {
 TEST(PowerOfTen, ParseNumbersScalingConstants) {
   struct Entry {
     int exponent;
-    long double value;
+    Extended value;
   } entries[] = {
       {1, 0x1.4p+3L},
       {2, 0x1.9p+6L},

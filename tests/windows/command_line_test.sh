@@ -48,7 +48,7 @@ same_files() {  # same_files FOLDER REFERENCE-FOLDER
 case="--version"
 new_dir version
 run "$dir" --version
-[[ $status == 0 && $(cat "$dir/out") == "vantrel 3d ($(sed -n 's/^project(vantrel VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt"))" ]] ||
+[[ $status == 0 && $(cat "$dir/out") == "vantrel 3d ($(sed -n 's/^project(vantrel VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")), x87 extended arithmetic" ]] ||
   fail "status $status: $(od -c "$dir/out" | head -2)"
 grep -q $'\r' "$dir/out" && fail "CR in the version line"
 

@@ -5,13 +5,14 @@
 
 #include "shell/console/console.h"
 #include "shell/startup/signals.h"
+#include "textconv/extended.h"
 
 float ClockSeconds(Clock& clock) {
   const CivilTime now = clock.Now();
   const std::int32_t hundredths =
       ((now.hour * 60 + now.minute) * 60 + now.second) * 100 + now.hundredths;
   // The integer part is exact in any precision; one rounding, to single.
-  return static_cast<float>(static_cast<long double>(hundredths) / 100.0L);
+  return static_cast<float>(static_cast<Extended>(hundredths) / 100);
 }
 
 void TimedPause(Console& console, Clock& clock, float seconds) {

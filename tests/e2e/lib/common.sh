@@ -21,6 +21,15 @@ E2E_DEMO_DATABASE="$E2E_ROOT/data/demo/astorb.dat"
 
 # published_record TEXT: the first published record that holds TEXT (a
 # fixed string; the number and name columns pick one).
+# The line `vantrel --version` prints for the build in <build-dir>: the
+# project's version and the arithmetic the build was configured with.
+version_line() {
+  local version arithmetic=x87
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
+  grep -qx 'VANTREL_SOFT_EXTENDED:BOOL=ON' "$1/CMakeCache.txt" && arithmetic=software
+  echo "vantrel 3d ($version), $arithmetic extended arithmetic"
+}
+
 published_record() { grep -v '^#' "$E2E_REAL_LINES" | grep -m1 -F -- "$1"; }
 
 # Ceres in today's layout (267 characters).
