@@ -243,10 +243,9 @@ SoftExtended::operator float() const {
 std::uint64_t SoftExtended::TruncatedMagnitude() const {
   if (IsZero() || IsNaN() || IsInfinite()) return 0;
   const Parts p = Unpack(*this);
-  if (p.exponent >= 0) {
-    assert(p.exponent < 64 && (p.significand >> (64 - p.exponent)) == 0);
-    return p.exponent >= 64 ? 0 : p.significand << p.exponent;
-  }
+  // From 2^64 on nothing fits: the significand's top bit is set there.
+  assert(p.exponent <= 0);
+  if (p.exponent >= 0) return p.significand;
   return p.exponent <= -64 ? 0 : p.significand >> -p.exponent;
 }
 
