@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -51,15 +52,16 @@ struct Stop {
   int status;
 };
 
-// "60.1 kB" below a megabyte, "112.4 MB" from there on.
+// "60.1 kB" below a megabyte, "112.4 MB" from there on; with a point in
+// every locale, as the conversion's figures (printf's %f would take the
+// locale's comma).
 std::string MegabytesText(double bytes) {
+  const bool kilo = bytes < 1e6;
   char text[32];
-  if (bytes < 1e6) {
-    std::snprintf(text, sizeof text, "%.1f kB", bytes / 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
-  }
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, bytes / (kilo ? 1e3 : 1e6),
+                                 std::chars_format::fixed, 1)
+                       .ptr;
+  return std::string(text, end) + (kilo ? " kB" : " MB");
 }
 
 // What the server started the body with, for a message: printable ASCII,

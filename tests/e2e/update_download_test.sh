@@ -141,6 +141,20 @@ env -i PATH=/usr/bin:/bin LC_ALL=C "$program" update --url "$url" --output "$elm
 grep -q "^vantrel: no cache folder: neither --cache nor the environment names one" "$tmp/err" ||
   fail "message: $(cat "$tmp/err")"
 
+# The ELM numbers take the locale's decimal separator, as convert's do;
+# the download's message and --json keep points.
+case="a German locale"
+grep -qix 'de_DE\.utf-\?8' <<<"$(locale -a 2>/dev/null)" ||
+  fail "the locale de_DE.UTF-8 is not installed (locales-all; tools/install-deps test installs it)"
+rm -rf "$elm" "$cache"
+UPDATE_ENV=(LC_ALL=de_DE.UTF-8)
+run_update --url "$url" --json
+UPDATE_ENV=()
+[[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
+grep -qE "^vantrel: $url: downloaded [0-9]+\.[0-9] kB in " "$tmp/err" || fail "message: $(cat "$tmp/err")"
+python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$tmp/out" || fail "JSON: $(cat "$tmp/out")"
+[[ $(cut -c112-121 "$elm/1.elm") == *,* ]] || fail "the epoch has no comma: $(cut -c112-121 "$elm/1.elm")"
+
 case="nobody listening"
 run_update --url "http://127.0.0.1:$(free_port)/astorb.dat.gz" --retries 0
 [[ $status == 75 ]] || fail "status $status: $(cat "$tmp/err")"
