@@ -66,10 +66,20 @@ for code in $statuses; do
   grep -qE "^\| $code \|" "$readme" || fail "the README's status tables lack $code"
 done
 
-grep -qF '30 4 * * * vantrel update --output ~/elm --mkdir --prune --quiet' "$readme" ||
-  fail "the README lacks the crontab line"
+# The crontab lines: the update's, and its form with points in any locale,
+# in both; and every crontab line of both names the program by its full
+# path, since cron's PATH lacks /usr/local/bin, where make install puts it.
+cron_line='30 4 * * * /usr/local/bin/vantrel update --output ~/elm --mkdir --prune --quiet'
+page_text=$(sed 's/\\-/-/g' "$page")
+section_text=$(sed 's/\\-/-/g' <<<"$section")
+for line in "$cron_line" "${cron_line/\* \/usr/* LC_ALL=C /usr}"; do
+  grep -qF -- "$line" "$readme" || fail "the README lacks the crontab line: $line"
+  grep -qF -- "$line" <<<"$section_text" || fail "the manual page's UPDATE lacks the crontab line: $line"
+done
+bare=$(cat "$readme" - <<<"$page_text" | grep -E '^ *[0-9]+ [0-9]+ \* \* \* ' |
+  grep -E '(^|[ &;=])vantrel (update|convert)' || true)
+[[ -z $bare ]] || fail "crontab lines without the program's full path: $bare"
 grep -qF 'schtasks /Create /SC DAILY' "$readme" || fail "the README lacks the schtasks line"
 grep -qF 'schtasks /Create /SC DAILY' <<<"$section" || fail "the manual page lacks the schtasks line"
-grep -qF '30 4 * * * vantrel update' <<<"$section" || fail "the manual page lacks the crontab line"
 grep -qF 'vantrel update' <(env -i PATH=/usr/bin:/bin "$program" --help) || fail "vantrel --help does not name update"
 echo PASS
