@@ -70,9 +70,16 @@ for text in README.txt MANUAL.txt; do
   grep -q $'\b' "$file" && fail "$text holds backspaces (overstruck bold)"
 done
 grep -qF "Vantrel $version for Windows" "$folder/README.txt" || fail "README.txt names no version"
-for fact in 'astorb.dat' '%LOCALAPPDATA%\Vantrel\Quimbel.ini' 'VANTREL_DRIVE_' 'vantrel convert'; do
+for fact in 'astorb.dat' '%LOCALAPPDATA%\Vantrel\Quimbel.ini' 'VANTREL_DRIVE_' 'vantrel convert' \
+  'vantrel update' 'need not be'; do
   grep -qF "$fact" "$folder/README.txt" || fail "README.txt says nothing of $fact"
 done
+# The .gz file is read as it is: no tool to unpack it is needed.
+! grep -qiE '7-zip|unpack it with' "$folder/README.txt" || fail "README.txt has the .gz file unpacked first"
+# The scheduled task of the README, word for word.
+schtasks=$(grep -m1 '^ *schtasks /Create ' "$source_dir/README.md" | sed 's/^ *//')
+[[ -n $schtasks ]] || fail "the README has no schtasks line"
+grep -qF "$schtasks"$'' "$folder/README.txt" || fail "README.txt lacks the README's line: $schtasks"
 grep -q '^NAME' "$folder/MANUAL.txt" && grep -q 'DRIVES AND PATHS' "$folder/MANUAL.txt" ||
   fail "MANUAL.txt is not the manual page"
 
