@@ -15,6 +15,7 @@
 #include "shell/startup/process_host.h"
 #include "conversion/database.h"
 #include "conversion/run_figures.h"
+#include "download/converted_folder.h"
 #include "download/range_answer.h"
 #include "download/server_text.h"
 #include "download/shown_url.h"
@@ -392,16 +393,27 @@ struct Attempt {
   Stop stop{"", 0};
 };
 
-std::string ConvertedKey(const std::string& folder, const ConvertOptions& options) {
-  std::string key = folder + "\t";
-  if (options.numbered_only) key += " numbered-only";
-  if (options.brighter_than) {
-    char text[40];
-    std::snprintf(text, sizeof text, " brighter-than=%.17g", *options.brighter_than);
-    key += text;
+// Why the kept copy is converted again although the server said "not
+// modified", in words for the message.
+std::string StaleText(const ConversionCheck& check, const FileShape& now, const std::string& folder) {
+  const auto separator = [](char c) { return "'" + std::string(1, c) + "'"; };
+  switch (check.why) {
+    case Staleness::kNoFolder:
+      return folder + " does not exist";
+    case Staleness::kNotConverted:
+      return folder + " was not converted from it yet";
+    case Staleness::kFolderChanged:
+      return folder + " changed since it was converted";
+    case Staleness::kSeparatorChanged:
+      return "the decimal separator changed (" + separator(check.record->shape.decimal_separator) +
+             " then, " + separator(now.decimal_separator) + " now)";
+    case Staleness::kOptionsChanged:
+      return "the options that shape the files changed (then: " +
+             ShapeOptionsText(check.record->shape) + "; now: " + ShapeOptionsText(now) + ")";
+    case Staleness::kHolds:
+      break;
   }
-  if (options.prune) key += " prune";
-  return key;
+  return "";
 }
 
 class Update {
@@ -816,32 +828,29 @@ class Update {
     return summary_;
   }
 
+  // The folder at `path` as it stands: nothing when no folder stands there.
+  std::optional<FolderStamp> LookAtFolder(const std::string& path) {
+    FileInfo info;
+    if (convert_.file_system.Info(path.c_str(), &info) != 0 ||
+        info.kind != EntryKind::kDirectory || !info.identity.known) {
+      return std::nullopt;
+    }
+    return FolderStamp{info.identity, info.modified};
+  }
+
   int Convert() {
-    const std::string key = ConvertedKey(output_, options_.convert);
-    const bool done_before =
-        std::find(state_.converted.begin(), state_.converted.end(), key) != state_.converted.end();
-    if (*result_ == DownloadResult::kNotModified && done_before && !options_.force) {
-      summary_.conversion = "not needed";
-      ConvertSummary summary;
-      summary.download = Summary();
-      summary.elapsed_seconds = summary_.seconds;
-      if (!options_.convert.quiet) {
-        Say(shown_url_ + ": not modified" +
-            (UsableValidator(state_.last_modified) ? " since " + state_.last_modified : "") +
-            "; " +
-            output_ + " holds it already (--force converts again)");
-      }
-      if (options_.convert.json && !convert_.standard_output(SummaryJson(summary))) {
-        convert_.standard_error("vantrel: standard output: cannot write the JSON summary: " +
-                                std::string(std::strerror(errno)) + "\n");
-        return kExitIoError;
-      }
-      return kExitDone;
+    const FileShape shape = ShapeOf(options_.convert, convert_.country);
+    const std::optional<FolderStamp> before = LookAtFolder(output_);
+    std::string why;
+    if (*result_ == DownloadResult::kNotModified) {
+      const ConversionCheck check = CheckConversion(state_.converted, before, shape);
+      if (check.why == Staleness::kHolds && !options_.force) return NotNeeded();
+      why = options_.force ? "--force" : StaleText(check, shape, output_);
     }
     if (!options_.convert.quiet) {
       std::string line = shown_url_ + ": ";
       if (*result_ == DownloadResult::kNotModified) {
-        line += "not modified; converting the kept copy";
+        line += "not modified; converting the kept copy: " + why;
       } else {
         line += std::string(ResultText(*result_)) + " " +
                 MegabytesText(static_cast<double>(summary_.bytes)) + " in " +
@@ -854,13 +863,43 @@ class Update {
     convert.database = cache_->Of(kKeptName);
     convert.output = output_;
     const int status = RunConvert(convert, convert_, Summary());
-    if (status == kExitDone || status == kExitRejected) {
-      if (!done_before) state_.converted.push_back(key);
-      if (const int written = cache_->WriteWhole(kStateName, StateText(state_)); written < 0) {
-        Say(cache_->Of(kStateName) + ": " + CodeText(-written) + "; the next update converts again");
-      }
-    }
+    if (status == kExitDone || status == kExitRejected) RecordConversion(before, shape);
     return status;
+  }
+
+  // The folder holds this copy as this run would write it: nothing to do.
+  int NotNeeded() {
+    summary_.conversion = "not needed";
+    ConvertSummary summary;
+    summary.download = Summary();
+    summary.elapsed_seconds = summary_.seconds;
+    if (!options_.convert.quiet) {
+      Say(shown_url_ + ": not modified" +
+          (UsableValidator(state_.last_modified) ? " since " + state_.last_modified : "") + "; " +
+          output_ + " holds it already, unchanged since it was converted (--force converts again)");
+    }
+    if (options_.convert.json && !convert_.standard_output(SummaryJson(summary))) {
+      convert_.standard_error("vantrel: standard output: cannot write the JSON summary: " +
+                              std::string(std::strerror(errno)) + "\n");
+      return kExitIoError;
+    }
+    return kExitDone;
+  }
+
+  // A completed conversion into the folder, as it stands now that the run
+  // has ended. A folder put in the place of the one converted meanwhile is
+  // not recorded.
+  void RecordConversion(const std::optional<FolderStamp>& before, const FileShape& shape) {
+    const std::optional<FolderStamp> after = LookAtFolder(output_);
+    if (!after || (before && !SameIdentity(before->identity, after->identity))) return;
+    const ConvertedFolder done{*after, shape, output_};
+    state_.converted = WithConversion(state_.converted, done, [this](const ConvertedFolder& record) {
+      const std::optional<FolderStamp> there = LookAtFolder(record.path);
+      return there && SameIdentity(there->identity, record.folder.identity);
+    });
+    if (const int written = cache_->WriteWhole(kStateName, StateText(state_)); written < 0) {
+      Say(cache_->Of(kStateName) + ": " + CodeText(-written) + "; the next update converts again");
+    }
   }
 
   // One line of the run's own on standard error: no byte of it, whether a
@@ -903,50 +942,7 @@ class Update {
   double started_ = 0;
 };
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 }  // namespace
-
-std::string StateText(const UpdateState& state) {
-  std::string text = "url " + state.url + "\netag " + state.etag + "\nlast-modified " +
-                     state.last_modified + "\nlength " + std::to_string(state.length) + "\n";
-  for (const std::string& key : state.converted) text += "converted " + key + "\n";
-  text += "part-url " + state.part_url + "\npart-etag " + state.part_etag +
-          "\npart-last-modified " + state.part_last_modified + "\n";
-  return text;
-}
-
-UpdateState ParseState(std::string_view text) {
-  UpdateState state;
-  for (const std::string_view line : Lines(text)) {
-    const auto space = line.find(' ');
-    if (space == std::string_view::npos) continue;
-    const std::string_view name = line.substr(0, space);
-    const std::string value(line.substr(space + 1));
-    if (name == "url") state.url = value;
-    if (name == "etag") state.etag = value;
-    if (name == "last-modified") state.last_modified = value;
-    if (name == "length") {
-      char* end = nullptr;
-      const long long length = std::strtoll(value.c_str(), &end, 10);
-      state.length = !value.empty() && *end == '\0' ? length : -1;
-    }
-    if (name == "converted") state.converted.push_back(value);
-    if (name == "part-url") state.part_url = value;
-    if (name == "part-etag") state.part_etag = value;
-    if (name == "part-last-modified") state.part_last_modified = value;
-  }
-  return state;
-}
 
 std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::string& host_path) {
   try {

@@ -15,6 +15,7 @@
 #include "conversion/convert.h"
 #include "download/http_client.h"
 #include "download/update_options.h"
+#include "download/update_state.h"
 #include "shell/files/files.h"
 
 struct UpdateSeams {
@@ -52,16 +53,3 @@ std::string ResolveLocation(std::string_view base, std::string_view location);
 
 // The scheme of a URL, lower case: "https", "file"; "" when there is none.
 std::string UrlScheme(std::string_view url);
-
-// What the cache folder's state file keeps: what the server said of the
-// kept copy, the folders converted from it whole, and what it said of the
-// download that the .part file holds.
-struct UpdateState {
-  std::string url, etag, last_modified;
-  std::int64_t length = -1;  // of the kept copy; -1 unknown
-  std::vector<std::string> converted;  // ConvertedKey()s
-  std::string part_url, part_etag, part_last_modified;
-  bool operator==(const UpdateState&) const = default;
-};
-std::string StateText(const UpdateState& state);
-UpdateState ParseState(std::string_view text);

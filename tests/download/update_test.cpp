@@ -774,24 +774,60 @@ TEST_F(UpdateTest, ADamagedFileNeverReplacesTheKeptCopy) {
   }
 }
 
-TEST_F(UpdateTest, NotModifiedConvertsOnlyWhatWasNotConvertedWhole) {
-  ASSERT_EQ(Run({}).status, 0);
-  std::filesystem::remove_all(Elm());
-  std::filesystem::create_directories(Elm());
-  // Answered 304; the state says this folder was converted: nothing written.
-  Outcome outcome = Run({});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(ElmCount(), 0u);
-  EXPECT_NE(outcome.err.find("holds it already (--force converts again)"), std::string::npos)
-      << outcome.err;
-  // --force, another filter, another folder: converted again.
-  EXPECT_EQ(Run({"--force", "--quiet"}).status, 0);
-  EXPECT_EQ(ElmCount(), 4u);
-  std::filesystem::remove_all(Elm());
-  std::filesystem::create_directories(Elm());
-  EXPECT_EQ(Run({"--numbered-only", "--quiet"}).status, 0);
-  EXPECT_GT(ElmCount(), 0u);
-  EXPECT_EQ(server_.requests.size(), 4u);
+// Answered 304, the kept copy is converted again unless the folder holds
+// it still: the same folder, unchanged, with the same shape of files.
+// Each row runs after the rows above it.
+TEST_F(UpdateTest, NotModifiedConvertsOnlyWhereTheConversionNoLongerHolds) {
+  ASSERT_EQ(Run({"--quiet"}).status, 0);
+  const std::string elm = Elm();
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> args;
+    bool converts;
+    std::string message;  // after "not modified"
+  };
+  const auto nothing = [] {};
+  const std::vector<Row> rows = {
+      {"untouched", nothing, {}, false, " holds it already, unchanged since it was converted (--force converts again)"},
+      {"the folder removed", [&] { std::filesystem::remove_all(elm); }, {"--mkdir"}, true,
+       "; converting the kept copy: " + elm + " does not exist"},
+      {"made again by --mkdir, then untouched", nothing, {}, false, " holds it already"},
+      {"the folder emptied, made anew", [&] { std::filesystem::remove_all(elm); std::filesystem::create_directory(elm); },
+       {}, true, "; converting the kept copy: " + elm + " was not converted from it yet"},
+      {"a file removed", [&] { std::filesystem::remove(std::filesystem::directory_iterator(elm)->path()); }, {}, true,
+       "; converting the kept copy: " + elm + " changed since it was converted"},
+      {"a file made", [&] { WriteBytes(elm + "/notes.txt", "mine"); }, {}, true,
+       "; converting the kept copy: " + elm + " changed since it was converted"},
+      {"--force", nothing, {"--force"}, true, "; converting the kept copy: --force"},
+      {"--numbered-only", nothing, {"--numbered-only"}, true,
+       "; converting the kept copy: the options that shape the files changed (then: none; now: "
+       "--numbered-only)"},
+      {"--numbered-only again", nothing, {"--numbered-only"}, false, " holds it already"},
+      {"a comma for the decimal point", [&] { country_.decimal_separator = ','; }, {"--numbered-only"},
+       true, "; converting the kept copy: the decimal separator changed ('.' then, ',' now)"},
+      {"the comma again", nothing, {"--numbered-only"}, false, " holds it already"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.change();
+    std::vector<std::string> args = row.args;
+    args.push_back("--json");
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(url_ + ": not modified" + (row.converts ? "" : " since ")),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.out.find(row.converts ? "\"conversion\":\"ran\"" : "\"conversion\":\"not needed\""),
+              std::string::npos)
+        << outcome.out;
+  }
+  EXPECT_EQ(ElmCount(), 5u);  // 4 files and the notes
+  std::size_t records = 0;
+  const std::string state = ReadBytes(Cache() + "/astorb.state");
+  for (std::size_t at = 0; (at = state.find("\nconverted ", at)) != std::string::npos; ++at) ++records;
+  EXPECT_EQ(records, 1u) << state;
 }
 
 TEST_F(UpdateTest, AFailedConversionIsRedoneNextTime) {
@@ -935,20 +971,6 @@ TEST(UrlSchemeTest, Forms) {
   EXPECT_EQ(UrlScheme("/relative"), "");
   EXPECT_EQ(UrlScheme("z.gz"), "");
   EXPECT_EQ(UrlScheme("1ab:x"), "");
-}
-
-TEST(UpdateStateTest, RoundTrip) {
-  UpdateState state;
-  state.url = "https://a.org/astorb.dat.gz";
-  state.etag = "\"5f-12\"";
-  state.last_modified = "Wed, 30 Dec 2026 04:00:00 GMT";
-  state.length = 117000000;
-  state.converted = {"/home/me/elm\t", "/srv/elm\t numbered-only prune"};
-  state.part_url = state.url;
-  state.part_etag = "\"60-13\"";
-  EXPECT_EQ(ParseState(StateText(state)), state);
-  EXPECT_EQ(ParseState("garbage\nlength x\n").length, -1);
-  EXPECT_EQ(ParseState(""), UpdateState{});
 }
 
 }  // namespace

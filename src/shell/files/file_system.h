@@ -48,6 +48,11 @@ struct FileInfo {
   Permissions permissions = 0;
   std::uint64_t links = 1;  // names the file has in the file system
   FileIdentity identity;
+  // When the file last changed, in the platform's finest unit: for telling
+  // whether it changed, not for a date. POSIX: its modification time in
+  // nanoseconds since 1970 (a folder's moves with every name made, removed
+  // or renamed in it); Windows: its last-write time in 100 ns since 1601.
+  std::int64_t modified = 0;
 };
 
 struct SpaceInfo {

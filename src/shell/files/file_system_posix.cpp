@@ -49,6 +49,7 @@ void FillInfo(const struct stat& st, FileInfo* info) {
   info->links = st.st_nlink;
   info->identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                     true};
+  info->modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 EntryKind KindOfEntry(unsigned char d_type) {

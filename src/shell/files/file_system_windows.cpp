@@ -91,6 +91,9 @@ int Describe(HANDLE handle, FileInfo* info, bool link_itself) {
   info->identity = {about.dwVolumeSerialNumber,
                     (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow,
                     true};
+  info->modified = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(about.ftLastWriteTime.dwHighDateTime) << 32) |
+      about.ftLastWriteTime.dwLowDateTime);
   return 0;
 }
 
