@@ -5,6 +5,7 @@
 #include "conversion/database.h"
 
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -186,7 +187,14 @@ int Database::RecordLength() const {
 const std::string& Database::Name() const { return file_->Name(); }
 
 int Database::Fetch(std::uint64_t offset, int length, char* out) {
-  if (forward_ != nullptr) return FetchForward(offset, length, out);
+  int delivered = 0;
+  const char* bytes = Window(offset, length, delivered);
+  if (delivered > 0) std::memcpy(out, bytes, static_cast<std::size_t>(delivered));
+  return delivered;
+}
+
+const char* Database::Window(std::uint64_t offset, int length, int& delivered) {
+  if (forward_ != nullptr) return WindowForward(offset, length, delivered);
   const std::uint64_t end = offset + static_cast<std::uint64_t>(length);
   if (offset < block_offset_ || end > block_offset_ + block_valid_) {
     // A block that ended short may have met an end that has moved since:
@@ -196,15 +204,13 @@ int Database::Fetch(std::uint64_t offset, int length, char* out) {
   }
   const std::uint64_t available =
       block_offset_ + block_valid_ > offset ? block_offset_ + block_valid_ - offset : 0;
-  const int delivered =
-      static_cast<int>(available < static_cast<std::uint64_t>(length) ? available : length);
-  std::memcpy(out, block_.get() + (offset - block_offset_), static_cast<std::size_t>(delivered));
-  return delivered;
+  delivered = static_cast<int>(available < static_cast<std::uint64_t>(length) ? available : length);
+  return delivered > 0 ? block_.get() + (offset - block_offset_) : block_.get();
 }
 
 // The block slides forward: what is still wanted moves to its front, the
 // bytes before `offset` are read and dropped.
-int Database::FetchForward(std::uint64_t offset, int length, char* out) {
+const char* Database::WindowForward(std::uint64_t offset, int length, int& delivered) {
   const std::uint64_t end = offset + static_cast<std::uint64_t>(length);
   std::uint64_t window_end = block_offset_ + block_valid_;
   if (end > window_end && !forward_end_) {
@@ -235,12 +241,8 @@ int Database::FetchForward(std::uint64_t offset, int length, char* out) {
     window_end = block_offset_ + block_valid_;
   }
   const std::uint64_t available = window_end > offset ? window_end - offset : 0;
-  const int delivered =
-      static_cast<int>(available < static_cast<std::uint64_t>(length) ? available : length);
-  if (delivered > 0) {
-    std::memcpy(out, block_.get() + (offset - block_offset_), static_cast<std::size_t>(delivered));
-  }
-  return delivered;
+  delivered = static_cast<int>(available < static_cast<std::uint64_t>(length) ? available : length);
+  return delivered > 0 ? block_.get() + (offset - block_offset_) : block_.get();
 }
 
 // A slot must hold its record and then the line end, and no line end
@@ -256,13 +258,20 @@ std::size_t Database::CheckSlot(std::int32_t n, const char* slot, int delivered)
 }
 
 void Database::CheckBlankColumns(std::int32_t n, const char* slot, std::size_t line_length) const {
-  for (const int column : BlankColumnsOf(layout_)) {
+  const std::array<int, 12>& columns = BlankColumnsOf(layout_);
+  if (line_length >= static_cast<std::size_t>(columns.back())) {
+    // A whole line: all of them at once, without a branch per column.
+    bool blank = true;
+    for (const int column : columns) blank &= slot[column - 1] == ' ';
+    if (blank) return;
+  }
+  for (const int column : columns) {
     // A short last line ends before some of them: what is not there holds
     // nothing out of place.
     if (static_cast<std::size_t>(column) > line_length) break;
     const char c = slot[column - 1];
     if (c == ' ') continue;
-    const std::string shown = c == '\0' ? "a zero byte" : "'" + std::string(1, c) + "'";
+    const std::string shown = c == '\0' ? std::string("a zero byte") : std::string{'\'', c, '\''};
     Raise(ErrorCode::kIllegalFunctionCall,
           shown + " in column " + std::to_string(column) +
               ", which is blank in every record; the line is out of its columns",
@@ -321,14 +330,28 @@ void Database::ReadRecord(std::int32_t n, RecordBuffer& buffer) {
           RecordText(n) + " lies behind the records read; " + Name() + " is read forward only");
   }
 
-  // Read into a scratch copy first: a failing read leaves the buffer alone.
-  std::array<char, kCurrentRecordLength + 2> slot{};
-  const int delivered = Fetch(first_record_ + offset, slot_length_, slot.data());
-  const std::size_t line_length = CheckSlot(n, slot.data(), delivered);
+  // Checked where it lies in the block, then copied: a failing read leaves
+  // the buffer alone, and a scan copies each record once.
+  int delivered = 0;
+  const char* slot = Window(first_record_ + offset, slot_length_, delivered);
+  const std::size_t line_length = CheckSlot(n, slot, delivered);
   const int length = RecordLength();
   const int record_delivered = delivered < length ? delivered : length;
-  buffer.bytes.fill('\0');  // the undelivered tail stays zero
-  std::memcpy(buffer.bytes.data(), slot.data(), static_cast<std::size_t>(record_delivered));
+  if (delivered >= kCurrentRecordLength) {
+    // A whole slot, as every record but perhaps the last: a copy of a size
+    // known here, then the original layout's 267th byte (its line end)
+    // zeroed again. In two halves: GCC copies 267 bytes at once with `rep
+    // movsq`, whose start-up costs more than the copy, and halves with
+    // vector moves.
+    constexpr std::size_t kHalf = kCurrentRecordLength / 2;
+    std::memcpy(buffer.bytes.data(), slot, kHalf);
+    std::memcpy(buffer.bytes.data() + kHalf, slot + kHalf, kCurrentRecordLength - kHalf);
+    if (length < kCurrentRecordLength) buffer.bytes[kCurrentRecordLength - 1] = '\0';
+  } else {
+    std::memcpy(buffer.bytes.data(), slot, static_cast<std::size_t>(record_delivered));
+    // The undelivered tail (and the original layout's unused last byte) is zero.
+    std::fill(buffer.bytes.begin() + record_delivered, buffer.bytes.end(), '\0');
+  }
   buffer.layout = layout_;
   at_end_ = record_delivered < length;
   last_empty_ = record_delivered == 0;
@@ -434,6 +457,18 @@ float ParseAsteroidNumber(const RecordBuffer& buffer) {
     return StoreSingle(FloorNumber(ParseNumber(FieldView(buffer, column))));
   } catch (RaisedError& failure) {
     RaiseForField(failure, "asteroid number", buffer, column);
+  }
+}
+
+void CheckAsteroidNumber(const RecordBuffer& buffer) {
+  // Digits and blanks read whatever their order (blanks are skipped between
+  // digits), and six digits stay far below any limit: only another
+  // character can make the field fail.
+  for (const char c : FieldView(buffer, ColumnsOf(buffer.layout).number)) {
+    if (c != ' ' && (c < '0' || c > '9')) {
+      ParseAsteroidNumber(buffer);
+      return;
+    }
   }
 }
 

@@ -142,7 +142,10 @@ class Database {
   // Copies what the file holds of [offset, offset + length) into `out`,
   // from the block in memory or fresh reads; returns the bytes delivered.
   int Fetch(std::uint64_t offset, int length, char* out);
-  int FetchForward(std::uint64_t offset, int length, char* out);
+  // The same bytes where they lie in the block, valid until the next read;
+  // `delivered` is their count.
+  const char* Window(std::uint64_t offset, int length, int& delivered);
+  const char* WindowForward(std::uint64_t offset, int length, int& delivered);
   // The characters of the record before its line end (0 for nothing).
   std::size_t CheckSlot(std::int32_t n, const char* slot, int delivered) const;
   // The characters of the record before its line end.
@@ -199,6 +202,10 @@ std::unique_ptr<Database> OpenDatabaseAtHostPath(Files& files, const std::string
 // The two fields a search looks at, without touching the others (a field
 // that would overflow elsewhere in the record must not stop a scan).
 float ParseAsteroidNumber(const RecordBuffer& buffer);
+// Raises exactly what ParseAsteroidNumber raises, and nothing otherwise;
+// a field of digits and blanks alone, as in every published record, is
+// passed without parsing it.
+void CheckAsteroidNumber(const RecordBuffer& buffer);
 FieldText<18> ParseAsteroidName(const RecordBuffer& buffer);
 
 // A name as both searches compare it (the menu's and the command line's):
