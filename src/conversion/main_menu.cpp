@@ -18,7 +18,7 @@
 #include "shell/files/files.h"
 #include "shell/startup/start_up.h"
 #include "shell/console/timing.h"
-#include "textconv/arithmetic.h"
+#include "textconv/console_count_text.h"
 #include "textconv/date_time.h"
 #include "textconv/number_format.h"
 #include "textconv/number_parse.h"
@@ -95,18 +95,26 @@ void Search(Program& program, std::string_view answer) {
 
   std::unique_ptr<Database> database = OpenDatabase(program);
   RecordBuffer buffer;
+  // The single-precision record counter, counted as a whole number with
+  // its text: every whole number up to 2^24 is exact in single precision,
+  // so counter + 1 stored is the next whole number, and the reader refuses
+  // every record from 16,086,021 on at the latest (its offset no longer
+  // fits 32 bits; a slot has 267 bytes or more) before the count could
+  // reach 2^24.
+  ConsoleCountText count;
   float record_counter = 0;
   bool found = false;
   while (!database->AtDatabaseEnd()) {
-    database->ReadRecord(RoundToInteger(Extended{record_counter} + 1, 32), buffer);
-    record_counter = StoreSingle(Extended{record_counter} + 1);
-    // Read per record although only a match uses it: a number field that
-    // does not read stops the scan at its record.
-    OnRecord(record_counter, [&] { ParseAsteroidNumber(buffer); });
+    database->ReadRecord(count.Count() + 1, buffer);
+    count.Next();
+    record_counter = static_cast<float>(count.Count());
+    // Checked per record although only a match uses it: a number field
+    // that does not read stops the scan at its record.
+    OnRecord(record_counter, [&] { CheckAsteroidNumber(buffer); });
 
     console.MoveCursor(kProgressRow, kProgressColumn);
     console.PrintText("searching for selection");
-    console.PrintNumber(record_counter);
+    console.PrintText(count.Text());  // as PrintNumber(record_counter) prints it
     console.PrintLine();
 
     if (SameName(key, ParseAsteroidName(buffer).view())) {

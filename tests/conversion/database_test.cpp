@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <csignal>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -498,6 +499,64 @@ TEST(ParseRecord, AsteroidNumberIsRoundedDownAndStoredAsSingle) {
     line.replace(0, 5, row.field);
     EXPECT_EQ(ParseRecord(BufferOf(line)).AsteroidNumber, row.number);
   }
+}
+
+// The scan's check of the number field skips the parse of a field of
+// digits and blanks; it must raise exactly what the parse raises (code and
+// field), for any field: the published ones, a table of fields that fail
+// or read oddly, and fixed-seed random fields over the characters that
+// mean something to ParseNumber.
+TEST(CheckAsteroidNumber, RaisesExactlyWhatTheParseRaises) {
+  const auto expect_same = [](const RecordBuffer& buffer) {
+    const RaisedError parsed = FailureOf([&] { ParseAsteroidNumber(buffer); });
+    const RaisedError checked = FailureOf([&] { CheckAsteroidNumber(buffer); });
+    EXPECT_EQ(checked.code, parsed.code);
+    EXPECT_EQ(checked.field, parsed.field);
+    return parsed.code;
+  };
+  for (const std::string& line : RealLines()) {
+    SCOPED_TRACE(line.substr(0, 25));
+    EXPECT_EQ(expect_same(BufferOf(line)), ErrorCode::kNone);
+  }
+
+  struct Row {
+    const char* field;
+    ErrorCode code;
+  } rows[] = {
+      {"  433", ErrorCode::kNone},     {"1 2 3", ErrorCode::kNone},
+      {"00000", ErrorCode::kNone},     {"     ", ErrorCode::kNone},
+      {"12.7 ", ErrorCode::kNone},     {"-3.5 ", ErrorCode::kNone},
+      {"\t 433", ErrorCode::kNone},    {"12&  ", ErrorCode::kNone},
+      {"&HFF ", ErrorCode::kNone},     {"4a   ", ErrorCode::kNone},
+      {"1.5% ", ErrorCode::kTypeMismatch}, {"1.5& ", ErrorCode::kTypeMismatch},
+      {" 9E99", ErrorCode::kOverflow}, {"1E39 ", ErrorCode::kOverflow},
+      {"&H-5 ", ErrorCode::kOverflow},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.field);
+    std::string line = SyntheticRecord(1);
+    line.replace(0, 5, row.field);
+    EXPECT_EQ(expect_same(BufferOf(line)), row.code);
+    EXPECT_EQ(expect_same(BufferOf(" " + line)), row.code);  // the six columns
+  }
+  RecordBuffer zeros;
+  EXPECT_EQ(expect_same(zeros), ErrorCode::kNone);
+
+  const std::string alphabet = std::string(" 0123456789.+-eEdD%&!#@Hh\t\x84") + '\0';
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  int failed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = " " + SyntheticRecord(1);
+    // Mostly digits and blanks, as published, with one or two others.
+    for (int c = 0; c < 6; ++c) line[static_cast<std::size_t>(c)] = "0123456789  "[pick(random) % 12];
+    for (int k = 0; k < 2; ++k) line[pick(random) % 6] = alphabet[pick(random)];
+    SCOPED_TRACE(line.substr(0, 6));
+    if (expect_same(BufferOf(line)) != ErrorCode::kNone) ++failed;
+    if (expect_same(BufferOf(line.substr(1))) != ErrorCode::kNone) ++failed;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(failed, 100);  // the random fields do reach the failures
 }
 
 TEST(ParseRecord, ZeroFilledTailReadsAsZeroAndASingleOverflowRaises6) {

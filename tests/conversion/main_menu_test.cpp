@@ -5,10 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_harness.h"
+#include "conversion/database.h"
+#include "conversion/elements.h"
+#include "shell/console/line_edit.h"
+#include "shell/startup/error_handling.h"
+#include "textconv/arithmetic.h"
+#include "textconv/number_format.h"
+#include "textconv/number_parse.h"
+#include "textconv/text_ops.h"
 
 namespace {
 
@@ -223,6 +233,148 @@ TEST(MainMenu, ASavedFileIsOnTheDiskBeforeTheMenuComesBack) {
     } else {
       EXPECT_FALSE(run.status);
       EXPECT_TRUE(run.error_lines.empty());
+    }
+  }
+}
+
+// ---- The scan beside a reference ----
+
+// A search as its rules read, each step through the general routine: the
+// reader, ParseAsteroidNumber of every record, both names upper-cased
+// whole, the typed number parsed and compared with the counter held in
+// single precision, the count as PrintNumber prints it. The menu's scan
+// takes shortcuts (a number field of digits and blanks is not parsed, the
+// counter counts whole, its text is carried); it must show and write what
+// this says, and fail where and how this fails.
+struct ReferenceScan {
+  std::string shown;      // after the answer's line: the progress, then the message
+  std::string file;       // the ELM file written, "" for none
+  std::string error_line; // "" unless a failure ends the run
+};
+
+ReferenceScan ScanByTheRules(const std::string& database_path, const std::string& typed) {
+  HostFileSystem host;
+  Files files(host, DriveMap::FromVariables({}));
+  const std::string answer = *TakeItem(typed);
+  std::string selection(18, ' ');
+  selection.replace(0, std::min<std::size_t>(answer.size(), 18), answer.substr(0, 18));
+  const bool is_name = std::any_of(selection.begin(), selection.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) > 64; });
+  ReferenceScan scan;
+  auto database = OpenDatabaseAt(files, database_path);
+  RecordBuffer buffer;
+  float counter = 0;
+  try {
+    while (!database->AtDatabaseEnd()) {
+      database->ReadRecord(RoundToInteger(Extended{counter} + 1, 32), buffer);
+      counter = StoreSingle(Extended{counter} + 1);
+      ParseAsteroidNumber(buffer);
+      scan.shown += "searching for selection" + ConsoleNumberText(counter) + " \r\n";
+      const bool match = UpperCase(ParseAsteroidName(buffer).view()) == UpperCase(selection) ||
+                         (!is_name && counter == ParseNumber(selection));
+      if (!match) continue;
+      const AsteroidRecord record = ParseRecord(buffer);
+      ComputeElements(record);
+      const float number = record.AsteroidNumber != 0 ? record.AsteroidNumber : counter;
+      scan.file = std::to_string(static_cast<long>(number)) + ".elm";
+      scan.shown += (record.AsteroidNumber != 0 ? "\r\n" : "") + ("File saved as " + scan.file) + "\r\n";
+      return scan;
+    }
+    scan.shown += kWipe + "Asteroid...  " + answer + " ... Not found in database\r\n";
+  } catch (RaisedError& failure) {
+    // A content failure that names nothing names the record being read.
+    if (failure.detail.empty() && failure.file.empty() && failure.record == 0) {
+      failure.record = static_cast<std::int64_t>(counter);
+    }
+    scan.error_line = FailureLineText(failure);
+  }
+  return scan;
+}
+
+// Record lines of the original layout with the name (columns 7-24) and the
+// number field (1-5) given.
+std::string EdgeRecord(const std::string& number, const std::string& name) {
+  std::string line = FiveRecords()[0];
+  SetNumber(line, 1, 5, number);
+  SetName(line, name);
+  return line;
+}
+
+TEST(MainMenu, TheScanShowsWritesAndFailsAsTheReferenceDoes) {
+  const std::vector<std::string> edge = {
+      EdgeRecord("1", "Ceres"),
+      EdgeRecord("2", "ceres"),              // differs only in case: the first wins
+      EdgeRecord("3", "\x84ko"),             // code page 850 a-umlaut, capital 0x8E
+      EdgeRecord("4", "\x98" "ber"),            // y-umlaut, whose capital is plain Y
+      EdgeRecord("5", " Juno"),              // a leading blank
+      EdgeRecord("6", "12345"),              // digits: typed, a number that is a name
+      EdgeRecord("7", "Pallas"),
+      EdgeRecord("12.7", "Twelve"),          // read as 12
+      EdgeRecord("\t  77", "Tabbed"),        // a tab before the number
+      EdgeRecord("  0", "Zero"),             // unnumbered: named after its record
+      EdgeRecord("11", "\xF0zz"),            // a byte of no pair stays as it is
+      EdgeRecord("12", "ABCDEFGHIJKLMNOPQR"),  // all 18 columns
+  };
+  std::vector<std::string> misaligned = FiveRecords();
+  misaligned[2] += "x";
+  std::vector<std::string> bad_number = FiveRecords();
+  SetNumber(bad_number[1], 1, 5, "1.5%");
+  std::vector<std::string> bad_orbit = FiveRecords();
+  SetNumber(bad_orbit[1], 158, 10, "1.5");  // an eccentricity no orbit has
+  const std::string cut_last =
+      DatabaseBytes({FiveRecords()[0], FiveRecords()[1]}) + FiveRecords()[2].substr(0, 150);
+  std::vector<std::string> real_original, real_current;
+  for (const std::string& line : RealLines()) {
+    (line.size() == 266 ? real_original : real_current).push_back(line);
+  }
+
+  const std::vector<std::string> common = {
+      "nothing at all", "Ceres", "CERES", "ceres", "vesta", "HILDA", "1927 la", "Cere", "4a",
+      "1", "2", "3", "3.0", "+3", "3e0", "1 2", "0", "-1", "6", "7", "13", "14", "1e9",
+      "Abcdefghijklmnopqrstu", "ABCDEFGHIJKLMNOPQRS", "&H3", "\"eros \""};
+  struct Database {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> answers;  // beside the common ones
+  } databases[] = {
+      {"edge records", DatabaseBytes(edge),
+       {"\x8Eko", "\x84KO", "AKO", "yber", "YBER", "\x98" "BER", "juno", "\" juno\"", "\" Juno \"",
+        "12345", "pallas   ", "twelve", "tabbed", "zero", "\xF0ZZ", "\xF0zz", "10", "11", "12"}},
+      {"edge records, CR LF", DatabaseBytes(edge, "\r\n"), {"zero", "juno", "\" juno\""}},
+      {"the current layout", DatabaseBytes(CurrentLayout(edge)), {"\x8Eko", "yber", "12345", "9"}},
+      {"real records, original layout", DatabaseBytes(real_original), {}},
+      {"real records, current layout", DatabaseBytes(real_current),
+       {"Dioretsa", "phaethon", "aneas", "hungaria", "8", "9", "10", "11", "12"}},
+      {"a misaligned record 3", DatabaseBytes(misaligned), {}},
+      {"a number field that does not read in record 2", DatabaseBytes(bad_number), {}},
+      {"an eccentricity of 1.5 in record 2", DatabaseBytes(bad_orbit), {}},
+      {"a last record cut inside its columns", cut_last, {}},
+      {"1005 records", DatabaseBytes(NumberedRecords(1005)), {"999", "1000", "1005", "1006", "1007"}},
+  };
+  for (const Database& database : databases) {
+    SCOPED_TRACE(database.name);
+    std::vector<std::string> answers = common;
+    answers.insert(answers.end(), database.answers.begin(), database.answers.end());
+    for (const std::string& typed : answers) {
+      SCOPED_TRACE(typed);
+      ConversionRun fixture;
+      fixture.PutDatabase(database.bytes);
+      const ReferenceScan expected =
+          ScanByTheRules(fixture.C() + "/data/astorb.dat", typed);
+      const RunResult run = fixture.Start(MainMenu, "s\r" + typed + "\rs\r*\r");
+      const std::string shown = kMenu + "? s\r\n" + kAsteroidQuestion + "? " + typed + "\r\n" +
+                                expected.shown;
+      ASSERT_EQ(run.transcript.substr(0, shown.size()), shown);
+      if (expected.error_line.empty()) {
+        EXPECT_FALSE(run.status);
+        EXPECT_TRUE(run.error_lines.empty());
+      } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.error_lines, std::vector<std::string>{expected.error_line});
+      }
+      EXPECT_EQ(fixture.ElmFiles(),
+                expected.file.empty() ? std::vector<std::string>{}
+                                      : std::vector<std::string>{expected.file});
     }
   }
 }
