@@ -32,6 +32,17 @@ void RestoreTerminalFromSignal() {
   }
 }
 
+// The frame clock: Show runs after every console operation, and a scan
+// makes four of them per record. The coarse clock is read from memory
+// without the time stamp counter (a few nanoseconds against 20-25 under a
+// hypervisor); its steps of a few milliseconds are fine against a frame
+// interval of 30.
+std::int64_t FrameClockMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 }  // namespace
 
 std::int64_t MonotonicMicroseconds() {
@@ -181,7 +192,7 @@ ScreenSize TerminalScreen::Size() {
 }
 
 void TerminalScreen::Show(const Screen& screen, bool waiting) {
-  const std::int64_t now = MonotonicMicroseconds();
+  const std::int64_t now = FrameClockMicroseconds();
   if (!waiting && have_frame_ && now - last_frame_us_ < kFrameIntervalMilliseconds * 1000) return;
   const std::string frame = BuildFrame(have_frame_ ? &shown_ : nullptr, screen);
   if (!frame.empty()) Send(frame);
