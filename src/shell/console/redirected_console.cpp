@@ -4,12 +4,6 @@
 
 #include "shell/startup/signals.h"
 
-namespace {
-
-constexpr size_t kOutputFlushSize = 1 << 16;
-
-}  // namespace
-
 bool ByteInput::Fill(bool wait) {
   if (ended_) return false;
   char bytes[4096];
@@ -70,14 +64,21 @@ std::optional<std::string> ByteInput::NextLine() {
   }
 }
 
+StreamOutput::StreamOutput(StreamHandle stream)
+    : stream_(stream), buffer_(new char[kCapacity]) {}
+
 StreamOutput::~StreamOutput() { Flush(); }
 
-void StreamOutput::Emit(std::string_view text) {
-  buffer_.append(text);
-  if (buffer_.size() >= kOutputFlushSize) Flush();
+void StreamOutput::EmitBeyond(std::string_view text) {
+  Flush();
+  if (text.size() < kCapacity) {
+    Emit(text);
+  } else {
+    WriteStream(stream_, text);  // a closed pipe: the reader is gone
+  }
 }
 
 void StreamOutput::Flush() {
-  WriteStream(stream_, buffer_);  // a closed pipe: the reader is gone
-  buffer_.clear();
+  WriteStream(stream_, {buffer_.get(), size_});  // a closed pipe: the reader is gone
+  size_ = 0;
 }

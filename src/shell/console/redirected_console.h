@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,16 +60,29 @@ class ByteInput {
 // the end.
 class StreamOutput {
  public:
-  explicit StreamOutput(StreamHandle stream) : stream_(stream) {}
+  explicit StreamOutput(StreamHandle stream);
   ~StreamOutput();
   StreamOutput(const StreamOutput&) = delete;
   StreamOutput& operator=(const StreamOutput&) = delete;
 
-  void Emit(std::string_view text);
+  // Inline: a scan emits four short texts per record.
+  void Emit(std::string_view text) {
+    if (text.size() > kCapacity - size_) return EmitBeyond(text);
+    if (text.empty()) return;  // its data may be null, which memcpy must not get
+    std::memcpy(buffer_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
   void EmitLineBreak() { Emit("\r\n"); }
   void Flush();
 
  private:
+  static constexpr size_t kCapacity = size_t{1} << 16;
+
+  // What does not fit: the buffer goes first, then a text too long for
+  // the buffer goes straight to the stream.
+  void EmitBeyond(std::string_view text);
+
   StreamHandle stream_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t size_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,35 @@ TEST(StreamOutput, TextAndCrLfLineBreaks) {
     out.Emit("two");
   }
   EXPECT_EQ(pipe.ReadAll(), "one\r\ntwo");
+}
+
+// The buffer fills and goes out whole; a text longer than the buffer goes
+// out after what was before it. A file, not a pipe: nothing reads while
+// the output writes.
+TEST(StreamOutput, KeepsTheOrderAcrossAFullBufferAndLongTexts) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  {
+    StreamOutput out(fileno(file));
+    const auto emit = [&](const std::string& text) {
+      out.Emit(text);
+      expected += text;
+    };
+    for (int i = 0; i < 5000; ++i) emit("searching for selection " + std::to_string(i) + " ");
+    emit(std::string(70000, 'x'));
+    emit("after");
+    emit(std::string(65535, 'y'));
+    emit(std::string(65536, 'z'));
+    out.EmitLineBreak();
+    expected += "\r\n";
+  }
+  std::string written(expected.size() + 1, '\0');
+  std::rewind(file);
+  written.resize(std::fread(written.data(), 1, written.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
 }
 
 TEST(RedirectedConsole, TranscriptOfADialogue) {
