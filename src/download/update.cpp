@@ -34,6 +34,8 @@ constexpr const char* kPartName = "astorb.dat.gz.part";
 constexpr const char* kStateName = "astorb.state";
 constexpr const char* kLockName = "update.lock";
 constexpr int kMostRedirects = 5;
+// Longer than the tick of the clock file systems stamp changes with.
+constexpr int kFolderTickMilliseconds = 20;
 constexpr double kSmartRedrawSeconds = 0.2;
 constexpr double kPlainRedrawSeconds = 1.0;
 
@@ -892,6 +894,15 @@ class Update {
   void RecordConversion(const std::optional<FolderStamp>& before, const FileShape& shape) {
     const std::optional<FolderStamp> after = LookAtFolder(output_);
     if (!after || (before && !SameIdentity(before->identity, after->identity))) return;
+    // A file system stamps a change with a clock that moves in ticks (a few
+    // milliseconds on Linux before 6.13, which gives a changed folder a
+    // finer time once its time was read; 15.6 ms on Windows): a change in
+    // the tick of the run's last one would carry the very time recorded.
+    // So the time is recorded once a tick has passed with the folder
+    // unchanged, and a folder changed meanwhile is not recorded at all.
+    // (FAT's two seconds are not waited for.)
+    convert_.clock.Sleep(kFolderTickMilliseconds);
+    if (LookAtFolder(output_) != after) return;
     const ConvertedFolder done{*after, shape, output_};
     state_.converted = WithConversion(state_.converted, done, [this](const ConvertedFolder& record) {
       const std::optional<FolderStamp> there = LookAtFolder(record.path);

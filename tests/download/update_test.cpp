@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
@@ -244,6 +245,23 @@ struct Outcome {
   std::string err, out;
 };
 
+// The fixture's clock, with a step taken at the next sleep: what another
+// program does while the run waits.
+class HookedClock final : public Clock {
+ public:
+  explicit HookedClock(FakeClock& inner) : inner_(inner) {}
+  CivilTime Now() override { return inner_.Now(); }
+  void Sleep(int milliseconds) override {
+    inner_.Sleep(milliseconds);
+    if (const std::function<void()> hook = std::exchange(at_next_sleep, {})) hook();
+  }
+  std::int64_t Microseconds() override { return inner_.Microseconds(); }
+  std::function<void()> at_next_sleep;
+
+ private:
+  FakeClock& inner_;
+};
+
 class UpdateTest : public ::testing::Test {
  protected:
   UpdateTest() {
@@ -277,7 +295,7 @@ class UpdateTest : public ::testing::Test {
     ConvertSeams convert{
         .file_system = faulty_,
         .drives = DriveMap::FromVariables({{"VANTREL_DRIVE_C", dir_.path()}}),
-        .clock = clock_,
+        .clock = hooked_clock_,
         .country = country_,
         .standard_error = [&](std::string_view text) { outcome.err += text; },
         .standard_output =
@@ -310,6 +328,7 @@ class UpdateTest : public ::testing::Test {
   HostFileSystem host_;
   FaultyFileSystem faulty_{host_};
   FakeClock clock_{conversion_fixtures::StampTime()};
+  HookedClock hooked_clock_{clock_};
   CountrySettings country_;
   FakeServer server_;
   HttpClient* http_ = &server_;
@@ -828,6 +847,17 @@ TEST_F(UpdateTest, NotModifiedConvertsOnlyWhereTheConversionNoLongerHolds) {
   const std::string state = ReadBytes(Cache() + "/astorb.state");
   for (std::size_t at = 0; (at = state.find("\nconverted ", at)) != std::string::npos; ++at) ++records;
   EXPECT_EQ(records, 1u) << state;
+}
+
+// A folder changed after the run's last file, while its time is being
+// settled: not recorded, so the next update converts again.
+TEST_F(UpdateTest, AFolderChangedWhileItsTimeSettlesIsNotRecorded) {
+  hooked_clock_.at_next_sleep = [this] { WriteBytes(Elm() + "/notes.txt", "mine"); };
+  ASSERT_EQ(Run({"--quiet"}).status, 0);
+  EXPECT_FALSE(hooked_clock_.at_next_sleep);
+  const Outcome again = Run({});
+  EXPECT_NE(again.err.find(Elm() + " was not converted from it yet"), std::string::npos) << again.err;
+  EXPECT_NE(Run({}).err.find("holds it already"), std::string::npos);
 }
 
 TEST_F(UpdateTest, AFailedConversionIsRedoneNextTime) {
