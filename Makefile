@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 .PHONY: all build run test test-soft sanitize bench fuzz clean install uninstall package windows \
-        windows-test package-windows big-demo
+        windows-test package-windows big-demo aarch64 aarch64-test package-aarch64
 
 all: build
 
@@ -116,6 +116,27 @@ package-windows: windows
 	@$(INSTALL_DEPS) package
 	cmake --build $(WIN_BUILD) --target package-windows
 
+# The aarch64 build in $(ARM_BUILD) (a Raspberry Pi 4 or 5 with a 64-bit
+# system, an ARM server): cross-compiled with Debian's g++-aarch64-linux-gnu
+# against the arm64 libraries, with the software extended arithmetic; its
+# tests run under qemu-user; vantrel_<version>_arm64.deb.
+ARM_BUILD     ?= build-aarch64
+ARM_CONFIGURE  = cmake -S . -B $(ARM_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+                   -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+aarch64:
+	@$(INSTALL_DEPS) build aarch64
+	$(call build-program,$(ARM_BUILD),$(ARM_CONFIGURE))
+
+aarch64-test:
+	@$(INSTALL_DEPS) build test aarch64 aarch64-test
+	$(call test-tree,$(ARM_BUILD),$(ARM_CONFIGURE))
+
+# vantrel_<version>_arm64.deb in $(ARM_BUILD).
+package-aarch64: aarch64
+	@$(INSTALL_DEPS) package
+	cd $(ARM_BUILD) && cpack -G DEB
+
 # Every libFuzzer harness for FUZZ_SECONDS each (clang, ASan + UBSan).
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 300
@@ -126,4 +147,5 @@ fuzz:
 	tests/fuzz/run-all $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(SOFT_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(SOFT_BUILD) \
+	  $(ARM_BUILD)

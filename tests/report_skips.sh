@@ -34,6 +34,9 @@ allowed=(
   # Wine's CreateSymbolicLinkW reports success and makes no link (Wine 8 of
   # Debian 12): the Windows links test has nothing to look at under Wine.
   "skipped file_system_windows_test: this Windows makes no symbolic links here*"
+  # A build for another processor (aarch64) has no x87 unit to compare the
+  # software arithmetic with; every x86-64 build runs the comparison.
+  "skipped SoftExtendedAgainstX87.NeedsAnX87Unit: no x87 unit in this build's processor*"
 )
 unexpected=()
 while IFS= read -r line; do

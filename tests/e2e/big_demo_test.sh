@@ -16,7 +16,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 status=0
-"$generator" --help >"$tmp/out" 2>"$tmp/err" || status=$?
+run_built "$generator" --help >"$tmp/out" 2>"$tmp/err" || status=$?
 [[ $status == 0 && ! -s $tmp/err ]] || fail "--help: status $status: $(cat "$tmp/err")"
 for part in "usage: generate_astorb_tool" "--layout original" "--count N" "make big-demo"; do
   grep -qF -- "$part" "$tmp/out" || fail "--help lacks $part: $(cat "$tmp/out")"
@@ -24,7 +24,7 @@ done
 for wrong in "--count x" "--count" "--layout modern out" "--frob out" ""; do
   status=0
   # shellcheck disable=SC2086 # the words of each row on purpose
-  "$generator" $wrong >"$tmp/out" 2>"$tmp/err" || status=$?
+  run_built "$generator" $wrong >"$tmp/out" 2>"$tmp/err" || status=$?
   [[ $status == 2 && ! -s $tmp/out ]] && grep -q "^usage: generate_astorb_tool" "$tmp/err" ||
     fail "'$wrong': status $status: $(cat "$tmp/err")"
 done
@@ -33,7 +33,7 @@ done
 # original layout's records above 99999 are unnumbered and still convert.
 for row in "current 3000 268" "original 100010 267"; do
   read -r layout count slot <<<"$row"
-  "$generator" --layout "$layout" --count "$count" "$tmp/$layout.dat"
+  run_built "$generator" --layout "$layout" --count "$count" "$tmp/$layout.dat"
   [[ $(stat -c %s "$tmp/$layout.dat") == $((count * slot)) ]] || fail "$layout: $(stat -c %s "$tmp/$layout.dat") bytes"
   status=0
   "$program" convert --database "$tmp/$layout.dat" --output "$tmp/elm" --mkdir --dry-run --json \
@@ -42,14 +42,14 @@ for row in "current 3000 268" "original 100010 267"; do
   grep -qF "\"converted\":$count," "$tmp/out" && grep -qF '"rejected":0,' "$tmp/out" ||
     fail "$layout: $(cat "$tmp/out")"
 done
-"$generator" --count 3000 "$tmp/again.dat"
+run_built "$generator" --count 3000 "$tmp/again.dat"
 cmp -s "$tmp/current.dat" "$tmp/again.dat" || fail "two runs of the generator differ"
 [[ $(head -c 25 "$tmp/current.dat") == "$(printf "%-25s" "     1 Sample 1")" ]] || fail "first record: $(head -c 25 "$tmp/current.dat")"
 
 # tools/big-demo on a build tree of its own: the database where it says,
 # and the commands it shows run as shown.
 mkdir -p "$tmp/build/bench"
-ln -s "$generator" "$tmp/build/bench/generate_astorb_tool"
+link_built "$generator" "$tmp/build/bench/generate_astorb_tool"
 ln -s "$program" "$tmp/build/vantrel"
 "$root/tools/big-demo" "$tmp/build" 2000 >"$tmp/shown" 2>"$tmp/err" || fail "big-demo: $(cat "$tmp/err")"
 [[ $(wc -l <"$tmp/build/big-demo/astorb.dat") == 2000 ]] || fail "big-demo wrote $(wc -l <"$tmp/build/big-demo/astorb.dat") lines"

@@ -26,7 +26,7 @@ chmod 0755 "$tmp"
 # The build may lie in a folder only root may enter (mktemp -d makes them
 # 0700, and so may a CI checkout): the unprivileged user runs this copy.
 mkdir "$tmp/bin"
-cp "$program" "$tmp/bin/vantrel"
+copy_program "$tmp/bin/vantrel"
 chmod 0755 "$tmp/bin" "$tmp/bin/vantrel"
 program="$tmp/bin/vantrel"
 mounts=()

@@ -36,7 +36,16 @@ printf '#!%s\necho "Debian clang version 99.0.1"\n' "$bash" >"$tmp/fakes/clang"
 printf '#!%s\nprintf "%%s:\\n  Installed: (none)\\n  Candidate: %%s\\n" "$2" "${FAKE_CANDIDATE:-(none)}"\n' \
   "$bash" >"$tmp/fakes/apt-cache"
 chmod 755 "$tmp/fakes/clang" "$tmp/fakes/apt-cache"
-for tool in dpkg-query env grep; do ln -s "$(command -v "$tool")" "$tmp/bare/$tool"; done
+# dpkg with this machine's architecture and the foreign ones of
+# FAKE_FOREIGN, logging an added one.
+native=$(dpkg --print-architecture)
+printf '#!%s\ncase $1 in\n  --print-architecture) echo %s ;;\n' "$bash" "$native" >"$tmp/fakes/dpkg"
+printf '  --print-foreign-architectures) printf "%%s\\n" ${FAKE_FOREIGN-} ;;\n' >>"$tmp/fakes/dpkg"
+printf '  --add-architecture) echo "dpkg $*" >>%q; exit "${FAKE_STATUS:-0}" ;;\n' "$log" >>"$tmp/fakes/dpkg"
+printf '  *) exit 2 ;;\nesac\n' >>"$tmp/fakes/dpkg"
+chmod 755 "$tmp/fakes/dpkg"
+for tool in dpkg-query env grep tr; do ln -s "$(command -v "$tool")" "$tmp/bare/$tool"; done
+ln -s "$tmp/fakes/dpkg" "$tmp/bare/dpkg"
 ln -s "$tmp/fakes/apt-get" "$tmp/bare/apt-get"
 ln -s "$tmp/fakes/apt-cache" "$tmp/bare/apt-cache"
 
@@ -124,6 +133,39 @@ else
   skipped+=("through sudo and without: cannot run as an unprivileged user: $no_user")
 fi
 
+# A package of another architecture (the aarch64 build's arm64 libraries):
+# dpkg gets the architecture first where it lacks it, then the lists are
+# updated, so that they hold the package; where dpkg has it already, only
+# the package; without root or sudo the command to run names both steps.
+run - "$with_fakes" --packages "dpkg:$native" "bash:$native"
+[[ $status == 0 && $out == "$me: nothing missing for the packages given" && ! -s $log ]] ||
+  fail "native packages named with their architecture: status $status, output '$out', calls: $(cat "$log")"
+if run root "$with_fakes" --packages bash "$absent:arm64"; then
+  [[ $status == 0 ]] || fail "arm64, as root: status $status ($err)"
+  [[ $out == "$me: installing $absent:arm64 (for the packages given)"$'\n'"$me: adding the arm64 architecture to dpkg" ]] ||
+    fail "arm64, as root: output '$out'"
+  expected="dpkg --add-architecture arm64"$'\n'"apt-get update -qq"$'\n'"apt-get install -y -qq $absent:arm64"
+  [[ $(cat "$log") == "$expected" ]] || fail "arm64, as root, calls: $(cat "$log")"
+  FAKE_FOREIGN="i386 arm64" run root "$with_fakes" --packages "$absent:arm64"
+  [[ $status == 0 && $(cat "$log") == $'apt-get update -qq\napt-get install -y -qq '"$absent:arm64" ]] ||
+    fail "arm64 there already: status $status, calls: $(cat "$log")"
+  FAKE_STATUS=2 run root "$with_fakes" --packages "$absent:arm64"
+  [[ $status == 1 && $err == "$me: adding the arm64 architecture failed; run: dpkg --add-architecture arm64 && apt-get update && apt-get install $absent:arm64" ]] ||
+    fail "dpkg refusing the architecture: status $status, error output '$err'"
+else
+  skipped+=("arm64 as root: not running as root")
+fi
+if run user "$tmp/bare" --packages "$absent:arm64"; then
+  [[ $status == 1 && ! -s $log ]] || fail "arm64, no sudo: status $status, calls: $(cat "$log")"
+  [[ $err == "$me: missing Debian packages for the packages given (no root, no sudo); run: sudo dpkg --add-architecture arm64 && sudo apt-get update && sudo apt-get install $absent:arm64" ]] ||
+    fail "arm64, no sudo: error output '$err'"
+else
+  skipped+=("arm64 without sudo: cannot run as an unprivileged user: $no_user")
+fi
+run - "$with_fakes" aarch64 aarch64-test || true
+[[ $status == 0 && $out == "$me: nothing missing for aarch64 aarch64-test" && ! -s $log ]] ||
+  echo "note: the aarch64 build's packages are not all installed here: $out"
+
 # The sanitizer runtime follows the installed clang's major version, and is
 # left out where the release has no such package.
 if run root "$with_fakes" fuzz; then
@@ -171,7 +213,7 @@ run - "$with_fakes" build nonsense
 # The README's table names every package of every list, so that a reader
 # on another system knows what each step needs.
 eval "$(sed -n '/^packages_of() {$/,/^}$/p' "$root/tools/install-deps")"
-groups=$(sed -n '/^packages_of() {$/,/^}$/p' "$root/tools/install-deps" | grep -oE '^ +[a-z0-9]+\)' | tr -d ' )')
+groups=$(sed -n '/^packages_of() {$/,/^}$/p' "$root/tools/install-deps" | grep -oE '^ +[a-z0-9-]+\)' | tr -d ' )')
 [[ $groups == *test* ]] || fail "no package lists found in tools/install-deps"
 table=" $(sed -n '/^## Requirements/,/^## /p' "$root/README.md" | grep '^|' | tr '|,\n' '   ') "
 for group in $groups; do

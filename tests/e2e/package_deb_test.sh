@@ -18,7 +18,9 @@ for tool in cpack dpkg-deb dpkg; do
 done
 [[ -f $build/CPackConfig.cmake ]] || fail "no CPackConfig.cmake in $build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-arch=$(dpkg --print-architecture)
+# A cross build names its architecture; a native one is dpkg's own.
+arch=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[[ -n $arch ]] || arch=$(dpkg --print-architecture)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -66,7 +68,7 @@ expected+=$'\n-rw-r--r-- ./usr/share/doc/vantrel/copyright\n-rw-r--r-- ./usr/sha
 [[ $files == "$expected" ]] || fail "package files: $files"
 
 dpkg-deb -x "$deb" "$tmp/root"
-out=$("$tmp/root/usr/bin/vantrel" --version </dev/null)
+out=$(run_built "$tmp/root/usr/bin/vantrel" --version </dev/null)
 [[ $out == "$(version_line "$build")" ]] || fail "extracted --version: $out"
 sources=$(cd "$(dirname "$0")/../.." && pwd)
 doc="$tmp/root/usr/share/doc/vantrel"

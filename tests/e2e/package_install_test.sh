@@ -26,10 +26,10 @@ expected=$'./bin/vantrel\n./share/man/man1/vantrel.1'
 [[ $installed == "$expected" ]] || fail "installed files: $installed"
 [[ -x "$prefix/bin/vantrel" ]] || fail "bin/vantrel is not executable"
 
-out=$("$prefix/bin/vantrel" --version </dev/null)
+out=$(run_built "$prefix/bin/vantrel" --version </dev/null)
 [[ $out == "$(version_line "$build")" ]] || fail "--version printed: $out"
 
-help=$("$prefix/bin/vantrel" --help </dev/null)
+help=$(run_built "$prefix/bin/vantrel" --help </dev/null)
 [[ $help == "Usage: vantrel [--help | --version]"* ]] || fail "--help printed: $help"
 
 page="$prefix/share/man/man1/vantrel.1"

@@ -21,6 +21,37 @@ E2E_DEMO_DATABASE="$E2E_ROOT/data/demo/astorb.dat"
 
 # published_record TEXT: the first published record that holds TEXT (a
 # fixed string; the number and name columns pick one).
+# Runs a program of this build that is not "$program" (a staged or packaged
+# copy): in a cross build through its emulator (VANTREL_TEST_EMULATOR).
+run_built() {
+  # shellcheck disable=SC2086 # the emulator's command line, split on purpose
+  ${VANTREL_TEST_EMULATOR-} "$@"
+}
+
+# <link> that starts the built program <file>: a symbolic link, or in a
+# cross build a script that starts it under the emulator.
+link_built() {
+  if [[ -n ${VANTREL_TEST_EMULATOR-} ]]; then
+    printf '#!/bin/sh\nexec %s %q "$@"\n' "$VANTREL_TEST_EMULATOR" "$1" >"$2"
+    chmod 0755 "$2"
+  else
+    ln -s "$1" "$2"
+  fi
+}
+
+# Copies the program to <file> so that the copy runs on its own, from
+# where it is put (a cross build's program is a script that starts the
+# emulated binary: that binary goes beside the copy).
+copy_program() {
+  if [[ -n ${VANTREL_TEST_EMULATED-} ]]; then
+    cp "$VANTREL_TEST_EMULATED" "$1.bin"
+    printf '#!/bin/sh\nexec %s %q "$@"\n' "$VANTREL_TEST_EMULATOR" "$1.bin" >"$1"
+    chmod 0755 "$1.bin"
+  else
+    cp "$program" "$1"
+  fi
+}
+
 # The line `vantrel --version` prints for the build in <build-dir>: the
 # project's version and the arithmetic the build was configured with.
 version_line() {

@@ -338,9 +338,11 @@ TEST(TerminalConsole, ScreenInRealTerminalMatchesModel) {
   Tmux tmux;
   tmux.Do("new-session -d -s main -x 80 -y 25 'exec cat'");
   tmux.Do("set-option -g remain-on-exit on");
-  const std::string command = "stty -a > " + dir + "/before; VANTREL_TMUX_CHILD=1 " +
-                              std::string(exe) + "; echo $? > " + dir + "/status; stty -a > " +
-                              dir + "/after";
+  // In a cross build the test runs under an emulator, and so must its copy.
+  const std::string emulator = VANTREL_TEST_EMULATOR;
+  const std::string run = (emulator.empty() ? "" : emulator + " ") + exe;
+  const std::string command = "stty -a > " + dir + "/before; VANTREL_TMUX_CHILD=1 " + run +
+                              "; echo $? > " + dir + "/status; stty -a > " + dir + "/after";
   tmux.Do("respawn-pane -k -t main \"" + command + "\"");
   ASSERT_TRUE(tmux.WaitFor("Name?"));
   tmux.Do("send-keys -t main hello Left Left IC X Enter");
