@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/base/signals.h"
 #include "shell/files/errno_map.h"
 #include "shell/files/file_system.h"
-#include "shell/startup/signals.h"
 #include "textconv/error_code.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "conversion/elm_folder.h"
 #include "conversion/record_pipeline.h"
 #include "conversion/run_figures.h"
-#include "shell/files/files.h"
-#include "shell/startup/program_end.h"
-#include "shell/startup/signals.h"
+#include "shell/base/program_end.h"
+#include "shell/base/signals.h"
 #include "shell/console/standard_output.h"
+#include "shell/files/files.h"
 #include "textconv/error_code.h"
 #include "textconv/text_ops.h"
 

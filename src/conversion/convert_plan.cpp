@@ -8,9 +8,9 @@
 #include "conversion/convert_messages.h"
 #include "conversion/convert_prune.h"
 #include "conversion/convert_selection.h"
+#include "shell/base/signals.h"
 #include "shell/files/file_operations.h"
 #include "shell/files/files.h"
-#include "shell/startup/signals.h"
 #include "textconv/error_code.h"
 
 namespace {

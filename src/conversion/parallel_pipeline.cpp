@@ -15,8 +15,8 @@
 #include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
 #include "conversion/record_pass.h"
+#include "shell/base/signals.h"
 #include "shell/files/files.h"
-#include "shell/startup/signals.h"
 #include "textconv/arithmetic.h"
 #include "textconv/date_time.h"
 

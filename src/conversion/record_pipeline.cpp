@@ -11,8 +11,8 @@
 #include "conversion/parallel_pipeline.h"
 #include "conversion/record_pass.h"
 #include "conversion/record_reader.h"
-#include "shell/startup/program_end.h"
-#include "shell/startup/signals.h"
+#include "shell/base/program_end.h"
+#include "shell/base/signals.h"
 #include "textconv/date_time.h"
 
 namespace {

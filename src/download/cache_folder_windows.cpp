@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "download/cache_folder.h"
-#include "shell/console/code_page_windows.h"
+#include "shell/base/code_page_windows.h"
 
 std::optional<std::string> HostCacheFolder() {
   const wchar_t* local = _wgetenv(L"LOCALAPPDATA");

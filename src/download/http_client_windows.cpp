@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "download/http_client.h"
-#include "shell/console/code_page_windows.h"
+#include "shell/base/code_page_windows.h"
 
 namespace {
 

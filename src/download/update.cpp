@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "conversion/convert_report.h"
-#include "shell/startup/process_host.h"
 #include "conversion/database.h"
 #include "conversion/run_figures.h"
 #include "download/converted_folder.h"
@@ -21,9 +20,10 @@
 #include "download/shown_url.h"
 #include "download/update_lock.h"
 #include "download/url_check.h"
+#include "shell/base/signals.h"
 #include "shell/files/errno_map.h"
-#include "shell/startup/signals.h"
 #include "shell/files/temporary_files.h"
+#include "shell/startup/process_host.h"
 #include "textconv/error_code.h"
 #include "textconv/text_ops.h"
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "conversion/conversion_fixtures.h"
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
 #include "shell/files/file_system.h"
 #include "shell/files/files.h"
 #include "shell/startup/program.h"
-#include "shell/startup/program_end.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/recorded_log.h"

@@ -23,7 +23,7 @@
 #include "conversion/conversion_harness.h"
 #include "conversion/elm_folder.h"
 #include "conversion/record_pipeline.h"
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
 #include "support/piped_standard_input.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "conversion/conversion_harness.h"
 #include "conversion/database.h"
 #include "conversion/elm_folder.h"
-#include "shell/startup/program_end.h"
-#include "shell/startup/signals.h"
+#include "shell/base/program_end.h"
+#include "shell/base/signals.h"
 
 namespace {
 

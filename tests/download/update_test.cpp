@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "command_line.h"
-#include "download/update_lock.h"
 #include "conversion/conversion_fixtures.h"
 #include "conversion/conversion_harness.h"
-#include "shell/startup/signals.h"
+#include "download/update_lock.h"
+#include "shell/base/signals.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
 #include "shell/console/console_device.h"
 #include "shell/console/line_edit.h"
-#include "shell/startup/program_end.h"
 #include "shell/console/screen.h"
 #include "support/scripted_console.h"
 #include "textconv/error_code.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "shell/base/program_end.h"
+#include "shell/base/signals.h"
 #include "shell/console/console_device.h"
 #include "shell/console/line_edit.h"
-#include "shell/startup/program_end.h"
-#include "shell/startup/signals.h"
 #include "textconv/error_code.h"
 #include "textconv/number_format.h"
 

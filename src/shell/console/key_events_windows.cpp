@@ -2,7 +2,7 @@
 // Shift, Ctrl and Alt change, code page 850 for the characters.
 #include "shell/console/key_events_windows.h"
 
-#include "shell/console/code_page_windows.h"
+#include "shell/base/code_page_windows.h"
 
 namespace {
 

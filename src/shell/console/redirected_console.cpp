@@ -2,7 +2,7 @@
 // and writes.
 #include "shell/console/redirected_console.h"
 
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
 
 bool ByteInput::Fill(bool wait) {
   if (ended_) return false;

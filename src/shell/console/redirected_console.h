@@ -1,35 +1,18 @@
 // Redirected standard streams: input taken as bytes and lines, output as a
 // text stream with CR LF line breaks. Either works with a terminal on the
 // other stream. The line rules are here once; reading and writing the
-// stream itself is the platform's (redirected_console_posix.cpp, redirected_console_windows.cpp).
+// stream itself is the platform's (shell/base/stream_io.h).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "shell/base/stream_io.h"
 #include "shell/console/console_device.h"
-
-// A file or pipe: a descriptor on POSIX, a HANDLE's value on Windows.
-using StreamHandle = std::intptr_t;
-
-enum class StreamRead {
-  kBytes,       // `count` bytes arrived
-  kNothingYet,  // nothing without `wait`, or a signal cut the wait short
-  kEnded,       // the end of the input, or an error that ends it all the same
-};
-
-// Up to `size` bytes. With `wait` it blocks until bytes come, the input
-// ends or a termination signal arrives; without, it never blocks (a pipe
-// may have nothing yet without having ended).
-StreamRead ReadStream(StreamHandle stream, bool wait, char* buffer, size_t size, size_t& count);
-// All of `bytes`, retried after signals; false once the reader is gone (a
-// closed pipe), and the rest is dropped.
-bool WriteStream(StreamHandle stream, std::string_view bytes);
 
 // Bytes from a file or pipe. A line ends at CR, at LF, or at CR LF (one
 // end); a key is one byte. Never a typed-ahead key to discard.

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
 #include "shell/console/system_console.h"
 #include "shell/console/terminal_console_posix.h"
 

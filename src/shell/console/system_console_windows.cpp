@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
 #include "shell/console/system_console.h"
 #include "shell/console/terminal_console_windows.h"
 

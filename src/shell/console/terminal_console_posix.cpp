@@ -8,9 +8,9 @@
 
 #include <cerrno>
 
+#include "shell/base/signals.h"
 #include "shell/console/key_decoder.h"
 #include "shell/console/redirected_console.h"
-#include "shell/startup/signals.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/console/code_page_windows.h"
+#include "shell/base/code_page_windows.h"
+#include "shell/base/signals.h"
+#include "shell/base/signals_windows.h"
 #include "shell/console/frame.h"
 #include "shell/console/key_events_windows.h"
-#include "shell/startup/signals.h"
-#include "shell/startup/signals_windows.h"
 
 namespace {
 

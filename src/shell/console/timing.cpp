@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "shell/base/signals.h"
 #include "shell/console/console.h"
-#include "shell/startup/signals.h"
 #include "textconv/extended.h"
 
 float ClockSeconds(Clock& clock) {

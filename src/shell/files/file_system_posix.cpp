@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "shell/files/file_system.h"
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/console/code_page_windows.h"
+#include "shell/base/code_page_windows.h"
+#include "shell/base/signals.h"
+#include "shell/base/stream_io.h"
 #include "shell/files/file_system.h"
-#include "shell/console/redirected_console.h"
-#include "shell/startup/signals.h"
 
 namespace {
 

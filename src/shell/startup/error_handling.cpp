@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
 #include "shell/files/files.h"
 #include "shell/startup/path_setup.h"
-#include "shell/startup/program_end.h"
 #include "textconv/text_ops.h"
 
 namespace {

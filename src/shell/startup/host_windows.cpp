@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/console/code_page_windows.h"
+#include "shell/base/code_page_windows.h"
 #include "shell/startup/host.h"
 
 namespace {

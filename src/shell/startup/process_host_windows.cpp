@@ -8,9 +8,9 @@
 #include <string>
 
 #include "shell/startup/process_host.h"
-#include "shell/console/code_page_windows.h"
-#include "shell/files/name_resolution.h"
+#include "shell/base/code_page_windows.h"
 #include "shell/console/terminal_console_windows.h"
+#include "shell/files/name_resolution.h"
 
 // A console counts as a terminal only where it takes the sequences that
 // redraw a progress line in place (not with VANTREL_CONSOLE_DRAWING=api);

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
+#include "shell/files/files.h"
 #include "shell/startup/database_name.h"
 #include "shell/startup/error_handling.h"
-#include "shell/files/files.h"
 #include "shell/startup/path_setup.h"
-#include "shell/startup/program_end.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
 #include "shell/console/console_device.h"
-#include "shell/startup/program_end.h"
 #include "shell/console/screen.h"
 #include "textconv/error_code.h"
 

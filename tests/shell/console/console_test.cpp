@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/startup/program_end.h"
+#include "shell/base/program_end.h"
 #include "support/expect_raises.h"
 #include "support/scripted_console.h"
 #include "textconv/error_code.h"

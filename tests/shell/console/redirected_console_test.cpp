@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
-#include "shell/startup/program_end.h"
 #include "shell/console/system_console.h"
 #include "support/expect_raises.h"
 #include "textconv/error_code.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
-#include "shell/startup/program_end.h"
 #include "shell/console/redirected_console.h"
 #include "shell/console/system_console.h"
 #include "support/expect_raises.h"

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/base/program_end.h"
+#include "shell/base/signals.h"
 #include "shell/console/console.h"
-#include "shell/startup/program_end.h"
-#include "shell/startup/signals.h"
 #include "shell/console/system_console.h"
 #include "support/scripted_console.h"
 

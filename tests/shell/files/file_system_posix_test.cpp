@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
 #include "support/scoped_umask.h"
 #include "support/temp_drive.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
 #include "shell/files/file_system.h"
 #include "shell/files/files.h"
-#include "shell/startup/program_end.h"
 #include "support/expect_raises.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
 #include "shell/files/file_system.h"
 #include "shell/files/files.h"
 #include "shell/startup/path_setup.h"
 #include "shell/startup/program.h"
-#include "shell/startup/program_end.h"
 #include "support/fake_clock.h"
 #include "support/scripted_console.h"
 #include "support/temp_drive.h"

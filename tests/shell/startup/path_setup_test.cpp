@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/base/program_end.h"
 #include "shell/console/console.h"
-#include "shell/startup/error_handling.h"
 #include "shell/files/file_system.h"
 #include "shell/files/files.h"
-#include "shell/startup/program_end.h"
+#include "shell/startup/error_handling.h"
 #include "support/fake_clock.h"
 #include "support/scripted_console.h"
 #include "support/temp_drive.h"

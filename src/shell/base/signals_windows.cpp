@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "shell/startup/signals.h"
-#include "shell/startup/signals_windows.h"
+#include "shell/base/signals.h"
+#include "shell/base/signals_windows.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Code page 850: every byte to its character and back.
-#include "shell/console/code_page_windows.h"
+#include "shell/base/code_page_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // What both platforms' handlers share: the pending termination, of which
 // the first wins, and the hook that puts the terminal back. Everything
 // here is a lock-free atomic, so the handlers may call it.
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
 
 #include <atomic>
 
-#include "shell/startup/program_end.h"
+#include "shell/base/program_end.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Signal flags and the handlers that set them.
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,12 +1,12 @@
-// Redirected streams on POSIX: read and write on descriptors, a wait that
-// also wakes for a signal (the self-pipe).
+// Streams on POSIX: read and write on descriptors, a wait that also wakes
+// for a signal (the self-pipe).
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "shell/console/redirected_console.h"
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
+#include "shell/base/stream_io.h"
 
 StreamRead ReadStream(StreamHandle stream, bool wait, char* buffer, size_t size, size_t& count) {
   const int fd = static_cast<int>(stream);

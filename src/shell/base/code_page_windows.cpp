@@ -1,5 +1,5 @@
 // Code page 850 both ways, from the system's own table of it.
-#include "shell/console/code_page_windows.h"
+#include "shell/base/code_page_windows.h"
 
 #include <windows.h>
 

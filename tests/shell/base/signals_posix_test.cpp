@@ -1,6 +1,6 @@
 // Termination signals end the run at the next console operation; fatal
 // ones put the terminal back and then end the program as they would have.
-#include "shell/startup/signals.h"
+#include "shell/base/signals.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "shell/startup/program_end.h"
+#include "shell/base/program_end.h"
 #include "support/scripted_console.h"
 
 namespace {

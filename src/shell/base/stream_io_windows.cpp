@@ -1,5 +1,5 @@
-// Redirected streams on Windows: ReadFile and WriteFile on the standard
-// handles. A pipe is read on a thread of its own into a buffer, so that a
+// Streams on Windows: ReadFile and WriteFile on the handles (the standard
+// ones, a pipe the file system opened). A pipe is read on a thread of its own into a buffer, so that a
 // key poll never blocks and a wait also ends for a console control event:
 // a pipe cannot be waited on, and Wine cannot even look into one.
 #include <windows.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "shell/console/redirected_console.h"
-#include "shell/startup/signals_windows.h"
+#include "shell/base/signals_windows.h"
+#include "shell/base/stream_io.h"
 
 namespace {
 
