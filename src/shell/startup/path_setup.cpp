@@ -10,10 +10,10 @@
 #include <string>
 
 #include "shell/console/console.h"
+#include "shell/files/files.h"
+#include "shell/startup/banner.h"
 #include "shell/startup/database_name.h"
 #include "shell/startup/error_handling.h"
-#include "shell/files/files.h"
-#include "shell/startup/start_up.h"
 #include "textconv/text_ops.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "shell/base/program_end.h"
 #include "shell/console/console.h"
 #include "shell/files/files.h"
+#include "shell/startup/banner.h"
 #include "shell/startup/database_name.h"
 #include "shell/startup/error_handling.h"
 #include "shell/startup/path_setup.h"
@@ -52,14 +53,6 @@ void ShowDatabaseNotFound(Program& program) {
 }
 
 }  // namespace
-
-void Banner(Program& program) {
-  Console& console = program.console;
-  console.PrintLine(kTitleLine);
-  console.PrintLine();
-  console.PrintLine(kCreditLine);
-  console.PrintLine();
-}
 
 void StartUp(Program& program, MainMenuRoutine main_menu) {
   ShowIntro(program);

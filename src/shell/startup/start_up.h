@@ -1,20 +1,13 @@
-// The program's outer flow: the banner, the intro screen and its key wait,
-// directory set-up, the database check, the main menu and the ways out.
+// The program's outer flow: the intro screen and its key wait, directory
+// set-up, the database check, the main menu and the ways out.
 #pragma once
 
 #include <string_view>
 
 #include "shell/startup/program.h"
 
-// The banner's two lines and the publisher's download page, kept here only.
-inline constexpr std::string_view kTitleLine = "Vantrel Version 3d";
-inline constexpr std::string_view kCreditLine =
-    "Asteroid elements for planetarium programs - Vantrel project, December 2026";
+// The publisher's download page, which the intro names; kept here only.
 inline constexpr std::string_view kDownloadAddress = "https://asteroid.lowell.edu/astorb";
-
-// Title, empty line, credit, empty line, each a printed line, at the cursor
-// (no clearing, no cursor move).
-void Banner(Program& program);
 
 // The main menu, which the conversion subsystem provides; main() passes
 // MainMenu, so that the shell does not depend on what it starts.

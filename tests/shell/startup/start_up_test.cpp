@@ -1,4 +1,4 @@
-// The banner, the intro screen and its key wait, the database check with its
+// The intro screen and its key wait, the database check with its
 // "not Found" screen, and the outer ways out (break, failures outside every
 // resume point, the end of redirected input) on the scripted console.
 #include "shell/startup/start_up.h"
@@ -115,20 +115,6 @@ class StartUpTest : public ::testing::Test {
   ScopedTempDir temp_;
   HostFileSystem host_;
 };
-
-TEST_F(StartUpTest, BannerPrintsFourLinesAtTheCursor) {
-  ScriptedConsole screen;
-  Files files(host_, DriveMap::FromVariables({}));
-  FakeClock clock;
-  CountrySettings country;
-  Program program{.console = screen.console(), .files = files, .clock = clock,
-                  .country = country, .AstorbDir = "", .ElmDir = ""};
-  screen.console().PrintLine("above");
-  Banner(program);
-  EXPECT_EQ(screen.ScreenText(), "above\nVantrel Version 3d\n\n" + kCredit);
-  EXPECT_EQ(screen.CursorRow(), 6);
-  EXPECT_EQ(screen.CursorColumn(), 1);
-}
 
 TEST_F(StartUpTest, IntroWaitsForAKeyTypedAfterIt) {
   // Nothing typed after the prompt: the wait is still on when the script ends.
