@@ -25,6 +25,7 @@
 #include "shell/console/console.h"
 #include "shell/console/console_device.h"
 #include "shell/console/standard_output.h"
+#include "shell/console/stream_terminal.h"
 #include "shell/files/file_system.h"
 #include "shell/files/files.h"
 #include "shell/startup/host.h"

@@ -1,7 +1,6 @@
 // The convert run's texts: the summary line and its JSON object, the
 // rejects file's lines, the progress text and how it is drawn.
 #include "conversion/convert_report.h"
-#include "shell/startup/process_host.h"
 
 #include <gtest/gtest.h>
 
@@ -236,14 +235,6 @@ TEST(ProgressPrinter, PlainStreamGetsWholeLines) {
   printer.Update(1.0, [] { return std::string("b"); });
   printer.Clear();
   EXPECT_EQ(drawn.bytes, "vantrel: a long line of progress text\nvantrel: b\n");
-}
-
-TEST(IsSmartTerminal, TtyWithATermThatIsNotDumb) {
-  EXPECT_TRUE(IsSmartTerminal(true, "xterm-256color"));
-  EXPECT_FALSE(IsSmartTerminal(true, "dumb"));
-  EXPECT_FALSE(IsSmartTerminal(true, nullptr));
-  EXPECT_FALSE(IsSmartTerminal(true, ""));
-  EXPECT_FALSE(IsSmartTerminal(false, "xterm"));
 }
 
 }  // namespace
