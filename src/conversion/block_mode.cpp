@@ -17,6 +17,7 @@
 #include "conversion/database.h"
 #include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
+#include "conversion/open_database.h"
 #include "conversion/record_pipeline.h"
 #include "conversion/run_figures.h"
 #include "shell/base/program_end.h"

@@ -13,10 +13,8 @@
 
 #include "conversion/byte_stream.h"
 #include "conversion/gzip_stream.h"
-#include "shell/startup/database_name.h"
 #include "shell/files/file_system.h"
 #include "shell/files/files.h"
-#include "shell/startup/program.h"
 #include "textconv/arithmetic.h"
 #include "textconv/error_code.h"
 #include "textconv/number_parse.h"
@@ -442,11 +440,6 @@ std::unique_ptr<Database> OpenDatabaseAtHostPath(Files& files, const std::string
   const Files::OpenedForReading file = files.OpenHostPathOutsideSlots(host_path);
   opened = file.info;
   return DatabaseOn(files, file);
-}
-
-std::unique_ptr<Database> OpenDatabase(Program& program) {
-  // Gone since the start-up check: opening the plain name says how.
-  return OpenDatabaseAt(program.files, DatabaseToOpen(program.files, program.AstorbDir));
 }
 
 float ParseAsteroidNumber(const RecordBuffer& buffer) {

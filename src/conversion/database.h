@@ -12,8 +12,6 @@
 #include <string>
 #include <string_view>
 
-struct Program;
-
 // Where the fields lie: the original 266-character records, or the current
 // 267-character ones with a six-column number that moved the rest right.
 enum class RecordLayout : std::uint8_t {
@@ -178,11 +176,6 @@ class Database {
 // for any other first line: "first line has 300 characters; 266 or 267
 // expected".
 RecordLayout DetectLayout(std::string_view file_start, bool whole_file, int& slot_length);
-
-// The database in AstorbDir (FindDatabase: ASTORB.DAT, else ASTORB.DAT.GZ),
-// opened for reading only (never created): when neither is there, raises
-// 53 (76 for a missing directory), other failures their errno's code.
-std::unique_ptr<Database> OpenDatabase(Program& program);
 
 // A database by name (a host path starting with '/', or a name on a drive),
 // or standard input for "-": plain or gzip (told from the first bytes),

@@ -13,6 +13,7 @@
 #include "conversion/elements.h"
 #include "conversion/elm_folder.h"
 #include "conversion/elm_line.h"
+#include "conversion/open_database.h"
 #include "shell/console/console.h"
 #include "shell/console/timing.h"
 #include "shell/files/files.h"

@@ -19,6 +19,7 @@
 #include "conversion/conversion_harness.h"
 #include "conversion/database.h"
 #include "conversion/elm_folder.h"
+#include "conversion/open_database.h"
 #include "shell/base/program_end.h"
 #include "shell/base/signals.h"
 
