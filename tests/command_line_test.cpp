@@ -10,15 +10,9 @@
 #include <vector>
 
 #include "shell/startup/host.h"
+#include "support/parsed_command_line.h"
 
 namespace {
-
-CommandLine Parsed(const std::vector<std::string>& args) {
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  return ParseCommandLine(static_cast<int>(args.size()), argv.data());
-}
 
 std::string Trace(const std::vector<std::string>& args) {
   std::string trace;

@@ -25,6 +25,7 @@
 #include "conversion/record_pipeline.h"
 #include "shell/base/signals.h"
 #include "support/piped_standard_input.h"
+#include "support/parsed_command_line.h"
 
 namespace {
 
@@ -100,9 +101,7 @@ class ConvertRunTest : public ::testing::Test {
       args.insert(args.begin(), {"--database", Data(), "--output", Elm()});
     }
     args.insert(args.begin(), {"vantrel", "convert"});
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const CommandLine line = Parsed(args);
     Result result;
     if (line.action != CommandLine::Action::kConvert) {
       ADD_FAILURE() << "not a convert command: " << line.err;

@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "conversion/conversion_harness.h"
 #include "support/fake_clock.h"
+#include "support/parsed_command_line.h"
 
 // After the fixtures: <windows.h> makes `far` a macro, and they use the name.
 #include "shell/files/file_system_windows.h"
@@ -62,9 +63,7 @@ TEST(WindowsConvert, TheRejectsFileAndMadeFoldersAreNamedInUnicode) {
   const std::vector<std::string> args = {"vantrel",   "convert", "--database", dir / "astorb.dat",
                                          "--output",  elm,       "--mkdir",    "--keep-going",
                                          "--rejects", rejects};
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  const CommandLine line = Parsed(args);
   ASSERT_EQ(line.action, CommandLine::Action::kConvert) << line.err;
 
   HostFileSystem file_system;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "shell/files/files.h"
 #include "support/expect_raises.h"
 #include "support/faulty_file_system.h"
+#include "support/gzip_bytes.h"
 #include "support/piped_standard_input.h"
 #include "textconv/error_code.h"
 
@@ -640,20 +640,6 @@ TEST(OpenDatabase, CountsTheRecordsOfTheFile) {
 }
 
 // ---- gzip ----
-
-std::string Gzip(const std::string& bytes) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 // Every record of `database` in order, as block mode reads them: until
 // the end flag is set.

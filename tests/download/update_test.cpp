@@ -6,7 +6,6 @@
 #include "download/update.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -26,6 +25,8 @@
 #include "shell/base/signals.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
+#include "support/gzip_bytes.h"
+#include "support/parsed_command_line.h"
 
 namespace {
 
@@ -34,20 +35,6 @@ using conversion_fixtures::ReadBytes;
 using conversion_fixtures::RealLines;
 using conversion_fixtures::TempDir;
 using conversion_fixtures::WriteBytes;
-
-std::string Gzip(const std::string& bytes) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  std::string out(bytes.size() + 1024, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 // Today's layout: a few real records.
 std::string SmallDatabase(int count) {
@@ -284,9 +271,7 @@ class UpdateTest : public ::testing::Test {
   Outcome Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"vantrel", "update", "--output", Elm(), "--cache", Cache(),
                                "--url", url_});
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const CommandLine line = Parsed(args);
     Outcome outcome;
     if (line.action != CommandLine::Action::kUpdate) {
       ADD_FAILURE() << "not an update command: " << line.err;

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +29,7 @@
 #include "scratch_dir.h"
 #include "shell/files/file_system.h"
 #include "shell/files/files.h"
+#include "support/gzip_bytes.h"
 #include "textconv/error_code.h"
 #include "textconv/number_format.h"
 
@@ -47,20 +47,6 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     std::abort();
   }
   close(fd);
-}
-
-std::string Gzip(std::string_view bytes) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 // What one step did: the failure it raised, if any.
