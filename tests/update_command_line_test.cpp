@@ -1,42 +1,87 @@
 // The `update` subcommand's command line: its own options with their
 // defaults and values, convert's options that it shares, and what it
 // refuses, each refusal one line with status 64.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "support/parsed_command_line.h"
 
 namespace {
 
-CommandLine Parsed(std::vector<std::string> args) {
+// `vantrel update` with `args`.
+CommandLine Update(std::vector<std::string> args) {
   args.insert(args.begin(), {"vantrel", "update"});
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  return Parsed(args);
 }
 
-TEST(UpdateCommandLine, Defaults) {
-  const CommandLine line = Parsed({"--output", "/elm"});
-  ASSERT_EQ(line.action, CommandLine::Action::kUpdate) << line.err;
-  const UpdateOptions& options = line.update;
-  EXPECT_EQ(options.url, "https://ftp.lowell.edu/pub/elgb/astorb.dat.gz");
-  EXPECT_FALSE(options.cache);
-  EXPECT_FALSE(options.ca_file);
-  EXPECT_FALSE(options.force);
-  EXPECT_EQ(options.max_bytes, std::int64_t{2} << 30);
-  EXPECT_EQ(options.connect_timeout_seconds, 30);
-  EXPECT_EQ(options.stall_seconds, 60);
-  EXPECT_EQ(options.retries, 3);
-  EXPECT_EQ(options.retry_wait_seconds, 10);
-  EXPECT_EQ(options.max_seconds, 3600);
-  EXPECT_EQ(options.convert.output, "/elm");
-  EXPECT_FALSE(options.convert.database);
+// Each option row of `help` with its description, which starts in column
+// 23 and goes on in the lines under it, joined here by blanks:
+// "  --max-size SIZE     stop a ... with\n                      M or G
+// (default 2G)" -> "--max-size": "stop a ... with M or G (default 2G)".
+std::map<std::string, std::string> OptionRows(const std::string& help) {
+  constexpr std::size_t kColumn = 22;
+  std::map<std::string, std::string> rows;
+  std::istringstream lines(help);
+  std::string* description = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string text = line.size() > kColumn ? line.substr(kColumn) : "";
+    if (line.starts_with("  -")) {
+      std::string name = line.substr(2, line.find(' ', 2) - 2);
+      if (name.starts_with("-h,")) name.erase(0, 3);
+      description = &rows[name];
+      *description = text;
+    } else if (description != nullptr && line.starts_with(std::string(kColumn, ' '))) {
+      *description += " " + text;
+    } else {
+      description = nullptr;
+    }
+  }
+  return rows;
+}
+
+// The defaults are the ones --help states: each "(default X)" given on the
+// line changes nothing. --jobs's default is a rule ("8, or the CPUs where
+// fewer"), applied when the run starts: unset, it is kDefaultJobs capped there.
+TEST(UpdateCommandLine, DefaultsAreTheOnesTheHelpStates) {
+  const CommandLine plain = Update({"--output", "/elm"});
+  ASSERT_EQ(plain.action, CommandLine::Action::kUpdate) << plain.err;
+  const std::map<std::string, std::string> rows = OptionRows(Update({"--help"}).out);
+  std::vector<std::string> stated;
+  for (const auto& [option, description] : rows) {
+    const std::size_t at = description.find("(default ");
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + 9;
+    const std::string value =
+        description.substr(from, description.find_first_of(",)", from) - from);
+    SCOPED_TRACE(option + " " + value);
+    stated.push_back(option);
+    const CommandLine given = Update({"--output", "/elm", option, value});
+    ASSERT_EQ(given.action, CommandLine::Action::kUpdate) << given.err;
+    if (option == "--jobs") {
+      EXPECT_EQ(plain.update.convert.jobs, 0);
+      EXPECT_EQ(given.update.convert.jobs, kDefaultJobs);
+      continue;
+    }
+    EXPECT_EQ(given.update, plain.update);
+  }
+  EXPECT_THAT(stated, testing::UnorderedElementsAre("--connect-timeout", "--jobs", "--max-size",
+                                                    "--max-time", "--retries", "--retry-wait",
+                                                    "--stall-timeout"));
+  // The help names the address in words only ("the observatory's").
+  EXPECT_EQ(plain.update.url, "https://ftp.lowell.edu/pub/elgb/astorb.dat.gz");
+  EXPECT_FALSE(plain.update.cache || plain.update.ca_file || plain.update.force);
+  EXPECT_EQ(plain.update.convert.output, "/elm");
+  EXPECT_FALSE(plain.update.convert.database);
 }
 
 TEST(UpdateCommandLine, TakesEveryOption) {
-  const CommandLine line = Parsed(
+  const CommandLine line = Update(
       {"--output", "/elm", "--mkdir", "--url", "http://127.0.0.1:8080/a.gz", "--cache", "/c",
        "--ca-file", "/ca.pem", "--force", "--max-size", "500M", "--connect-timeout", "2.5",
        "--stall-timeout", "7", "--retries", "0", "--retry-wait", "0", "--max-time", "90.5",
@@ -69,7 +114,7 @@ TEST(UpdateCommandLine, MaxSizeForms) {
   const Row rows[] = {{"1", 1}, {"100", 100}, {"3M", 3 << 20}, {"2G", std::int64_t{2} << 30}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    const CommandLine line = Parsed({"--output", "/elm", "--max-size", row.text});
+    const CommandLine line = Update({"--output", "/elm", "--max-size", row.text});
     ASSERT_EQ(line.action, CommandLine::Action::kUpdate) << line.err;
     EXPECT_EQ(line.update.max_bytes, row.bytes);
   }
@@ -136,7 +181,7 @@ TEST(UpdateCommandLine, UsageErrorsAreOneLineWithStatus64) {
     std::string trace;
     for (const std::string& arg : row.args) trace += "[" + arg + "] ";
     SCOPED_TRACE(trace);
-    const CommandLine line = Parsed(row.args);
+    const CommandLine line = Update(row.args);
     EXPECT_EQ(line.action, CommandLine::Action::kEnd);
     EXPECT_EQ(line.status, 64);
     EXPECT_EQ(line.err, row.err);
@@ -144,7 +189,7 @@ TEST(UpdateCommandLine, UsageErrorsAreOneLineWithStatus64) {
 }
 
 TEST(UpdateCommandLine, HelpShowsNoneOfConvertsOwnOptions) {
-  const CommandLine line = Parsed({"--help"});
+  const CommandLine line = Update({"--help"});
   ASSERT_EQ(line.action, CommandLine::Action::kEnd);
   EXPECT_EQ(line.status, 0);
   EXPECT_TRUE(line.out.starts_with("Usage: vantrel update [OPTIONS]\n")) << line.out;
@@ -293,7 +338,7 @@ TEST(UpdateCommandLine, EveryRefusalWordForWord) {
     std::string trace;
     for (const std::string& arg : row.args) trace += "[" + arg + "] ";
     SCOPED_TRACE(trace);
-    const CommandLine line = Parsed(row.args);
+    const CommandLine line = Update(row.args);
     EXPECT_EQ(line.action, CommandLine::Action::kEnd);
     EXPECT_EQ(line.status, 64);
     EXPECT_EQ(line.out, "");
