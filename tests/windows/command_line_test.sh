@@ -16,9 +16,9 @@ prefix=$(sed -n "s/^WINEPREFIX='\\([^']*\\)'.*/\\1/p" "$program")
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+FAIL_GOES_ON=1
 failures=0
 case=""
-fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 
 # run DIR ARGS...: in DIR, with nothing of this machine's environment but
 # drive C at DIR/c; $status, DIR/out, DIR/err.

@@ -21,12 +21,9 @@ tmux_require
 TMUX_DEADLINE_SECONDS=60
 
 tmux_scratch
+FAIL_GOES_ON=1
+FAIL_SHOWS_SCREEN=1
 failures=0
-fail() {
-  echo "FAIL [$case]: $*" >&2
-  tmux_capture | sed 's/^/  | /' >&2
-  failures=$((failures + 1))
-}
 
 # start CASE [SETTINGS]: drive C with five published records in c:\data and
 # in its root, an empty c:\elm, the settings file holding SETTINGS (printf

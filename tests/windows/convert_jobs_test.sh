@@ -12,8 +12,8 @@ source "$here/../e2e/lib/common.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+FAIL_GOES_ON=1
 failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # run ARGS...: in $tmp (names relative to it); $status, $tmp/out, $tmp/err.
 run() {

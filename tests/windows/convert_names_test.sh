@@ -13,8 +13,8 @@ source "$here/../e2e/lib/common.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+FAIL_GOES_ON=1
 failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # run ARGS...: in $tmp with the host's names in UTF-8, which Wine then gives
 # the program in UTF-16; $status, $tmp/out, $tmp/err.

@@ -26,8 +26,8 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+FAIL_GOES_ON=1
 failures=0
-fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 
 # hold FILE SHARING: the helper holds FILE open (in the same Wine prefix,
 # so that the same Windows sees both) until release is called.

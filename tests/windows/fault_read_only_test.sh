@@ -19,8 +19,8 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+FAIL_GOES_ON=1
 failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 make_drives "$tmp"
 five_records >"$tmp/c/data/astorb.dat"

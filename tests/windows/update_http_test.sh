@@ -12,7 +12,6 @@ source "$here/../e2e/lib/common.sh"
 source "$here/../e2e/lib/web.sh"
 
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 web_need
 update_scratch
@@ -36,7 +35,6 @@ grep -q '"result":"not modified","bytes":0' "$tmp/out" || fail "JSON: $(cat "$tm
 
 # No record is bright enough to be written: a big file, converted quickly.
 case="dropped, then resumed"
-sleep 1
 serve_records 20000
 proxy_mode close-after 20000
 run_update --url "http://127.0.0.1:$PROXY_PORT/astorb.dat.gz" --retries 0 --brighter-than -99

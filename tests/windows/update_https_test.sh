@@ -12,7 +12,6 @@ source "$here/../e2e/lib/common.sh"
 source "$here/../e2e/lib/web.sh"
 
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 web_need
 update_scratch
@@ -28,7 +27,6 @@ run_update --url "$url" --ca-file "$WEB_CA"
 cmp -s "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the kept copy differs"
 [[ $(ls "$elm" | wc -l) == 30 ]] || fail "$(ls "$elm" | wc -l) ELM files"
 
-sleep 1
 serve_records 31
 case="another CA"
 run_update --url "$url" --ca-file "$WEB_OTHER_CA"

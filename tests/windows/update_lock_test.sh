@@ -13,7 +13,6 @@ source "$here/../e2e/lib/common.sh"
 source "$here/../e2e/lib/web.sh"
 
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 web_need
 update_scratch
@@ -29,7 +28,6 @@ case="first download"
 run_update --url "$url" --quiet
 [[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
 [[ ! -e $lock ]] || fail "the lock was left"
-sleep 1
 serve_records 20000
 
 # start_stalled: an update in the background that stalls after 10000 bytes;

@@ -13,7 +13,6 @@ source "$here/../e2e/lib/common.sh"
 source "$here/../e2e/lib/web.sh"
 
 case=""
-fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
 web_need
 update_scratch
