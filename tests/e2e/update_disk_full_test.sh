@@ -29,7 +29,6 @@ cp "$cache/astorb.dat.gz" "$tmp/kept-before"
 stamps=$(elm_stamps)
 
 case="disk full during the download"
-sleep 1
 serve_records 20000
 run_update --url "$url" --json
 [[ $status == 74 ]] || fail "status $status: $(cat "$tmp/err")"

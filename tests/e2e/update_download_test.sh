@@ -68,7 +68,6 @@ run_update --url "$url" --quiet
 elm=$tmp/elm
 
 case="a new file on the server"
-sleep 1  # nginx's Last-Modified is in whole seconds
 serve_records 55
 run_update --url "$url"
 [[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
@@ -78,10 +77,10 @@ cmp -s "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the kept copy is
 # Record 7's perihelion argument changed in its last digit, 15 records
 # more: the other 54 files hold their lines already.
 case="--changed-only --jobs 3"
-sleep 1
 numbered_records 70 |
   awk 'NR == 7 { d = substr($0, 136, 1); $0 = substr($0, 1, 135) (d == "9" ? "8" : "9") substr($0, 137) } { print }' |
   gzip -n >"$tmp/www/astorb.dat.gz.new"
+new_last_modified "$tmp/www/astorb.dat.gz.new"
 mv "$tmp/www/astorb.dat.gz.new" "$tmp/www/astorb.dat.gz"
 before=$(elm_stamps)
 run_update --url "$url" --changed-only --jobs 3 --json

@@ -33,7 +33,6 @@ kept_unchanged() {
 }
 
 # A file that gzip cannot shrink below some tens of kilobytes.
-sleep 1
 serve_records 20000
 size=$(stat -c %s "$tmp/www/astorb.dat.gz")
 ((size > 40000)) || fail "the test file is only $size bytes"
@@ -76,7 +75,6 @@ run_update --url "http://127.0.0.1:$WEB_PORT/astorb.dat.gz" --quiet
 UPDATE_ENV=()
 
 case="retried within one run"
-sleep 1
 serve_records 20001
 proxy_mode close-after-once 30000
 : >"$tmp/proxy.log"
@@ -91,14 +89,13 @@ grep -q '"result":"resumed"' "$tmp/out" || fail "JSON: $(cat "$tmp/out")"
 case="changed on the server between the tries"
 cp "$cache/astorb.dat.gz" "$tmp/kept-before"
 stamps=$(elm_stamps)
-sleep 1
 serve_records 20002
 proxy_mode close-after 25000
 run_update --url "$url" --retries 0
 [[ $status == 75 ]] || fail "status $status: $(cat "$tmp/err")"
 kept_unchanged
-sleep 1
 numbered_records 20003 | gzip -n -1 >"$tmp/www/astorb.dat.gz"
+new_last_modified "$tmp/www/astorb.dat.gz"
 proxy_mode pass
 : >"$tmp/proxy.log"
 run_update --url "$url" --json
@@ -110,7 +107,6 @@ grep -q '"result":"downloaded"' "$tmp/out" || fail "JSON: $(cat "$tmp/out")"
 cp "$cache/astorb.dat.gz" "$tmp/kept-before"
 stamps=$(elm_stamps)
 
-sleep 1
 serve_records 20004
 for code in 500 503; do
   case="HTTP $code"
@@ -130,7 +126,6 @@ cmp -s "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the copy differs
 cp "$cache/astorb.dat.gz" "$tmp/kept-before"
 stamps=$(elm_stamps)
 
-sleep 1
 serve_records 20005
 case="HTML page"
 proxy_mode html
@@ -152,9 +147,9 @@ grep -q "^vantrel: $url: the downloaded file is damaged: .*; the kept copy is un
 kept_unchanged
 
 case="corrupt gzip"
-sleep 1
 numbered_records 20007 | gzip -n >"$tmp/corrupt.gz"
 printf '\x55\x55\x55\x55' | dd of="$tmp/corrupt.gz" bs=1 seek=20000 conv=notrunc status=none
+new_last_modified "$tmp/corrupt.gz"
 mv "$tmp/corrupt.gz" "$tmp/www/astorb.dat.gz"
 run_update --url "$url"
 [[ $status == 69 ]] || fail "status $status: $(cat "$tmp/err")"
@@ -162,7 +157,6 @@ grep -q "the downloaded file is damaged" "$tmp/err" || fail "message: $(cat "$tm
 kept_unchanged
 
 case="stall until the timeout"
-sleep 1
 serve_records 20008
 proxy_mode stall 10000
 run_update --url "$url" --retries 0 --stall-timeout 2

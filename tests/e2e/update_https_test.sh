@@ -30,7 +30,6 @@ run_update --url "$url" --ca-file "$WEB_CA" --json
 [[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
 grep -q '"result":"not modified"' "$tmp/out" || fail "JSON: $(cat "$tmp/out")"
 
-sleep 1
 serve_records 31
 for ca in other system; do
   case="wrong CA ($ca)"

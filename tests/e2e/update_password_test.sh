@@ -79,7 +79,6 @@ grep -qF "trying again" "$tmp/err" || fail "message: $(cat "$tmp/err")"
 no_secret
 
 case="cut short, kept in the part"
-sleep 1
 serve_records 20000
 proxy_mode close-after 20000
 run_update --url "http://reader:$secret@127.0.0.1:$PROXY_PORT/astorb.dat.gz" --retries 0 --progress=always --json

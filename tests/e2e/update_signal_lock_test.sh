@@ -25,7 +25,6 @@ serve_records 40
 run_update --url "$url" --quiet
 [[ $status == 0 ]] || fail "first download: status $status: $(cat "$tmp/err")"
 cp "$cache/astorb.dat.gz" "$tmp/kept-before"
-sleep 1
 serve_records 20000
 
 # start_stalled: an update in the background that stalls after 10000 bytes;
@@ -75,7 +74,6 @@ grep -q "Range: bytes=10000-" "$tmp/proxy.log" || fail "no Range request: $(cat 
 cmp -s "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the copy differs"
 
 case="a lock left by a killed run"
-sleep 1
 serve_records 20001
 start_stalled
 kill -KILL "$first_pid"

@@ -8,6 +8,7 @@
 #   web_start_tls "$tmp"        # also https on $WEB_TLS_PORT, CA in $WEB_CA
 #   proxy_start "$tmp"          # $PROXY_PORT; its mode in $tmp/proxy.mode
 #   proxy_mode "close-after 5000"
+#   serve_records 20000         # $tmp/www/astorb.dat.gz, a new Last-Modified
 #
 # Every address is 127.0.0.1; nothing else is ever contacted.
 
@@ -141,11 +142,21 @@ web_stop() {
   WEB_PID=""
 }
 
+# new_last_modified FILE: a modification time for FILE that no file served
+# before had, so that nginx's Last-Modified (whole seconds) and its ETag
+# (made from the time and the size) are new without waiting for the clock:
+# one second past the last one given, counted from a day ago.
+new_last_modified() {
+  WEB_LAST_MODIFIED=$((${WEB_LAST_MODIFIED:-$(($(date +%s) - 86400))} + 1))
+  touch -d "@$WEB_LAST_MODIFIED" "$1"
+}
+
 # serve_records N [NAME]: N numbered records as DIR/www/NAME (astorb.dat.gz),
 # gzip without a name or time in its header, so the same N gives the same
-# bytes.
+# bytes; a new Last-Modified each time.
 serve_records() {
   numbered_records "$1" | gzip -n >"$WEB_DIR/www/${2:-astorb.dat.gz}.new"
+  new_last_modified "$WEB_DIR/www/${2:-astorb.dat.gz}.new"
   mv "$WEB_DIR/www/${2:-astorb.dat.gz}.new" "$WEB_DIR/www/${2:-astorb.dat.gz}"
 }
 
