@@ -47,6 +47,7 @@ struct HttpHead {
   std::string content_range;
   std::string location;  // as sent, possibly relative
   std::optional<std::int64_t> content_length;
+  bool operator==(const HttpHead&) const = default;
 };
 
 // Where the body goes. Start comes once, with the final head, before the

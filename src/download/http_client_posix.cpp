@@ -3,21 +3,14 @@
 // system's store unless another CA file is given.
 #include <curl/curl.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
+#include "download/header_line.h"
 #include "download/http_client.h"
-#include "textconv/text_ops.h"
 
 namespace {
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 struct Transfer {
   HttpBody& body;
@@ -27,10 +20,9 @@ struct Transfer {
   bool headers_too_large = false;
 };
 
-// Header lines of every answer on the way (a 100 Continue, a proxy's 200
-// to CONNECT): a status line starts the head afresh. libcurl's own bound
-// (300 kB) ends in an error that reads like a cut transfer; this one is
-// told apart, and is the same as WinHTTP's.
+// Header lines of every answer on the way, counted against the bound:
+// libcurl's own (300 kB) ends in an error that reads like a cut transfer;
+// this one is told apart, and is the same as WinHTTP's.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
@@ -39,27 +31,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     transfer.headers_too_large = true;
     return 0;
   }
-  HttpHead& head = transfer.result.head;
-  if (line.starts_with("HTTP/")) {
-    head = HttpHead{};
-    const auto space = line.find(' ');
-    if (space != std::string_view::npos) head.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-    return size * count;
-  }
-  const auto colon = line.find(':');
-  if (colon == std::string_view::npos) return size * count;
-  const std::string name = Lowered(line.substr(0, colon));
-  // The line comes with its CR LF.
-  std::string value(Trim(line.substr(colon + 1), " \t\r\n"));
-  if (name == "etag") head.etag = value;
-  if (name == "last-modified") head.last_modified = value;
-  if (name == "content-range") head.content_range = value;
-  if (name == "location") head.location = value;
-  if (name == "content-length") {
-    char* end = nullptr;
-    const long long length = std::strtoll(value.c_str(), &end, 10);
-    if (end != value.c_str() && *end == '\0' && length >= 0) head.content_length = length;
-  }
+  ReadHeaderLine(line, transfer.result.head);
   return size * count;
 }
 
