@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "textconv/whole_number.h"
+
 namespace {
 
 // The shortest text that reads back as the same double: "12.5", "0.1".
@@ -52,14 +54,6 @@ std::optional<std::string> Unescaped(std::string_view text) {
     i += 3;
   }
   return out;
-}
-
-template <typename Number>
-std::optional<Number> WholeNumber(std::string_view text) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -133,12 +127,9 @@ std::optional<ConvertedFolder> ParseConvertedFolder(std::string_view text) {
     } else if (word == "prune") {
       record.shape.prune = true;
     } else if (name == "brighter-than") {
-      double magnitude = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), magnitude);
-      if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
-        return std::nullopt;
-      }
-      record.shape.brighter_than = magnitude;
+      const auto magnitude = WholeNumber<double>(value);
+      if (!magnitude) return std::nullopt;
+      record.shape.brighter_than = *magnitude;
     } else {
       // A word of a later version: the record may mean something this one
       // cannot tell, so it does not match.

@@ -1,12 +1,11 @@
 #include "download/header_line.h"
 
 #include <cctype>
-#include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "textconv/text_ops.h"
+#include "textconv/whole_number.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ void ReadHeaderLine(std::string_view line, HttpHead& head) {
     head = HttpHead{};
     const auto space = line.find(' ');
     if (space != std::string_view::npos) {
-      head.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+      head.status = WholeNumber<int>(line.substr(space + 1, 3)).value_or(0);
     }
     return;
   }
@@ -36,10 +35,7 @@ void ReadHeaderLine(std::string_view line, HttpHead& head) {
   if (name == "content-range") head.content_range = value;
   if (name == "location") head.location = value;
   if (name == "content-length") {
-    std::int64_t length = 0;
-    const char* end = value.data() + value.size();
-    const auto [stop, error] = std::from_chars(value.data(), end, length);
-    if (!value.empty() && error == std::errc() && stop == end && length >= 0) {
+    if (const auto length = WholeNumber<std::int64_t>(value); length && *length >= 0) {
       head.content_length = length;
     }
   }

@@ -21,6 +21,7 @@
 
 #include "download/http_client.h"
 #include "shell/base/code_page_windows.h"
+#include "textconv/whole_number.h"
 
 namespace {
 
@@ -292,7 +293,10 @@ class WinHttpClient final : public HttpClient {
     head.content_range = HeaderOf(call.h, WINHTTP_QUERY_CONTENT_RANGE);
     head.location = HeaderOf(call.h, WINHTTP_QUERY_LOCATION);
     const std::string length = HeaderOf(call.h, WINHTTP_QUERY_CONTENT_LENGTH);
-    if (!length.empty()) head.content_length = std::atoll(length.c_str());
+    // As libcurl's side reads it: a whole number of bytes, or none.
+    if (const auto bytes = WholeNumber<std::int64_t>(length); bytes && *bytes >= 0) {
+      head.content_length = bytes;
+    }
     if (head.status == 304 || (head.status >= 300 && head.status < 400)) return result;
 
     result.started = true;

@@ -3,22 +3,20 @@
 // appended to a part.
 #include "download/range_answer.h"
 
-#include <cctype>
+#include <algorithm>
+
+#include "textconv/whole_number.h"
 
 namespace {
 
 // Leading decimal digits of `text`, taken off it; nothing when there are
-// none or more than 18 (2^63 > 10^18, so 18 digits fit an int64_t).
+// none or more than 18: 2^63 > 2 x 10^18, so the length of a range of two
+// such numbers is an int64_t too.
 std::optional<std::int64_t> TakeNumber(std::string_view& text) {
-  std::size_t digits = 0;
-  std::int64_t value = 0;
-  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) {
-    if (digits == 18) return std::nullopt;
-    value = value * 10 + (text[digits] - '0');
-    ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  text.remove_prefix(digits);
+  const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+  if (digits > 18) return std::nullopt;
+  const auto value = WholeNumber<std::int64_t>(text.substr(0, digits));
+  if (value) text.remove_prefix(digits);
   return value;
 }
 

@@ -1,7 +1,7 @@
 // The state file's text form.
 #include "download/update_state.h"
 
-#include <cstdlib>
+#include "textconv/whole_number.h"
 
 namespace {
 
@@ -40,9 +40,7 @@ UpdateState ParseState(std::string_view text) {
     if (name == "etag") state.etag = value;
     if (name == "last-modified") state.last_modified = value;
     if (name == "length") {
-      char* end = nullptr;
-      const long long length = std::strtoll(value.c_str(), &end, 10);
-      state.length = !value.empty() && *end == '\0' ? length : -1;
+      state.length = WholeNumber<std::int64_t>(value).value_or(-1);
     }
     if (name == "converted") {
       if (std::optional<ConvertedFolder> record = ParseConvertedFolder(value)) {

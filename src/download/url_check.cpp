@@ -4,9 +4,10 @@
 #include "download/url_check.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdint>
 
 #include "download/update.h"
+#include "textconv/whole_number.h"
 
 std::string UrlFault(std::string_view url) {
   const std::string scheme = UrlScheme(url);
@@ -40,11 +41,10 @@ std::string UrlFault(std::string_view url) {
   if (host.empty()) return "names no host";
   // "host:" with nothing after the colon is the scheme's own port.
   if (!port.empty()) {
-    const bool digits = port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
-                          return std::isdigit(static_cast<unsigned char>(c)) != 0;
-                        });
-    const long number = digits ? std::stol(std::string(port)) : 0;
-    if (number < 1 || number > 65535) return "has a port that is not a number from 1 to 65535";
+    const auto number = port.size() <= 5 ? WholeNumber<std::uint32_t>(port) : std::nullopt;
+    if (!number || *number < 1 || *number > 65535) {
+      return "has a port that is not a number from 1 to 65535";
+    }
   }
   return "";
 }
