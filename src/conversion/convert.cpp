@@ -17,6 +17,7 @@
 #include "conversion/convert_report.h"
 #include "conversion/convert_selection.h"
 #include "conversion/elm_folder.h"
+#include "conversion/elm_line.h"
 #include "conversion/record_pipeline.h"
 #include "conversion/run_figures.h"
 #include "shell/base/program_end.h"
@@ -139,6 +140,7 @@ class Run final : private RunReporter {
       }
       summary_.written_after = static_cast<std::uint64_t>(outcome.written_after);
     }
+    NoteSharedFiles(outcome.shared);
     summary_.filtered = static_cast<std::uint64_t>(counts.not_selected);
     summary_.rejected = static_cast<std::uint64_t>(counts.rejected);
     if (outcome.end == RunEnd::kSignal) {
@@ -152,6 +154,18 @@ class Run final : private RunReporter {
     // stream never ends with status 0, and never prunes.
     if (plan.database->Stream()) CheckDatabaseToEnd(*plan.database, plan.folders);
     summary_.not_found = matches.Unmatched();
+  }
+
+  void NoteSharedFiles(const SharedFiles& shared) {
+    summary_.shared_file_count = static_cast<std::uint64_t>(shared.files);
+    summary_.shared_records = static_cast<std::uint64_t>(shared.records);
+    for (const SharedFile& file : shared.first) {
+      SharedFileNote note{.file = ElmFileName(file.file_number, seams_.country),
+                          .records = {},
+                          .record_count = static_cast<std::uint64_t>(file.record_count)};
+      for (float r : file.records) note.records.push_back(static_cast<std::uint64_t>(r));
+      summary_.shared_files.push_back(std::move(note));
+    }
   }
 
   void Converting(float, float file_number) override { last_file_number_ = file_number; }

@@ -25,7 +25,7 @@ class WrittenNumbers {
   void Add(std::string_view file_name);
   // The number a file was written for, as ElmFileName names it: a whole
   // number from 1 to 9999999 prints as its digits, anything else (a
-  // fraction, seven digits exceeded: "1.234568E+07") is no digits name.
+  // fraction, seven digits exceeded: "1.234568E+7") is no digits name.
   // Costs no formatting per file.
   void AddNumber(float number);
   bool Contains(std::uint64_t number) const;

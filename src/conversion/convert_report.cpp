@@ -12,6 +12,8 @@
 namespace {
 
 constexpr std::size_t kLeftAloneShown = 5;
+constexpr std::size_t kSharedFilesShown = 3;
+constexpr std::size_t kSharedRecordsShown = 3;
 
 std::string Format(const char* format, double value) {
   char text[64];
@@ -80,6 +82,35 @@ bool LongEnoughForARate(double seconds) {
   return seconds >= static_cast<double>(kMicrosecondsBeforeRate) / 1e6;
 }
 
+// "; 2 records wrote a file another record of this run wrote: 5.elm
+// (records 5, 2005)"; "" when no file was shared.
+std::string SharedFilesText(const ConvertSummary& summary) {
+  if (summary.shared_file_count == 0) return "";
+  std::string text = "; " + std::to_string(summary.shared_records) +
+                     (summary.dry_run ? " records name a file another record of this run names: "
+                                      : " records wrote a file another record of this run wrote: ");
+  const std::size_t shown = std::min(summary.shared_files.size(), kSharedFilesShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const SharedFileNote& file = summary.shared_files[i];
+    if (i > 0) text += ", ";
+    text += file.file + " (records ";
+    const std::size_t records = std::min(file.records.size(), kSharedRecordsShown);
+    for (std::size_t k = 0; k < records; ++k) {
+      if (k > 0) text += ", ";
+      text += std::to_string(file.records[k]);
+    }
+    if (file.record_count > records) {
+      text += " and " + std::to_string(file.record_count - records) + " more";
+    }
+    text += ")";
+  }
+  if (summary.shared_file_count > shown) {
+    const std::uint64_t more = summary.shared_file_count - shown;
+    text += " and " + std::to_string(more) + (more == 1 ? " more file" : " more files");
+  }
+  return text;
+}
+
 }  // namespace
 
 double FilesPerSecond(const ConvertSummary& summary) {
@@ -122,6 +153,7 @@ std::string SummaryLine(const ConvertSummary& summary) {
               (summary.done_to ? " written after it" : " written out of order");
     }
   }
+  line += SharedFilesText(summary);
   if (summary.signal != 0) line += "; interrupted by " + SignalName(summary.signal);
   if (!summary.error.empty()) line += "; stopped by the error above";
   if (!summary.prune_note.empty()) line += "; not pruned: " + summary.prune_note;
@@ -216,6 +248,21 @@ std::string JsonStrings(const std::vector<std::string>& texts) {
   return array + "]";
 }
 
+// [{"file":"5.elm","records":[5,2005],"record_count":2}, ...]
+std::string SharedFilesJson(const std::vector<SharedFileNote>& files) {
+  std::string array = "[";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i > 0) array += ",";
+    array += "{\"file\":" + JsonString(files[i].file) + ",\"records\":[";
+    for (std::size_t k = 0; k < files[i].records.size(); ++k) {
+      if (k > 0) array += ",";
+      array += std::to_string(files[i].records[k]);
+    }
+    array += "],\"record_count\":" + std::to_string(files[i].record_count) + "}";
+  }
+  return array + "]";
+}
+
 }  // namespace
 
 std::string SummaryJson(const ConvertSummary& summary) {
@@ -241,6 +288,9 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"unchanged\":" + std::to_string(summary.unchanged) + ",\"done_to_record\":" +
          (summary.out_of_order && summary.done_to ? std::to_string(*summary.done_to) : "null") +
          ",\"written_after\":" + std::to_string(summary.written_after) +
+         ",\"shared_files\":" + SharedFilesJson(summary.shared_files) +
+         ",\"shared_file_count\":" + std::to_string(summary.shared_file_count) +
+         ",\"shared_records\":" + std::to_string(summary.shared_records) +
          ",\"not_found\":" + JsonStrings(summary.not_found) + DownloadJson(summary.download) + "}\n";
 }
 

@@ -21,6 +21,15 @@ struct DownloadSummary {
   bool operator==(const DownloadSummary&) const = default;
 };
 
+// A file that more than one record of the run named ("5.elm", records 5
+// and 2005): it holds the last one's line. The first few records.
+struct SharedFileNote {
+  std::string file;
+  std::vector<std::uint64_t> records;
+  std::uint64_t record_count = 0;  // all of them
+  bool operator==(const SharedFileNote&) const = default;
+};
+
 // The counts of one run, and how it ended.
 struct ConvertSummary {
   std::uint64_t records = 0;    // records read from the database
@@ -47,6 +56,11 @@ struct ConvertSummary {
   bool out_of_order = false;
   std::optional<std::uint64_t> done_to;
   std::uint64_t written_after = 0;
+  // Files that more than one record named (the naming rule, not an
+  // error): the first few, how many files, and how many records named them.
+  std::vector<SharedFileNote> shared_files;
+  std::uint64_t shared_file_count = 0;
+  std::uint64_t shared_records = 0;
   // The --names and --numbers entries that no record matched.
   std::vector<std::string> not_found;
   int signal = 0;     // the signal that stopped the run, 0 for none
@@ -65,7 +79,10 @@ double FilesPerSecond(const ConvertSummary& summary);
 // left alone. With --changed-only "12 written, 988 unchanged, ..." ("dry
 // run: 1000 converted, 12 would change, 988 unchanged, ..."); after a stop
 // out of order "...(400 files/s); done to record 650, and 37 files written
-// after it; interrupted by SIGTERM".
+// after it; interrupted by SIGTERM". Files that several records named
+// come after the rate: "...; 2 records wrote a file another record of this
+// run wrote: 5.elm (records 5, 2005)", the first three files, each with
+// its first three records, and how many more.
 std::string SummaryLine(const ConvertSummary& summary);
 
 // The --names and --numbers entries no record matched, as one line for

@@ -1,6 +1,8 @@
 // Several workers over one reader: batches of records in a ring, read in
 // order by the reader, computed and written by whichever worker takes them,
-// handed to the reporter in order by the caller's thread.
+// handed to the reporter in order by the caller's thread. A record whose
+// file an earlier record named is written by the caller's thread, in
+// record order, after the earlier one: two workers never race for a file.
 #include "conversion/parallel_pipeline.h"
 
 #include <atomic>
@@ -64,6 +66,8 @@ struct Item {
   RecordBuffer raw;
   bool read = false;  // the read succeeded: the rest of the pass is to do
   bool read_empty = false;
+  // An earlier record named its file: the caller's thread writes it.
+  bool deferred = false;
   Done done = Done::kNotReached;
   RaisedError write_failure{ErrorCode::kNone, {}};
 };
@@ -105,7 +109,9 @@ class ParallelRun {
         outcome_(outcome),
         country_(folder.country),
         clock_(folder.clock),
-        ring_(static_cast<std::size_t>(options.jobs) * 2 + 2) {
+        ring_(static_cast<std::size_t>(options.jobs) * 2 + 2),
+        caller_(folder, clock_),
+        claims_(folder.country) {
     for (int i = 0; i < options.jobs; ++i) {
       workers_.push_back(std::make_unique<Worker>(folder, clock_));
     }
@@ -137,6 +143,12 @@ class ParallelRun {
       }
       for (std::size_t k = 0; k < batch->count; ++k) {
         Item& item = batch->items[k];
+        // Every earlier record is done: its file is written, this one's
+        // line goes over it. Not after a stop, as a worker would not.
+        if (item.deferred && k < batch->stop && item.done == Done::kNotReached && !Halting() &&
+            !halted_.load()) {
+          WriteItem(item, caller_);
+        }
         const bool undone = item.done == Done::kNotReached || item.done == Done::kFailed;
         if ((k < batch->stop && undone) || (Halting() && (k >= batch->stop || undone))) {
           Finish(index, k);
@@ -168,6 +180,12 @@ class ParallelRun {
     }
   }
 
+  // The files more than one record named, once every thread has stopped.
+  SharedFiles Shared() {
+    Join();
+    return shared_.Result(claims_);
+  }
+
  private:
   // ---- the reader ----
 
@@ -184,6 +202,7 @@ class ParallelRun {
         }
         Item& item = batch->items[batch->count++];
         item.done = Done::kNotReached;
+        item.deferred = false;
         item.pass.r = r;
         item.pass.last = false;
         item.pass.at_end_number = false;
@@ -248,9 +267,9 @@ class ParallelRun {
         std::unique_lock lock(mutex_);
         batch->computed = true;
         while (computed_through_ < next_take_ && ring_[computed_through_ % ring_.size()].computed) {
-          if (ring_[computed_through_ % ring_.size()].ends_run && first_end_ > computed_through_) {
-            first_end_ = computed_through_;
-          }
+          Batch& done = ring_[computed_through_ % ring_.size()];
+          if (done.ends_run && first_end_ > computed_through_) first_end_ = computed_through_;
+          ClaimNames(done);
           ++computed_through_;
         }
         computed_.notify_all();
@@ -289,10 +308,20 @@ class ParallelRun {
     if (batch.count < kBatchSize) batch.ends_run = true;
   }
 
+  // In record order, batch by batch, before any worker writes a file of
+  // the batch: the records whose file an earlier record named are left to
+  // the caller's thread. Under the lock.
+  void ClaimNames(Batch& batch) {
+    for (std::size_t k = 0; k < batch.stop; ++k) {
+      Item& item = batch.items[k];
+      if (item.pass.outcome != Pass::Outcome::kWrite) continue;
+      item.deferred = !claims_.Claim(claims_.KeyOf(item.pass.file_number), item.pass.r);
+    }
+  }
+
   // Between two files, never inside one: a stop anywhere ends every
   // worker before its next file.
   void Write(Batch& batch, Worker& worker) {
-    ElmFolder& folder = worker.folder;
     for (std::size_t k = 0; k < batch.stop; ++k) {
       Item& item = batch.items[k];
       if (halted_.load(std::memory_order_relaxed)) return;
@@ -304,30 +333,27 @@ class ParallelRun {
         item.done = Done::kReached;
         continue;
       }
-      try {
-        if (options_.changed_only &&
-            ElmFileUnchanged(folder, item.pass.line, item.pass.file_number)) {
-          item.done = Done::kUnchanged;
-          continue;
-        }
-        if (options_.write_files) {
-          StampElmLine(item.pass.line,
-                       worker.stamps.For(CurrentDateTime(folder.clock), folder.country));
-          WriteElmFile(folder, item.pass.line, item.pass.file_number);
-        }
-        item.done = Done::kWritten;
-      } catch (RaisedError& failure) {
-        item.write_failure = std::move(failure);
-        item.done = Done::kFailed;
-        Halt();
-        return;
-      } catch (...) {
-        item.pass.other = std::current_exception();
-        item.done = Done::kFailed;
-        Halt();
-        return;
-      }
+      if (item.deferred) continue;
+      if (!WriteItem(item, worker)) return;
     }
+  }
+
+  // False when the write failed: every worker is stopped then.
+  bool WriteItem(Item& item, Worker& worker) {
+    try {
+      item.done = WritePassFile(worker.folder, worker.stamps, item.pass, options_) ==
+                          FileDone::kUnchanged
+                      ? Done::kUnchanged
+                      : Done::kWritten;
+      return true;
+    } catch (RaisedError& failure) {
+      item.write_failure = std::move(failure);
+    } catch (...) {
+      item.pass.other = std::current_exception();
+    }
+    item.done = Done::kFailed;
+    Halt();
+    return false;
   }
 
   void Halt() {
@@ -377,6 +403,9 @@ class ParallelRun {
       ++counts.written;
       reporter_.Written(item.pass.r, item.pass.file_number);
     }
+    if (item.deferred) {
+      shared_.Add(claims_.KeyOf(item.pass.file_number), item.pass.file_number, item.pass.r);
+    }
   }
 
   // The end of a run that a stop cut short: the passes before batch
@@ -387,6 +416,7 @@ class ParallelRun {
     Join();
     outcome_.done_to = done_to_;
     const Item* failed = nullptr;
+    bool later_done = false;
     for (std::uint64_t i = index; i < next_take_ && i < published_; ++i) {
       Batch& batch = ring_[i % ring_.size()];
       for (std::size_t j = i == index ? k : 0; j < batch.stop && j < batch.count; ++j) {
@@ -394,12 +424,15 @@ class ParallelRun {
         if (item.done == Done::kFailed && failed == nullptr) failed = &item;
         if (item.done != Done::kWritten && item.done != Done::kUnchanged) continue;
         ++outcome_.counts.records;
-        ++outcome_.written_after;
+        // A file left as it was is not written after anything.
+        if (item.done == Done::kWritten) ++outcome_.written_after;
+        later_done = true;
         TellDone(item);
       }
     }
-    // Nothing written after the last pass done: the run stopped in order.
-    outcome_.out_of_order = outcome_.written_after > 0;
+    // Nothing done after the last pass done in order: the run stopped in
+    // order.
+    outcome_.out_of_order = later_done;
     if (failed != nullptr) {
       if (failed->pass.other) std::rethrow_exception(failed->pass.other);
       outcome_.last_record = failed->pass.r;
@@ -441,6 +474,7 @@ class ParallelRun {
   SharedClock clock_;
   std::vector<Batch> ring_;
   std::vector<std::unique_ptr<Worker>> workers_;
+  Worker caller_;  // the files of this thread: records whose file was named before
   std::thread reader_;
 
   std::mutex mutex_;
@@ -457,6 +491,8 @@ class ParallelRun {
   std::atomic<bool> halted_{false};   // no worker writes another file
   bool stopping_ = false;             // every thread ends
   float done_to_ = 0;  // r of the last pass done in record order
+  FileClaims claims_;  // under mutex_ while the workers run
+  SharedFileLog shared_;  // this thread's
   int signal_seen_ = 0;     // by this thread, between two passes
   bool stop_seen_ = false;  // the reporter asked for it
 };
@@ -467,4 +503,5 @@ void RunParallelPasses(ElmFolder& folder, Database& database, const PipelineOpti
                        RunReporter& reporter, RunOutcome& outcome) {
   ParallelRun run(folder, database, options, reporter, outcome);
   run.Report();
+  outcome.shared = run.Shared();
 }

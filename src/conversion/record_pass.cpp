@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "conversion/elements.h"
+#include "conversion/elm_folder.h"
 #include "textconv/arithmetic.h"
+#include "textconv/date_time.h"
 #include "textconv/number_parse.h"
 
 namespace {
@@ -151,4 +153,16 @@ bool TakePass(const Pass& pass, OnBadRecord on_bad_record, RunReporter& reporter
       return true;
   }
   return true;
+}
+
+FileDone WritePassFile(ElmFolder& folder, StampCache& stamps, Pass& pass,
+                       const PipelineOptions& options) {
+  if (options.changed_only && ElmFileUnchanged(folder, pass.line, pass.file_number)) {
+    return FileDone::kUnchanged;
+  }
+  if (options.write_files) {
+    StampElmLine(pass.line, stamps.For(CurrentDateTime(folder.clock), folder.country));
+    WriteElmFile(folder, pass.line, pass.file_number);
+  }
+  return FileDone::kWritten;
 }

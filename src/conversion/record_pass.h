@@ -11,6 +11,8 @@
 #include "conversion/record_pipeline.h"
 #include "textconv/error_code.h"
 
+struct ElmFolder;
+
 // What one pass of the record loop comes to.
 struct Pass {
   enum class Outcome : std::uint8_t {
@@ -73,3 +75,17 @@ void ConvertPassRecord(Pass& pass, const RecordBuffer& buffer, bool read_empty,
 inline bool BuildsLines(const PipelineOptions& options) {
   return options.write_files || options.changed_only;
 }
+
+// What became of the file of a pass to write.
+enum class FileDone : std::uint8_t {
+  kWritten,    // written whole (counted so in a dry run)
+  kUnchanged,  // it held the line already and was left as it was
+};
+
+// The file of a pass to write, as both pipelines write it: left as it is
+// where options.changed_only finds it holding the line already (columns
+// 1-125 and a stamp of the stamp's form), else stamped from the folder's
+// clock and written; a dry run writes nothing. Raises what WriteElmFile
+// raises.
+FileDone WritePassFile(ElmFolder& folder, StampCache& stamps, Pass& pass,
+                       const PipelineOptions& options);

@@ -7,13 +7,11 @@
 #include <utility>
 
 #include "conversion/elm_folder.h"
-#include "conversion/elm_line.h"
 #include "conversion/parallel_pipeline.h"
 #include "conversion/record_pass.h"
 #include "conversion/record_reader.h"
 #include "shell/base/program_end.h"
 #include "shell/base/signals.h"
-#include "textconv/date_time.h"
 
 namespace {
 
@@ -21,7 +19,8 @@ namespace {
 // `outcome` complete but for a failure raised here, which the caller
 // records.
 void WritePasses(ElmFolder& folder, RecordReader& reader, const PipelineOptions& options,
-                 RunReporter& reporter, RunOutcome& outcome) {
+                 RunReporter& reporter, RunOutcome& outcome, FileClaims& claims,
+                 SharedFileLog& shared) {
   RunCounts& counts = outcome.counts;
   StampCache stamps;
   for (;;) {
@@ -29,17 +28,16 @@ void WritePasses(ElmFolder& folder, RecordReader& reader, const PipelineOptions&
     if (pass.other) std::rethrow_exception(pass.other);
     if (!TakePass(pass, options.on_bad_record, reporter, outcome)) return;
     if (pass.outcome == Pass::Outcome::kWrite) {
-      if (options.changed_only && ElmFileUnchanged(folder, pass.line, pass.file_number)) {
+      const FileKey key = claims.KeyOf(pass.file_number);
+      const bool first = claims.Claim(key, pass.r);
+      if (WritePassFile(folder, stamps, pass, options) == FileDone::kUnchanged) {
         ++counts.unchanged;
         reporter.Unchanged(pass.r, pass.file_number);
       } else {
-        if (options.write_files) {
-          StampElmLine(pass.line, stamps.For(CurrentDateTime(folder.clock), folder.country));
-          WriteElmFile(folder, pass.line, pass.file_number);
-        }
         ++counts.written;
         reporter.Written(pass.r, pass.file_number);
       }
+      if (!first) shared.Add(key, pass.file_number, pass.r);
     }
     reporter.Progress(counts);
     // Between two files, never inside one.
@@ -64,13 +62,15 @@ void WritePasses(ElmFolder& folder, RecordReader& reader, const PipelineOptions&
 RunOutcome RunPipeline(ElmFolder& folder, Database& database, const PipelineOptions& options,
                        RunReporter& reporter) {
   RunOutcome outcome;
+  FileClaims claims(folder.country);
+  SharedFileLog shared;
   {
     try {
       if (options.jobs > 1) {
         RunParallelPasses(folder, database, options, reporter, outcome);
       } else {
         RecordReader reader(database, folder.country, options);
-        WritePasses(folder, reader, options, reporter, outcome);
+        WritePasses(folder, reader, options, reporter, outcome, claims, shared);
       }
     } catch (RaisedError& failure) {
       outcome.end = RunEnd::kFailure;
@@ -86,6 +86,8 @@ RunOutcome RunPipeline(ElmFolder& folder, Database& database, const PipelineOpti
       outcome.signal = signal_number;
     }
   }  // the reader has stopped before anything else is shown
+  // What the files shared up to where the run stopped, a failure's too.
+  if (options.jobs <= 1) outcome.shared = shared.Result(claims);
   reporter.Ended(outcome);
   return outcome;
 }

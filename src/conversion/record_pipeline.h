@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "conversion/database.h"
+#include "conversion/shared_files.h"
 #include "textconv/error_code.h"
 
 struct ElmFolder;
@@ -113,14 +114,18 @@ struct RunOutcome {
   RunCounts counts;
   // With several workers, a run that a write failure, a signal or a stop
   // request ended left its files in no order: every pass up to `done_to`
-  // (an r; start - 1 when none) is done, and `written_after` files of later
-  // passes were written too (counted in `counts`). Where it is false, as
-  // always with one worker, nothing after `last_record` was written. A bad
+  // (an r; start - 1 when none) is done, and passes after it were done
+  // too (counted in `counts`): `written_after` of them wrote their files,
+  // the others found theirs unchanged and left them. Where it is false, as
+  // always with one worker, nothing after `last_record` was done. A bad
   // record that stops the run, a failed read and the end number stop every
   // worker before any later file: nothing after them is written.
   bool out_of_order = false;
   float done_to = 0;
   std::int64_t written_after = 0;
+  // The files of the passes done that more than one of them named; each
+  // holds the line of the last of them, with any number of workers.
+  SharedFiles shared;
 };
 
 // What a run shows. Every call comes on the caller's thread, in record
@@ -159,6 +164,8 @@ class RunReporter {
 // record number (and, for year 0, kEpochYearZero as its detail).
 // With options.jobs > 1 the reporter's calls still come in record order on
 // the caller's thread, each after its file is written; after a stop that
-// leaves files out of order, Written comes for the later files too.
+// leaves files out of order, Written comes for the later files too. Where
+// two records name one file, the later one's line is what the file holds
+// in the end, whatever the workers.
 RunOutcome RunPipeline(ElmFolder& folder, Database& database, const PipelineOptions& options,
                        RunReporter& reporter);

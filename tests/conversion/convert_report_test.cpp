@@ -111,6 +111,33 @@ TEST(SummaryLine, CountsTimeRateAndHowTheRunEnded) {
   rows.push_back({"a line break in a name", odd,
                   "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
                   "records in 2.5 s (400 files/s); left alone: x y.elm\n"});
+  ConvertSummary shared = Finished();
+  shared.shared_files = {{.file = "5.elm", .records = {5, 2005}, .record_count = 2}};
+  shared.shared_file_count = 1;
+  shared.shared_records = 2;
+  rows.push_back({"one file two records named", shared,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
+                  "records in 2.5 s (400 files/s); 2 records wrote a file another record of "
+                  "this run wrote: 5.elm (records 5, 2005)\n"});
+  ConvertSummary many = Finished();
+  many.shared_files = {{.file = "1.elm", .records = {1, 1001, 2001, 3001}, .record_count = 40},
+                       {.file = "2.elm", .records = {2, 1002}, .record_count = 2},
+                       {.file = "1.5.elm", .records = {3, 1003}, .record_count = 2},
+                       {.file = "4.elm", .records = {4, 1004}, .record_count = 2}};
+  many.shared_file_count = 900;
+  many.shared_records = 1838;
+  rows.push_back({"many files, one of them named forty times", many,
+                  "vantrel: 1000 written, 3 skipped by filter, 1 rejected, 2 pruned; 1004 "
+                  "records in 2.5 s (400 files/s); 1838 records wrote a file another record "
+                  "of this run wrote: 1.elm (records 1, 1001, 2001 and 37 more), 2.elm "
+                  "(records 2, 1002), 1.5.elm (records 3, 1003) and 897 more files\n"});
+  ConvertSummary shared_dry = shared;
+  shared_dry.dry_run = true;
+  shared_dry.written = 0;
+  rows.push_back({"shared in a dry run", shared_dry,
+                  "vantrel: dry run: 1000 converted, nothing written, 3 skipped by filter, 1 "
+                  "rejected, 2 to prune; 1004 records in 2.5 s (400 files/s); 2 records name a "
+                  "file another record of this run names: 5.elm (records 5, 2005)\n"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(SummaryLine(row.summary), row.line);
@@ -128,7 +155,20 @@ TEST(SummaryJson, EveryKeyOnOneLine) {
             "\"left_alone\":[\"12.ELM (52 bytes)\"],\"left_alone_count\":1,\"prune_note\":null,"
             "\"elapsed_seconds\":2.500,\"files_per_second\":400.0,\"dry_run\":false,"
             "\"interrupted\":false,\"signal\":null,\"error\":null,\"unchanged\":0,"
-            "\"done_to_record\":null,\"written_after\":0,\"not_found\":[]}\n");
+            "\"done_to_record\":null,\"written_after\":0,\"shared_files\":[],"
+            "\"shared_file_count\":0,\"shared_records\":0,\"not_found\":[]}\n");
+  ConvertSummary shared = Finished();
+  shared.shared_files = {{.file = "5.elm", .records = {5, 2005}, .record_count = 2},
+                         {.file = "7.elm", .records = {7, 9, 11}, .record_count = 30}};
+  shared.shared_file_count = 2;
+  shared.shared_records = 32;
+  const std::string with_shared = SummaryJson(shared);
+  EXPECT_NE(with_shared.find(",\"shared_files\":[{\"file\":\"5.elm\",\"records\":[5,2005],"
+                             "\"record_count\":2},{\"file\":\"7.elm\",\"records\":[7,9,11],"
+                             "\"record_count\":30}],\"shared_file_count\":2,"
+                             "\"shared_records\":32,"),
+            std::string::npos)
+      << with_shared;
   ConvertSummary out_of_order = Finished();
   out_of_order.changed_only = true;
   out_of_order.unchanged = 40;

@@ -702,9 +702,7 @@ TEST_F(ConvertRunTest, QuietLeavesStandardErrorEmptyJsonGoesToStandardOutputAlon
 }
 
 TEST_F(ConvertRunTest, ProgressOnATerminalIsOneLineRedrawnOnAClock) {
-  std::vector<std::string> records;
-  for (int i = 0; i < 40; ++i) records.push_back(FiveRecords()[i % 5]);
-  PutDatabase(DatabaseBytes(records));
+  PutDatabase(DatabaseBytes(conversion_fixtures::NumberedRecords(40)));
   smart_ = true;
   Result result = Convert({});
   EXPECT_EQ(result.status, 0);
@@ -731,9 +729,7 @@ TEST_F(ConvertRunTest, ProgressOnATerminalIsOneLineRedrawnOnAClock) {
 // second later, counted exactly in microseconds, so that a redraw comes
 // on the reading that completes a second.
 TEST_F(ConvertRunTest, TheRateAndTimeLeftComeAfterASecondOfWork) {
-  std::vector<std::string> records;
-  for (int i = 0; i < 40; ++i) records.push_back(FiveRecords()[i % 5]);
-  PutDatabase(DatabaseBytes(records));
+  PutDatabase(DatabaseBytes(conversion_fixtures::NumberedRecords(40)));
   seconds_per_reading_ = 0.1;
   const Result result = Convert({"--progress=always"});
   EXPECT_EQ(result.status, 0);

@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/conversion_harness.h"
@@ -23,6 +27,16 @@
 #include "shell/base/program_end.h"
 #include "shell/base/signals.h"
 
+// What gtest shows of a run's shared files (found by argument lookup).
+void PrintTo(const SharedFiles& shared, std::ostream* out) {
+  *out << shared.files << " files, " << shared.records << " records:";
+  for (const SharedFile& file : shared.first) {
+    *out << " " << file.file_number << " (" << file.record_count << ":";
+    for (float r : file.records) *out << " " << r;
+    *out << ")";
+  }
+}
+
 namespace {
 
 using conversion_fixtures::ConversionRun;
@@ -30,6 +44,8 @@ using conversion_fixtures::DatabaseBytes;
 using conversion_fixtures::FiveRecords;
 using conversion_fixtures::ReadBytes;
 using conversion_fixtures::RunResult;
+using conversion_fixtures::SetName;
+using conversion_fixtures::SetNumber;
 using conversion_fixtures::WorkedCeresFile;
 using conversion_fixtures::WriteBytes;
 using conversion_fixtures::NumberedRecords;
@@ -532,6 +548,100 @@ TEST(RecordPipeline, SeveralWorkersStoppedSayWhatIsCertainlyWritten) {
       // signal: all done, and the run still ends as the signal says.
       EXPECT_GE(outcome.done_to, 200);
     }
+  }
+}
+
+// Holds the first look at each watched file name (its leaf) until the
+// thread that looks at it second has gone on to another name, or a second
+// has passed: where two workers race for one file, the earlier record's
+// write then lands last, unless the run orders the two itself.
+class FirstWriteHeld {
+ public:
+  explicit FirstWriteHeld(std::vector<std::string> leaves) {
+    for (std::string& leaf : leaves) names_[std::move(leaf)];
+  }
+  void Look(const char* path) {
+    std::string_view leaf(path);
+    leaf.remove_prefix(leaf.find_last_of('/') + 1);
+    std::unique_lock lock(mutex_);
+    const std::thread::id me = std::this_thread::get_id();
+    for (auto& [name, state] : names_) {
+      if (state.second == me && name != leaf) state.released = true;
+    }
+    released_.notify_all();
+    const auto found = names_.find(std::string(leaf));
+    if (found == names_.end()) return;
+    State& state = found->second;
+    if (state.first == std::thread::id()) {
+      state.first = me;
+      released_.wait_for(lock, std::chrono::seconds(1), [&] { return state.released; });
+    } else if (state.first != me && state.second == std::thread::id()) {
+      state.second = me;
+    }
+  }
+
+ private:
+  struct State {
+    std::thread::id first, second;
+    bool released = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::map<std::string, State, std::less<>> names_;
+};
+
+// Where two records name one file (a number written twice; an unnumbered
+// record, named by its record number, and the asteroid of that number),
+// the later record's line stands, with one worker or several, whichever
+// worker gets to the file first; the outcome names the files shared.
+TEST(RecordPipeline, WhereTwoRecordsNameOneFileTheLaterOnesLineStands) {
+  std::vector<std::string> records = NumberedRecords(700);
+  // Record 600 is asteroid 5 again, under another name; record 20 is
+  // asteroid 700, and record 700 has no number.
+  SetNumber(records[599], 1, 5, "5");
+  SetName(records[599], "Again");
+  SetNumber(records[19], 1, 5, "700");
+  SetNumber(records[699], 1, 5, "");
+  const SharedFiles shared{
+      .files = 2,
+      .records = 4,
+      .first = {{.file_number = 5, .records = {5, 600}, .record_count = 2},
+                {.file_number = 700, .records = {20, 700}, .record_count = 2}}};
+  ConversionRun one;
+  one.PutDatabase(DatabaseBytes(records));
+  RecordingReporter one_reporter;
+  const PipelineRun one_result = RunRecords(one, Range(1, 9999), one_reporter);
+  ASSERT_EQ(one_result.outcome.counts, (RunCounts{.records = 700, .written = 700}));
+  EXPECT_EQ(one_result.outcome.shared, shared);
+  EXPECT_EQ(one.ElmFile("5.elm").substr(0, 10), "Again     ");
+  EXPECT_EQ(one.ElmFile("700.elm").substr(0, 21), "Ceres               0");
+  const std::map<std::string, std::string> expected = MaskedFiles(one);
+  for (bool changed_only : {false, true}) {
+    SCOPED_TRACE(changed_only ? "changed only, over the files of a run the other way round"
+                              : "a fresh folder");
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseBytes(records));
+    if (changed_only) {
+      // Each shared file holds its first record's line: neither is left
+      // as it is, and the later line goes over the earlier.
+      RecordingReporter first;
+      RunRecords(fixture, Range(1, 9999), first, true);
+      WriteBytes(fixture.Elm() + "/5.elm", fixture.ElmFile("1.elm").replace(10, 10, "         5"));
+      std::string seven_hundred = fixture.ElmFile("1.elm").replace(10, 10, "       700");
+      WriteBytes(fixture.Elm() + "/700.elm", seven_hundred);
+    }
+    FirstWriteHeld held({"5.elm", "700.elm"});
+    fixture.faulty().WatchPaths([&held](const char* path) { held.Look(path); });
+    RecordingReporter reporter;
+    PipelineOptions options = WithJobs(Range(1, 9999), 4);
+    options.changed_only = changed_only;
+    const PipelineRun result = RunRecords(fixture, options, reporter, true);
+    EXPECT_EQ(result.outcome.end, RunEnd::kEndOfFile);
+    EXPECT_EQ(result.outcome.shared, shared);
+    const std::map<std::string, std::string> files = MaskedFiles(fixture);
+    EXPECT_EQ(files.at("5.elm"), expected.at("5.elm"));
+    EXPECT_EQ(files.at("700.elm"), expected.at("700.elm"));
+    EXPECT_TRUE(files == expected);
   }
 }
 

@@ -85,6 +85,106 @@ for jobs in 1 4; do
     fail "$jobs workers: files other than 1 to 1279: $(ls "$tmp/four" | sort -n | tail -3)"
 done
 
+# Forty copies of 1000 records: every asteroid number comes forty times,
+# and the unnumbered records (every 25th), named by their record numbers,
+# meet the numbers of asteroids (3i + 1 for record i of a copy). Each
+# record has a name of its own, so that which record's line a file holds
+# shows. The later record's line stands, whatever the workers.
+copies() {  # copies N: N copies of the 1000 records
+  awk -v line="$(ceres_record)" -v n="$1" 'BEGIN {
+    for (k = 1; k <= n; k++) for (i = 1; i <= 1000; i++) {
+      number = i % 25 == 0 ? "" : i * 3 + 1
+      printf "%6s %-18s%s\n", number, sprintf("C%03d-%04d", k, i), substr(line, 26)
+    } }'
+}
+copies 40 >"$tmp/forty.dat"
+gzip -kn "$tmp/forty.dat"
+
+case="forty copies: the later record's line, with 1 worker"
+rm -rf "$tmp/one"
+run --database "$tmp/forty.dat" --output "$tmp/one" --mkdir --jobs 1 --json
+[[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
+masked "$tmp/one" >"$tmp/one.txt"
+cp "$tmp/out" "$tmp/one.json"
+# Asteroid 4 is record 1 of each copy; 25.elm is asteroid 25's (record 8
+# of each copy) and the unnumbered record 25's.
+[[ $(head -c 21 "$tmp/one/4.elm") == "C040-0001 4         0" ]] || fail "4.elm: $(head -c 21 "$tmp/one/4.elm")"
+[[ $(head -c 21 "$tmp/one/25.elm") == "C040-0008 25        0" ]] || fail "25.elm: $(head -c 21 "$tmp/one/25.elm")"
+summary=$(cat "$tmp/err")
+[[ $summary == "vantrel: "*" written, "*"; "*" records wrote a file another record of this run wrote: 25.elm (records 8, 25, 1008 and 38 more), 100.elm (records 33, 100, 1033 and 38 more), "*" more files" ]] ||
+  fail "summary: $summary"
+python3 - "$tmp/one.json" <<'PY' || fail "JSON: $(cat "$tmp/one.json")"
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["status"] == 0 and d["written"] == 40000, d
+first = d["shared_files"][0]
+assert first == {"file": "25.elm", "records": [8, 25, 1008, 2008, 3008, 4008, 5008, 6008, 7008, 8008], "record_count": 41}, first
+assert len(d["shared_files"]) == 100 and d["shared_file_count"] > 900 and d["shared_records"] > 36000, d
+PY
+
+for source in forty.dat forty.dat.gz -; do
+  for round in 1 2 3; do
+    case="forty copies: 8 workers, $source, run $round"
+    rm -rf "$tmp/eight"
+    if [[ $source == - ]]; then
+      status=0
+      env -i PATH=/usr/bin:/bin LC_ALL=C "$program" convert --database - --output "$tmp/eight" \
+        --mkdir --jobs 8 --json <"$tmp/forty.dat" >"$tmp/out" 2>"$tmp/err" || status=$?
+    else
+      run --database "$tmp/$source" --output "$tmp/eight" --mkdir --jobs 8 --json
+    fi
+    [[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
+    masked "$tmp/eight" | cmp -s - "$tmp/one.txt" ||
+      fail "the folders differ: $(masked "$tmp/eight" | diff "$tmp/one.txt" - | head -4)"
+    python3 - "$tmp/one.json" "$tmp/out" <<'PY' || fail "JSON: $(cat "$tmp/out")"
+import json, sys
+one, eight = (json.load(open(name)) for name in sys.argv[1:])
+for key in ("shared_files", "shared_file_count", "shared_records", "written", "status"):
+    assert one[key] == eight[key], key
+PY
+  done
+done
+
+case="forty copies: a bad record stops 8 workers where it stops one"
+zero_axis 20500 <"$tmp/forty.dat" >"$tmp/forty-bad.dat"
+for jobs in 1 8; do
+  rm -rf "$tmp/bad-$jobs"
+  run --database "$tmp/forty-bad.dat" --output "$tmp/bad-$jobs" --mkdir --jobs "$jobs"
+  [[ $status == 65 ]] || fail "$jobs workers: status $status: $(cat "$tmp/err")"
+done
+masked "$tmp/bad-8" | cmp -s - <(masked "$tmp/bad-1") ||
+  fail "the folders differ: $(masked "$tmp/bad-8" | diff <(masked "$tmp/bad-1") - | head -4)"
+
+# Stopped out of order, every file of a record up to "done to record N"
+# holds what one worker writes up to N, and the files written after it are
+# files no record up to N named.
+case="forty copies: SIGTERM with 8 workers"
+copies 300 >"$tmp/many-copies.dat"
+mkdir -p "$tmp/sig-copies"
+env -i PATH=/usr/bin:/bin LC_ALL=C "$program" convert --database "$tmp/many-copies.dat" \
+  --output "$tmp/sig-copies" --jobs 8 --json </dev/null >"$tmp/out" 2>"$tmp/err" &
+pid=$!
+# Past the first copies, where most records name a file named before.
+deadline=$((SECONDS + 60))
+until (($(ls "$tmp/sig-copies" | wc -l) >= 1500)) || ((SECONDS > deadline)); do sleep 0.01; done
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[[ $status == 143 ]] || fail "status $status: $(cat "$tmp/err")"
+whole_files_only "$tmp/sig-copies"
+read -r done_to after < <(python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); print(d["done_to_record"] or 0, d["written_after"])' "$tmp/out")
+((done_to > 10000)) || fail "done to record $done_to only: $(cat "$tmp/err")"
+rm -rf "$tmp/upto"
+run --database "$tmp/many-copies.dat" --output "$tmp/upto" --mkdir --jobs 1 --records "1-$done_to"
+[[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
+in_order=$(ls "$tmp/upto" | wc -l)
+[[ $(ls "$tmp/sig-copies" | wc -l) == $((in_order + after)) ]] ||
+  fail "$(ls "$tmp/sig-copies" | wc -l) files, but $in_order done to record $done_to and $after after it"
+differ=$(cd "$tmp/upto" && for name in *; do
+  cmp -s <(cut -c1-125 "$name") <(cut -c1-125 "$tmp/sig-copies/$name") || echo "$name"
+done | head -3)
+[[ -z $differ ]] || fail "done to record $done_to, yet not as one worker leaves them: $differ"
+
 case="SIGTERM with 4 workers"
 numbered_records 200000 >"$tmp/many.dat"
 mkdir -p "$tmp/sig"

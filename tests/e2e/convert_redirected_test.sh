@@ -112,8 +112,8 @@ status=0
 [[ ! -s $dir/out ]] || fail "standard output: $(cat "$dir/out")"
 line=$(one_line "$dir/err")
 # (A rate only after a second of work, which ten records take only on a
-# slow machine.)
-[[ $line =~ ^vantrel:\ 10\ written,\ 0\ skipped\ by\ filter,\ 0\ rejected,\ 0\ pruned\;\ 10\ records\ in\ [0-9.]+\ s(\ \([0-9]+\ files/s\))?$ ]] ||
+# slow machine.) Ceres comes twice, the last record's line stands in 1.elm.
+[[ $line =~ ^vantrel:\ 10\ written,\ 0\ skipped\ by\ filter,\ 0\ rejected,\ 0\ pruned\;\ 10\ records\ in\ [0-9.]+\ s(\ \([0-9]+\ files/s\))?\;\ 2\ records\ wrote\ a\ file\ another\ record\ of\ this\ run\ wrote:\ 1\.elm\ \(records\ 1,\ 10\)$ ]] ||
   fail "summary: $line"
 [[ $(ls "$dir/elm" | wc -l) == 9 ]] || fail "files: $(ls "$dir/elm" | xargs)"
 [[ ! -e $dir/home/Quimbel.ini && ! -e $dir/c/Quimbel.ini ]] || fail "a settings file was written"
@@ -138,7 +138,9 @@ summary = json.loads(text)
 expected = {"status": 0, "records": 10, "converted": 7, "written": 7, "skipped_by_filter": 3,
             "rejected": 0, "pruned": 0, "left_alone": [], "left_alone_count": 0,
             "prune_note": None, "dry_run": False, "interrupted": False, "signal": None,
-            "error": None, "unchanged": 0, "done_to_record": None, "written_after": 0, "not_found": []}
+            "error": None, "unchanged": 0, "done_to_record": None, "written_after": 0,
+            "shared_files": [{"file": "1.elm", "records": [1, 10], "record_count": 2}],
+            "shared_file_count": 1, "shared_records": 2, "not_found": []}
 for key, value in expected.items():
     assert summary[key] == value, (key, summary[key], value)
 assert isinstance(summary["elapsed_seconds"], float) and summary["elapsed_seconds"] >= 0

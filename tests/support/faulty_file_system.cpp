@@ -35,6 +35,7 @@ int FaultyFileSystem::OpenToRead(const char* path, FileHandle* handle, FileInfo*
 }
 
 int FaultyFileSystem::OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) {
+  if (watch_) watch_(path);
   long fault = Next(FsCall::kOpenToCompare);
   return fault < 0 ? static_cast<int>(fault) : real_.OpenToCompare(path, handle, info);
 }
@@ -51,11 +52,13 @@ std::int64_t FaultyFileSystem::ReadAt(FileHandle handle, void* buffer, std::size
 }
 
 int FaultyFileSystem::CreateNew(const char* path, Permissions permissions, FileHandle* handle) {
+  if (watch_) watch_(path);
   long fault = Next(FsCall::kCreateNew);
   return fault < 0 ? static_cast<int>(fault) : real_.CreateNew(path, permissions, handle);
 }
 
 int FaultyFileSystem::OpenToRewrite(const char* path, FileHandle* handle, FileInfo* info) {
+  if (watch_) watch_(path);
   long fault = Next(FsCall::kOpenToRewrite);
   return fault < 0 ? static_cast<int>(fault) : real_.OpenToRewrite(path, handle, info);
 }
@@ -102,6 +105,7 @@ int FaultyFileSystem::Info(const char* path, FileInfo* info) {
 }
 
 int FaultyFileSystem::LinkInfo(const char* path, FileInfo* info) {
+  if (watch_) watch_(path);
   long fault = Next(FsCall::kLinkInfo);
   return fault < 0 ? static_cast<int>(fault) : real_.LinkInfo(path, info);
 }

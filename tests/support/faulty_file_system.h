@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -41,6 +42,11 @@ class FaultyFileSystem final : public FileSystem {
   }
   // ProcessIsRunning answers true for `process` whatever the system says.
   void PretendRunning(ProcessNumber process) { running_.push_back(process); }
+  // Called with the path of every CreateNew, OpenToRewrite, OpenToCompare
+  // and LinkInfo before it is passed on, on the calling thread: a test
+  // holds a thread there to make an order of files come about. Set before
+  // the calls begin.
+  void WatchPaths(std::function<void(const char* path)> watch) { watch_ = std::move(watch); }
 
   int OpenToRead(const char* path, FileHandle* handle, FileInfo* info) override;
   int OpenToCompare(const char* path, FileHandle* handle, FileInfo* info) override;
@@ -86,4 +92,5 @@ class FaultyFileSystem final : public FileSystem {
   std::array<int, static_cast<size_t>(FsCall::kCount)> counts_{};
   std::vector<Fault> faults_;
   std::vector<ProcessNumber> running_;
+  std::function<void(const char* path)> watch_;
 };
