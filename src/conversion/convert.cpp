@@ -213,7 +213,10 @@ class Run final : private RunReporter {
     // The file layer names the file it failed on; the record is ours to say.
     const std::string subject =
         (failure.file.empty() ? file : failure.file) + " (" + RecordName(outcome.last_record) + ")";
-    throw ConvertStop{subject + ": " + CodeWords(failure.code), kExitIoError};
+    // What the file layer found in the file's place ("5.elm is a folder").
+    throw ConvertStop{subject + ": " + CodeWords(failure.code) +
+                          (failure.detail.empty() ? "" : ": " + failure.detail),
+                      kExitIoError};
   }
 
   // After a run that got to its end (a signal aside): the files of the

@@ -587,6 +587,55 @@ TEST_F(ConvertRunTest, AWriteFailureStopsWithStatus74) {
   EXPECT_NE(result.out.find("\"error\":\""), std::string::npos);
 }
 
+// A name of the folder that is no file: the message says what it is; with
+// --changed-only and several workers, the files that workers found
+// unchanged beyond the stop are not said to be written after it.
+TEST_F(ConvertRunTest, ANameThatIsNoFileSaysWhatItIsAndStopsTheRun) {
+  PutDatabase(DatabaseBytes(conversion_fixtures::NumberedRecords(300)));
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    bool fifo;
+    std::string message;
+  } rows[] = {
+      {"a folder, one worker", {"--jobs", "1"}, false,
+       "Path/File access error (error 75): 5.elm is a folder"},
+      {"a FIFO, one worker", {"--jobs", "1"}, true,
+       "Device I/O error (error 57): 5.elm is a FIFO"},
+      {"a folder, four workers, changed only", {"--jobs", "4", "--changed-only"}, false,
+       "Path/File access error (error 75): 5.elm is a folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(Elm());
+    std::filesystem::create_directories(Elm());
+    ASSERT_EQ(Convert({"--quiet"}).status, 0);
+    std::filesystem::remove(Elm() + "/5.elm");
+    if (row.fifo) {
+      ASSERT_EQ(::mkfifo((Elm() + "/5.elm").c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(Elm() + "/5.elm");
+    }
+    std::vector<std::string> args = row.args;
+    args.push_back("--json");
+    const Result result = Convert(args);
+    EXPECT_EQ(result.status, 74);
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    EXPECT_EQ(lines[0], "vantrel: " + Elm() + "/5.elm (record 5): " + row.message);
+    if (row.args.size() == 2) {
+      EXPECT_EQ(lines[1].rfind("vantrel: 4 written, 0 skipped", 0), 0u) << lines[1];
+      continue;
+    }
+    // Nothing was written: the four before it and any the workers got to
+    // after it held their lines already.
+    EXPECT_EQ(lines[1].rfind("vantrel: 0 written, ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].find("written after"), std::string::npos) << lines[1];
+    EXPECT_NE(result.out.find("\"written\":0,"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"written_after\":0,"), std::string::npos) << result.out;
+  }
+}
+
 TEST_F(ConvertRunTest, ASignalStopsBetweenTwoFilesWithStatus128PlusIt) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);

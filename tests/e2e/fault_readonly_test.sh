@@ -163,14 +163,15 @@ no_probe_left
 # Something that is no file where an ELM file goes, during a block run: a
 # directory (75) or a FIFO nobody reads (its open is refused at once, 57,
 # rather than waiting for a reader). The ConversionHandler reports the code
-# and stops; the file before it is whole, the thing in the way untouched.
+# and stops, the line on standard error says what is in the way; the file
+# before it is whole, the thing in the way untouched.
 for kind in directory fifo; do
   new_case "elm_is_a_$kind"
   { printf '%s\n' "$ceres"; published_record '     4 Vesta'; } >"$dir/d/astorb.dat"
   if [[ $kind == directory ]]; then mkdir "$dir/e/4.elm"; want=75; else mkfifo "$dir/e/4.elm"; want=57; fi
   run $'\n\nb\n1\n2\n' timeout 20
   [[ $status == 1 ]] || fail "exit status $status (124: it hung)"
-  expect_err "vantrel: $([[ $kind == directory ]] && echo "Path/File access error" || echo "Device I/O error") (error $want): $dir/e/4.elm"
+  expect_err "vantrel: $([[ $kind == directory ]] && echo "Path/File access error" || echo "Device I/O error") (error $want): $dir/e/4.elm: 4.elm is a $([[ $kind == directory ]] && echo folder || echo FIFO)"
   shows "Error  $want " || fail "no report of ErrorCode $want: $(tail -c 300 "$out")"
   shows "STOP in line 0 of module BRONKIV  at address " || fail "no stop report"
   [[ $(stat -c %s "$dir/e/1.elm" 2>/dev/null) == 163 ]] || fail "1.elm is not whole"

@@ -27,6 +27,9 @@ using ProcessNumber = std::int64_t;
 
 enum class EntryKind { kUnknown, kRegular, kDirectory, kSymbolicLink, kOther };
 
+// What a kOther is, for the words of a message.
+enum class OtherKind { kUnknown, kFifo, kDevice, kSocket };
+
 // What tells one file from every other while both exist, whatever names
 // lead to it: the device and the inode on POSIX, the volume and the file
 // index on Windows. Unknown for a device or a pipe.
@@ -53,6 +56,7 @@ struct FileInfo {
   // nanoseconds since 1970 (a folder's moves with every name made, removed
   // or renamed in it); Windows: its last-write time in 100 ns since 1601.
   std::int64_t modified = 0;
+  OtherKind other = OtherKind::kUnknown;  // for kOther
 };
 
 struct SpaceInfo {

@@ -42,8 +42,16 @@ EntryKind KindOfMode(mode_t mode) {
   return EntryKind::kOther;
 }
 
+OtherKind OtherKindOfMode(mode_t mode) {
+  if (S_ISFIFO(mode)) return OtherKind::kFifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return OtherKind::kDevice;
+  if (S_ISSOCK(mode)) return OtherKind::kSocket;
+  return OtherKind::kUnknown;
+}
+
 void FillInfo(const struct stat& st, FileInfo* info) {
   info->kind = KindOfMode(st.st_mode);
+  info->other = OtherKindOfMode(st.st_mode);
   info->size = st.st_size;
   info->permissions = st.st_mode & 07777;
   info->links = st.st_nlink;

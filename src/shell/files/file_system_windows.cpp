@@ -71,9 +71,10 @@ Permissions PermissionsOf(DWORD attributes) {
 
 // `link_itself`: the handle was opened on a link rather than through it.
 int Describe(HANDLE handle, FileInfo* info, bool link_itself) {
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
+  if (const DWORD type = GetFileType(handle); type != FILE_TYPE_DISK) {
     *info = FileInfo{};
     info->kind = EntryKind::kOther;  // a device: NUL, CON, COM1, a pipe
+    info->other = type == FILE_TYPE_PIPE ? OtherKind::kFifo : OtherKind::kDevice;
     return 0;
   }
   BY_HANDLE_FILE_INFORMATION about{};

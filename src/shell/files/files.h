@@ -204,6 +204,9 @@ class Files {
   WriteTarget NewFile(FileHandle file, const std::string& dir, std::string_view leaf);
   bool TakenInAnyCase(const DirectoryListings::Written& kept, const std::string& dir,
                       const std::string& leaf);
+  // An existing name that could not be opened to write: the errno's code,
+  // and what the name is where it is no file ("5.elm is a folder").
+  [[noreturn]] void RaiseOpenFailure(int result, const std::string& path);
   [[noreturn]] void RaiseCreateFailure(int result, const ResolvedName& name,
                                        const std::string& path);
   ErrorCode CreateFailureCode(int err, const std::string& dir);

@@ -47,6 +47,27 @@ ErrorCode Files::CreateFailureCode(int err, const std::string& dir) {
   return ErrorCodeForErrno(err, ErrnoContext::kDirectory);
 }
 
+void Files::RaiseOpenFailure(int result, const std::string& path) {
+  std::string what;
+  FileInfo info;
+  // What stands in the file's place, when it is no file: the code alone
+  // ("Path/File access error") does not say that a folder is there. A
+  // FIFO that nobody reads refuses a writer at once with ENXIO.
+  if ((result == -EISDIR || result == -EPERM || result == -ENXIO) &&
+      fs_.LinkInfo(path.c_str(), &info) == 0) {
+    const std::string leaf = path.substr(path.find_last_of('/') + 1);
+    if (info.kind == EntryKind::kDirectory) {
+      what = leaf + " is a folder";
+    } else if (info.kind == EntryKind::kOther) {
+      what = leaf + (info.other == OtherKind::kFifo     ? " is a FIFO"
+                     : info.other == OtherKind::kDevice ? " is a device"
+                     : info.other == OtherKind::kSocket ? " is a socket"
+                                                        : " is not a regular file");
+    }
+  }
+  RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), path, what);
+}
+
 void Files::RaiseCreateFailure(int result, const ResolvedName& name, const std::string& path) {
   if (result == -ENOENT || result == -ENOTDIR) {
     // The directory went away since it was found.
@@ -131,16 +152,14 @@ std::optional<Files::WriteTarget> Files::OpenVariant(DirectoryListings::Written&
   if (kept.variants.Find(name.leaf, candidate) && candidate != name.leaf) {
     int result = OpenExisting(name.dir, candidate, target);
     if (result == 0) return target;
-    if (result != -ENOENT)
-      RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), target.path);
+    if (result != -ENOENT) RaiseOpenFailure(result, target.path);
     kept.variants.Remove(candidate);  // deleted behind our back
   }
   candidate = FoldedName(name.leaf);
   if (candidate == name.leaf) return std::nullopt;
   int result = OpenExisting(name.dir, candidate, target);
   if (result == 0) return target;
-  if (result != -ENOENT)
-    RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), target.path);
+  if (result != -ENOENT) RaiseOpenFailure(result, target.path);
   return std::nullopt;
 }
 
@@ -154,7 +173,7 @@ Files::WriteTarget Files::CreateOrOpen(const ResolvedName& name) {
   if (result != -EEXIST) RaiseCreateFailure(result, name, path);
   WriteTarget target;
   result = OpenExisting(name.dir, name.leaf, target);
-  if (result < 0) RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), path);
+  if (result < 0) RaiseOpenFailure(result, path);
   return target;
 }
 
@@ -182,7 +201,7 @@ Files::WriteTarget Files::OpenReplacingLinks(ResolvedName& name) {
     if (result == 0) {
       found = std::move(target);
     } else if (result != -ENOENT && result != -ENOTDIR) {
-      RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), target.path);
+      RaiseOpenFailure(result, target.path);
     }
   }
   if (!found) found = OpenVariant(kept, name);
@@ -221,7 +240,7 @@ Files::WriteTarget Files::OpenThroughLinks(ResolvedName& name) {
   WriteTarget target;
   int result = OpenExisting(dir, leaf, target);
   if (result == 0) return target;
-  if (result != -ENOENT) RaiseOnFile(ErrorCodeForErrno(-result, ErrnoContext::kDirectory), path);
+  if (result != -ENOENT) RaiseOpenFailure(result, path);
   FileHandle file = kNoFile;
   result = fs_.CreateNew(path.c_str(), kNewFilePermissions, &file);
   if (result < 0) RaiseOnFile(CreateFailureCode(-result, dir), path);
