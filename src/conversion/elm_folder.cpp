@@ -31,9 +31,11 @@ bool ElmFileUnchanged(ElmFolder& folder, const ElmLine& body, float number) {
   std::memcpy(content.data(), body.text.data(), kElmLineLength);
   content[kElmLineLength] = '\r';
   content[kElmLineLength + 1] = '\n';
+  // A stamp that is no stamp (NUL bytes, blanks, a byte changed) is
+  // written over, so that the file reads as this program's again.
   return FileMatchesExcept(folder.files.System(), ElmFilePath(folder, number),
                            {content.data(), content.size()}, kStampFrom,
-                           kElmLineLength - kStampFrom);
+                           kElmLineLength - kStampFrom, ReadsAsElmFile);
 }
 
 void WriteElmFile(ElmFolder& folder, const ElmLine& line, float number) {

@@ -37,9 +37,9 @@ std::string ElmFilePath(const ElmFolder& folder, float number);
 void WriteElmFile(ElmFolder& folder, const ElmLine& line, float number);
 
 // Whether the file WriteElmFile would write for `number` in ElmHostDir
-// already holds `body` in every column before the stamp (1-125) and ends
-// in CR LF: a regular 163-byte file with one link, read and never opened
-// for writing. False for anything else (missing, a link, other hard
+// already holds `body` in every column before the stamp (1-125) and reads
+// as this program's file (ReadsAsElmFile: the stamp's form, CR LF): a
+// regular 163-byte file with one link, read and never opened for writing. False for anything else (missing, a link, other hard
 // links, another size, ElmDir without a host folder): that file is
 // written as always.
 bool ElmFileUnchanged(ElmFolder& folder, const ElmLine& body, float number);

@@ -50,9 +50,67 @@ const ElmStamp& StampCache::For(DateSerial now, const CountrySettings& country) 
   return stamp_;
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view text) {
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// A byte of the country's time separator: anything printable but a digit.
+bool IsSeparatorByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte != 0x7F && !IsDigit(c);
+}
+
+// The months as the stamp's "mmm" writes them, whatever the locale.
+bool IsMonthName(std::string_view text) {
+  constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  for (std::size_t i = 0; i < kMonths.size(); i += 3) {
+    if (kMonths.substr(i, 3) == text) return true;
+  }
+  return false;
+}
+
+// Columns 126-161 as StampElmLine leaves them: "Astorb.data ", then
+// "DD-mmm-YYYY hh:mm:ss" with a time separator of one or two bytes (the
+// same both times), then blanks to the end of the line.
+bool HasStampForm(std::string_view stamp) {
+  if (stamp.substr(0, kSourceName.size()) != kSourceName) return false;
+  const std::string_view date = stamp.substr(kSourceName.size());
+  // "DD-mmm-YYYY hh": 14 characters before the first separator.
+  if (date.size() < 14 || !AllDigits(date.substr(0, 2)) || date[2] != '-' ||
+      !IsMonthName(date.substr(3, 3)) || date[6] != '-' || !AllDigits(date.substr(7, 4)) ||
+      date[11] != ' ' || !AllDigits(date.substr(12, 2))) {
+    return false;
+  }
+  // The separator's bytes are no digits, so its length is where the
+  // minutes' digits begin.
+  const std::size_t length = date.size() > 15 && !IsDigit(date[15]) ? 2 : 1;
+  const std::string_view separator = date.substr(14, length);
+  const std::string_view rest = date.substr(14 + length);
+  for (char c : separator) {
+    if (!IsSeparatorByte(c)) return false;
+  }
+  if (rest.size() < 2 + length + 2 || !AllDigits(rest.substr(0, 2)) ||
+      rest.substr(2, length) != separator || !AllDigits(rest.substr(2 + length, 2))) {
+    return false;
+  }
+  for (char c : rest.substr(2 + length + 2)) {
+    if (c != ' ') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReadsAsElmFile(std::string_view bytes) {
   return bytes.size() == kElmLineLength + 2 && bytes.substr(kElmLineLength) == "\r\n" &&
-         bytes.substr(kStampColumn - 1, kSourceName.size()) == kSourceName;
+         HasStampForm(bytes.substr(kStampColumn - 1, kElmLineLength - (kStampColumn - 1)));
 }
 
 ElmLine BuildElmLine(const AsteroidRecord& record, const ElementSet& elements,

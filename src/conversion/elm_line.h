@@ -63,9 +63,14 @@ class StampCache {
 };
 
 // Whether `bytes` read as a file this program writes: 161 columns and CR
-// LF, "Astorb.data " where the stamp begins (column 126). What --prune may
-// remove; anything else of 163 bytes is somebody's own.
-//   BuildElmLine(...) + "\r\n" -> true; 161 'x' + "\r\n" -> false
+// LF, and from column 126 to the line's end the stamp's form:
+// "Astorb.data ", the date and time characters in their places (digits,
+// the month's name, "-", a blank, the time separator, the same both
+// times) and blanks. What --prune may remove, and what --changed-only
+// may leave as it is; anything else of 163 bytes is somebody's own, or
+// damaged.
+//   BuildElmLine(...) + "\r\n" -> true; 161 'x' + "\r\n" -> false;
+//   "Astorb.data " with NUL bytes for the date -> false
 bool ReadsAsElmFile(std::string_view bytes);
 
 // The file name for a number: FormatNumber(number, "") + ".elm", so 433 ->

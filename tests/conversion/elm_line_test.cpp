@@ -205,6 +205,50 @@ TEST(StampCache, GivesTheStampOfEachMoment) {
   EXPECT_RAISES(stamps.For(2958466.0 + 365 * 1000, {}), ErrorCode::kIllegalFunctionCall);
 }
 
+// What reads as a file this program wrote: 161 columns and CR LF, and
+// from column 126 the stamp's form: "Astorb.data ", the date and time
+// characters where they belong (digits, the month's name, the separators)
+// and blanks to the end of the line. The same test keeps --prune from
+// removing another's file and --changed-only from keeping a damaged one.
+TEST(ReadsAsElmFile, TheLineEndAndTheStampsForm) {
+  const std::string body(125, 'x');
+  const auto file = [&](const std::string& stamp) {
+    std::string line = body + stamp;
+    line.resize(161, ' ');
+    return line + "\r\n";
+  };
+  struct Row {
+    const char* what;
+    std::string bytes;
+    bool reads;
+  } rows[] = {
+      {"a stamp", file("Astorb.data 05-Feb-1999 14:03:09"), true},
+      {"a time separator of its own", file("Astorb.data 31-Dec-2026 23.59.00"), true},
+      {"a separator of two bytes", file("Astorb.data 01-Jan-2000 00h 00h 00"), true},
+      {"no stamp", file(""), false},
+      {"Zstorb.data", file("Zstorb.data 05-Feb-1999 14:03:09"), false},
+      {"NUL bytes in the date", file("Astorb.data 05-Feb-1999 14:03:09").replace(140, 21, 21, '\0'),
+       false},
+      {"no such month", file("Astorb.data 05-Fex-1999 14:03:09"), false},
+      {"a letter for a digit", file("Astorb.data 05-Feb-1999 14:O3:09"), false},
+      {"two separators unalike", file("Astorb.data 05-Feb-1999 14:03.09"), false},
+      {"something after the stamp", file("Astorb.data 05-Feb-1999 14:03:09 x"), false},
+      {"column 161 not blank", file("Astorb.data 05-Feb-1999 14:03:09").replace(160, 1, "x"), false},
+      {"LF alone", file("Astorb.data 05-Feb-1999 14:03:09").replace(161, 2, " \n"), false},
+      {"a byte short", file("Astorb.data 05-Feb-1999 14:03:09").substr(1), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(ReadsAsElmFile(row.bytes), row.reads);
+  }
+  CountrySettings dotted;
+  dotted.time_separator = ".";
+  EXPECT_TRUE(ReadsAsElmFile(std::string(BuildElmLine(Ceres(), CeresElements(), kStampTime,
+                                                      dotted)
+                                             .view()) +
+                             "\r\n"));
+}
+
 TEST(ElmFileName, NumberInGeneralFormThenElm) {
   struct Row {
     float number;

@@ -23,6 +23,7 @@
 #include "conversion/conversion_harness.h"
 #include "conversion/database.h"
 #include "conversion/elm_folder.h"
+#include "conversion/elm_line.h"
 #include "conversion/open_database.h"
 #include "shell/base/program_end.h"
 #include "shell/base/signals.h"
@@ -642,6 +643,36 @@ TEST(RecordPipeline, WhereTwoRecordsNameOneFileTheLaterOnesLineStands) {
     EXPECT_EQ(files.at("5.elm"), expected.at("5.elm"));
     EXPECT_EQ(files.at("700.elm"), expected.at("700.elm"));
     EXPECT_TRUE(files == expected);
+  }
+}
+
+// --changed-only leaves a file only when its stamp has the stamp's form:
+// a damaged stamp (NUL bytes in it, blanks, a letter changed) is written
+// over, so that the file reads as this program's again.
+TEST(RecordPipeline, ChangedOnlyWritesOverADamagedStamp) {
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseBytes(NumberedRecords(300)));
+    RecordingReporter first;
+    RunRecords(fixture, WithJobs(Range(1, 9999), jobs), first, true);
+    const std::string elm = fixture.Elm() + "/";
+    const std::map<std::string, std::string> damage = {
+        {"5.elm", fixture.ElmFile("5.elm").replace(140, 21, 21, '\0')},
+        {"6.elm", fixture.ElmFile("6.elm").replace(125, 36, 36, ' ')},
+        {"7.elm", fixture.ElmFile("7.elm").replace(125, 1, "Z")},
+    };
+    for (const auto& [name, bytes] : damage) WriteBytes(elm + name, bytes);
+    RecordingReporter reporter;
+    PipelineOptions options = WithJobs(Range(1, 9999), jobs);
+    options.changed_only = true;
+    const PipelineRun result = RunRecords(fixture, options, reporter, true);
+    EXPECT_EQ(result.outcome.counts, (RunCounts{.records = 300, .written = 3, .unchanged = 297}));
+    for (const auto& [name, bytes] : damage) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(ReadsAsElmFile(fixture.ElmFile(name)));
+      EXPECT_EQ(fixture.ElmFile(name).substr(0, 125), bytes.substr(0, 125));
+    }
   }
 }
 

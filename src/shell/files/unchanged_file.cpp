@@ -21,7 +21,8 @@ bool SameBytesExcept(std::string_view a, std::string_view b, std::size_t free_fr
 }  // namespace
 
 bool FileMatchesExcept(FileSystem& fs, const std::string& path, std::string_view content,
-                       std::size_t free_from, std::size_t free_count) {
+                       std::size_t free_from, std::size_t free_count,
+                       bool (*file_holds)(std::string_view bytes)) {
   if (content.empty() || content.size() > kMostCompared) return false;
   const auto size = static_cast<FileSize>(content.size());
   // One look, at the opened file itself: a link there is refused, never
@@ -35,7 +36,8 @@ bool FileMatchesExcept(FileSystem& fs, const std::string& path, std::string_view
     // One byte more than expected shows a file that grew since.
     const std::int64_t n = fs.ReadAt(file, buffer.data(), content.size() + 1, 0);
     same = n == size &&
-           SameBytesExcept(content, {buffer.data(), content.size()}, free_from, free_count);
+           SameBytesExcept(content, {buffer.data(), content.size()}, free_from, free_count) &&
+           (file_holds == nullptr || file_holds({buffer.data(), content.size()}));
   }
   fs.Close(file);  // read only: nothing to lose
   return same;

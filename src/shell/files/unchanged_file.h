@@ -14,9 +14,11 @@
 // True when `path` itself (not what a symbolic link there points to) is a
 // regular file with one link and content.size() bytes, and its bytes equal
 // `content` but for the `free_count` bytes from offset `free_from`, which
-// may differ. False for everything else, a failure to look or to read
+// may differ where `file_holds` (given the file's bytes) says they are of
+// the right form. False for everything else, a failure to look or to read
 // included: the caller then writes the file and reports what fails there.
 //   content "abcSTAMP\r\n", free 3..8: a file "abcOTHER\r\n" -> true,
 //   "abdSTAMP\r\n" -> false, a link to "abcSTAMP\r\n" -> false.
 bool FileMatchesExcept(FileSystem& fs, const std::string& path, std::string_view content,
-                       std::size_t free_from, std::size_t free_count);
+                       std::size_t free_from, std::size_t free_count,
+                       bool (*file_holds)(std::string_view bytes) = nullptr);
