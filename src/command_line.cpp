@@ -123,14 +123,16 @@ constexpr std::string_view kUpdateFooter =
     "  0      the folder holds the day's file (converted now, or before)\n"
     "  2      converted, but --keep-going skipped bad records\n"
     "  64     usage error, an address without a host among them\n"
-    "  65     a bad record stopped the conversion\n"
+    "  65     a bad record stopped the conversion, or more records than\n"
+    "         --max-records\n"
     "  66     the --ca-file is missing or cannot be read\n"
     "  69     the server's answer will not change by itself: 404, 403, a page\n"
     "         that is not gzip, a damaged file, a certificate refused, a\n"
     "         refused redirect, header lines beyond 64 KiB\n"
     "  70     internal error\n"
     "  73     the ELM folder, the cache folder or the --rejects file cannot be\n"
-    "         created, or a folder stands where the download's part goes\n"
+    "         created, a folder stands where the download's part goes, or the\n"
+    "         new files would not fit the ELM folder's disk\n"
     "  74     writing failed: disk full, read-only, folder gone\n"
     "  75     try later: no connection, a reset or timeout, a 5xx answer, a\n"
     "         206 that is not the rest of the file, --max-time passed, or\n"
@@ -375,6 +377,19 @@ void DefineWritingOptions(const Command& command, ConvertOptions& options) {
       "workers that compute records and write files, 1 to\n" + std::to_string(kMostJobs) +
           " (default " + std::to_string(kDefaultJobs) +
           ", or the CPUs where fewer); 1 writes in\nrecord order")
+      ->type_name("N")
+      ->group(group);
+  AddParsed(
+      command, "--max-records", options.max_records,
+      [](std::string_view text) -> std::optional<std::uint64_t> {
+        const auto most = FromWholeText<std::uint64_t>(text);
+        // Record numbers are 32-bit signed, as the reader addresses them.
+        if (!most || *most < 1 || *most > 0x7FFFFFFFu) return std::nullopt;
+        return most;
+      },
+      " is not a number of records from 1 to 2147483647",
+      "refuse a database of more records than N (default\n" +
+          std::to_string(kDefaultMaxRecords) + "), before anything is written")
       ->type_name("N")
       ->group(group);
 }

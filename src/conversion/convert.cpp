@@ -14,6 +14,7 @@
 #include "conversion/convert_plan.h"
 #include "conversion/convert_prune.h"
 #include "conversion/convert_rejects.h"
+#include "conversion/convert_room.h"
 #include "conversion/convert_report.h"
 #include "conversion/convert_selection.h"
 #include "conversion/elm_folder.h"
@@ -56,6 +57,8 @@ class Run final : private RunReporter {
     int status = kExitDone;
     try {
       ConvertPlan plan = PrepareConvert(options_, seams_, files_);
+      CheckRoomForNewFiles(plan, options_, seams_.file_system,
+                           MakeSelection(options_, plan.extra_names));
       MakeOutputs(plan, options_, seams_, files_, rejects_);
       Convert(plan);
       Prune(plan);
@@ -112,6 +115,7 @@ class Run final : private RunReporter {
     pipeline.write_files = !options_.dry_run;
     pipeline.changed_only = options_.changed_only;
     pipeline.jobs = options_.jobs > 0 ? options_.jobs : DefaultJobs();
+    pipeline.most_records = static_cast<std::int64_t>(options_.max_records);
 
     const bool show = !options_.quiet && options_.progress != ProgressMode::kNever &&
                       (options_.progress == ProgressMode::kAlways || seams_.error_is_smart_terminal);

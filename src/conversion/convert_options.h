@@ -15,6 +15,11 @@
 inline constexpr int kDefaultJobs = 8;
 // The most --jobs takes.
 inline constexpr int kMostJobs = 64;
+// The most records a database may hold unless --max-records says
+// otherwise: well above the 1.5 million published today, and far below
+// what a small gzip file of one record repeated can hold (19 MB of gzip
+// is 16 million records, 64 GB of files).
+inline constexpr std::uint64_t kDefaultMaxRecords = 10'000'000;
 
 // Inclusive; first >= 1, first <= last.
 struct NumberRange {
@@ -51,6 +56,9 @@ struct ConvertOptions {
   // Workers that compute and write: 1 writes in record order as block mode
   // does; 0 takes kDefaultJobs (no more than the machine has).
   int jobs = 0;
+  // A database of more records is refused before anything is written (a
+  // file), or stopped at the first record beyond (a stream).
+  std::uint64_t max_records = kDefaultMaxRecords;
   ProgressMode progress = ProgressMode::kAuto;
   bool quiet = false;
   bool json = false;

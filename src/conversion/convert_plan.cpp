@@ -198,8 +198,17 @@ class Preparation {
           "length and check sum are checked)",
           kExitUsage};
     }
-    if (plan_.database->Stream()) return;  // checked as it is read
+    if (plan_.database->Stream()) return;  // checked and counted as it is read
     CheckWholeDatabase();
+    // Counted by the check: a small gzip file of one record repeated
+    // passes every other check and would fill the disk.
+    if (const std::int64_t count = plan_.database->RecordCount().value_or(0);
+        static_cast<std::uint64_t>(count) > options_.max_records) {
+      throw ConvertStop{plan_.folders.DatabaseLabel() + ": " + std::to_string(count) +
+                            " records, more than --max-records allows (" +
+                            std::to_string(options_.max_records) + ")",
+                        kExitBadData};
+    }
     if (options_.prune && !plan_.database->Gzip() && !plan_.database->EndIsWhole()) {
       throw ConvertStop{plan_.folders.DatabaseLabel() + ": the last line (record " +
                             std::to_string(plan_.database->RecordCount().value_or(0)) +

@@ -206,7 +206,8 @@ class ParallelRun {
         item.pass.r = r;
         item.pass.last = false;
         item.pass.at_end_number = false;
-        item.read = ReadPassRecord(database_, item.pass, item.raw, item.read_empty);
+        item.read =
+            ReadPassRecord(database_, item.pass, item.raw, item.read_empty, options_.most_records);
         if (!item.read) {
           more = false;
           break;

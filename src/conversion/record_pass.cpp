@@ -49,13 +49,20 @@ bool PassLetsRunGoOn(const Pass& pass, OnBadRecord on_bad_record) {
          (IsBadRecord(pass.outcome) && on_bad_record == OnBadRecord::kSkip);
 }
 
-bool ReadPassRecord(Database& database, Pass& pass, RecordBuffer& buffer, bool& read_empty) {
+bool ReadPassRecord(Database& database, Pass& pass, RecordBuffer& buffer, bool& read_empty,
+                    std::int64_t most_records) {
   pass.outcome = Pass::Outcome::kReadFailed;
   pass.other = nullptr;
   std::int32_t record_number = 0;
   try {
     record_number = RoundToInteger(pass.r, 32);
     database.ReadRecord(record_number, buffer);
+    // A stream says where it ends only once it is read past its last
+    // record: the read past it, which delivers nothing, is no record.
+    if (most_records > 0 && record_number > most_records && !database.LastReadEmpty()) {
+      Raise(ErrorCode::kIllegalFunctionCall,
+            std::string(kTooManyRecords) + " (" + std::to_string(most_records) + ")");
+    }
     read_empty = database.LastReadEmpty();
     pass.outcome = Pass::Outcome::kWrite;
     return true;

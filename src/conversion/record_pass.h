@@ -59,8 +59,10 @@ bool PassLetsRunGoOn(const Pass& pass, OnBadRecord on_bad_record);
 
 // Reads record pass.r into `buffer`. False when the read failed: the pass
 // then says why. `read_empty` tells whether the read delivered nothing
-// (past the last slot).
-bool ReadPassRecord(Database& database, Pass& pass, RecordBuffer& buffer, bool& read_empty);
+// (past the last slot). A record beyond `most_records` (when not 0) is a
+// read that fails, as PipelineOptions says.
+bool ReadPassRecord(Database& database, Pass& pass, RecordBuffer& buffer, bool& read_empty,
+                    std::int64_t most_records = 0);
 
 // The rest of the pass after its read: the number, the record, the epoch
 // (a year 0 that was read is a bad record, the empty read past the end

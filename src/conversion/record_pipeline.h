@@ -23,6 +23,9 @@ struct ElmFolder;
 // beside its record number.
 inline constexpr std::string_view kEpochYearZero = "its epoch reads as year 0";
 
+// The detail of the read of a record beyond PipelineOptions::most_records.
+inline constexpr std::string_view kTooManyRecords = "more records than --max-records allows";
+
 // The step of a record's conversion that failed, as the pass knew it.
 enum class RecordStep : std::uint8_t {
   kNumber,    // the asteroid number field: no file name
@@ -83,6 +86,11 @@ struct PipelineOptions {
   // writing loop in record order; more write in any order, with the
   // promises below (what RunOutcome says of where a run stopped).
   int jobs = 1;
+  // The most records the database may hold; 0 for no bound. A read of a
+  // record beyond it fails (5, its detail kTooManyRecords and the bound)
+  // before that record is converted: a stream cannot be counted
+  // beforehand.
+  std::int64_t most_records = 0;
 };
 
 struct RunCounts {

@@ -56,7 +56,7 @@ void RecordReader::Run() {
     pass->last = false;
     pass->at_end_number = false;
     bool read_empty = false;
-    if (ReadPassRecord(database_, *pass, buffer, read_empty)) {
+    if (ReadPassRecord(database_, *pass, buffer, read_empty, options_.most_records)) {
       ConvertPassRecord(*pass, buffer, read_empty, country_, options_, BuildsLines(options_));
     }
     bool more = PassLetsRunGoOn(*pass, options_.on_bad_record);

@@ -500,6 +500,79 @@ TEST_F(ConvertRunTest, MkdirMakesTheFolderAndItsParents) {
   EXPECT_EQ(Files(dir_.path() + "/new"), (std::vector<std::string>{"a", "elm"}));
 }
 
+// A database of more records than --max-records is refused after the
+// whole-file check, before anything is written; from standard input,
+// where nothing says how many records follow, the run stops at the first
+// record beyond the bound.
+TEST_F(ConvertRunTest, MaxRecordsRefusesABiggerDatabaseBeforeItWrites) {
+  const std::string database = DatabaseBytes(conversion_fixtures::NumberedRecords(150));
+  PutDatabase(database);
+  Result result = Convert({"--max-records", "100"});
+  EXPECT_EQ(result.status, 65);
+  EXPECT_EQ(Lines(result.err)[0],
+            "vantrel: " + Data() + ": 150 records, more than --max-records allows (100)");
+  EXPECT_TRUE(Files(Elm()).empty());
+  EXPECT_EQ(Convert({"--max-records", "150", "--quiet"}).status, 0);
+  EXPECT_EQ(Files(Elm()).size(), 150u);
+
+  std::filesystem::remove_all(Elm());
+  std::filesystem::create_directories(Elm());
+  standard_input_ = database;
+  result = Convert({"--database", "-", "--output", Elm(), "--max-records", "100"}, true);
+  EXPECT_EQ(result.status, 65);
+  EXPECT_EQ(Lines(result.err)[0],
+            "vantrel: standard input (record 101): more records than --max-records allows "
+            "(100) (error 5)");
+  EXPECT_EQ(Files(Elm()).size(), 100u);
+  result = Convert({"--database", "-", "--output", Elm(), "--max-records", "150"}, true);
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// New files that would not fit the free space or the free inodes of the
+// folder's file system are refused before the first write (73), naming
+// what they need and what there is. Files that are there already are
+// rewritten in place and need no new room, and a selection needs room for
+// its own files only.
+TEST_F(ConvertRunTest, NewFilesThatCannotFitAreRefusedBeforeTheFirstWrite) {
+  PutDatabase(DatabaseBytes(conversion_fixtures::NumberedRecords(300)));
+  // Room for 98 new files of one 4096-byte block and a folder entry each.
+  const SpaceInfo space{.free_blocks = 100, .free_inodes = 1000, .block_size = 4096,
+                        .inodes_known = true};
+  faulty_.PretendSpace(space);
+  Result result = Convert({"--json"});
+  EXPECT_EQ(result.status, 73);
+  EXPECT_EQ(Lines(result.err)[0], "vantrel: " + Elm() +
+                                      ": 300 new files need 1.2 MB and 300 inodes; its file "
+                                      "system has 410 kB and 1000 inodes free");
+  EXPECT_NE(result.out.find("\"status\":73"), std::string::npos) << result.out;
+  EXPECT_TRUE(Files(Elm()).empty());
+  EXPECT_EQ(Convert({"--numbers", "1-90", "--quiet"}).status, 0);
+  EXPECT_EQ(Convert({"--records", "91-180", "--quiet"}).status, 0);
+  EXPECT_EQ(Convert({"--records", "181-260", "--quiet"}).status, 0);
+  // 260 there: 40 new files fit, and the whole database is converted.
+  result = Convert({"--quiet", "--jobs", "4"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Files(Elm()).size(), 300u);
+  // Inodes run out before the blocks do.
+  std::filesystem::remove(Elm() + "/300.elm");
+  std::filesystem::remove(Elm() + "/299.elm");
+  faulty_.PretendSpace(SpaceInfo{.free_blocks = 1000, .free_inodes = 1, .block_size = 4096,
+                                 .inodes_known = true});
+  result = Convert({});
+  EXPECT_EQ(result.status, 73);
+  EXPECT_EQ(Lines(result.err)[0], "vantrel: " + Elm() +
+                                      ": 2 new files need 8 kB and 2 inodes; its file system "
+                                      "has 4.1 MB and 1 inodes free");
+  // Where no count of files is kept (Windows, Btrfs) only the bytes count;
+  // a dry run writes nothing and needs no room.
+  faulty_.PretendSpace(SpaceInfo{.free_blocks = 1, .block_size = 4096});
+  result = Convert({"--dry-run", "--quiet"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  result = Convert({});
+  EXPECT_EQ(Lines(result.err)[0], "vantrel: " + Elm() +
+                                      ": 2 new files need 8 kB; its file system has 4 kB free");
+}
+
 TEST_F(ConvertRunTest, ABadRecordStopsTheRunOrIsSkippedWithKeepGoing) {
   std::vector<std::string> records = FiveRecords();
   records[2] = ZeroAxisLine();  // record 3: 433 Eros without its semimajor axis

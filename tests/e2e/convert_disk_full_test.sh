@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# `vantrel convert` onto a full disk: a small tmpfs as the ELM folder fills
-# part-way through the run. The run stops with status 74 and one message
+# `vantrel convert` onto a full disk: a small tmpfs as the ELM folder. A
+# database file whose new files cannot fit is refused before the first
+# write (73), naming what they need and what there is. From standard
+# input, where nothing says how many records follow, the disk fills
+# part-way through the run: it stops with status 74 and one message
 # naming the file that did not fit, the summary after it; every file
 # written before is whole, the one that did not fit is not left behind and
 # no temporary file remains. A read-only folder stops the same way. With
@@ -27,6 +30,12 @@ run() {  # run ARGS...: status in $status, with $jobs workers
     --jobs "$jobs" "$@" \
     </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
 }
+run_piped() {  # run_piped ARGS...: the same, the database on standard input
+  status=0
+  env -i PATH=/usr/bin:/bin "$program" convert --database - --output "$elm" \
+    --jobs "$jobs" "$@" \
+    <"$tmp/astorb.dat" >"$tmp/out" 2>"$tmp/err" || status=$?
+}
 check_all_whole() {
   local name
   for name in $(ls -A "$elm"); do
@@ -35,8 +44,16 @@ check_all_whole() {
   done
 }
 
-case="disk full"
+case="no room for the new files"
 run --json
+[[ $status == 73 ]] || fail "status $status: $(cat "$tmp/err")"
+[[ $(head -n1 "$tmp/err") =~ ^vantrel:\ $elm:\ 300\ new\ files\ need\ 1\.2\ MB\ and\ 300\ inodes\;\ its\ file\ system\ has\ [0-9]+\ kB\ and\ [0-9]+\ inodes\ free$ ]] ||
+  fail "message: $(head -n1 "$tmp/err")"
+[[ -z $(ls -A "$elm") ]] || fail "written: $(ls -A "$elm" | head -3)"
+grep -q '"status":73' "$tmp/out" || fail "JSON: $(cat "$tmp/out")"
+
+case="disk full"
+run_piped --json
 [[ $status == 74 ]] || fail "status $status: $(cat "$tmp/err")"
 written=$(ls "$elm" | wc -l)
 ((written >= 10 && written < 300)) || fail "$written files on a disk meant to fill after about 64"
@@ -53,7 +70,7 @@ grep -q '"status":74' "$tmp/out" || fail "JSON: $(cat "$tmp/out")"
 # The same run again: the files there are rewritten in place, the first
 # new one fails again.
 case="disk full, rerun"
-run
+run_piped
 [[ $status == 74 && $(ls "$elm" | wc -l) == "$written" ]] || fail "status $status, $(ls "$elm" | wc -l) files"
 check_all_whole
 
@@ -73,7 +90,7 @@ umount "$elm"
 mount -t tmpfs -o size=256k,nr_inodes=10000,mode=0755 tmpfs "$elm"
 numbered_records 3000 >"$tmp/astorb.dat"
 jobs=4
-run --json
+run_piped --json
 [[ $status == 74 ]] || fail "status $status: $(cat "$tmp/err")"
 written=$(ls "$elm" | wc -l)
 message=$(head -n1 "$tmp/err")

@@ -138,7 +138,12 @@ int FaultyFileSystem::ListDirectory(
 
 int FaultyFileSystem::FreeSpace(const char* path, SpaceInfo* info) {
   long fault = Next(FsCall::kFreeSpace);
-  return fault < 0 ? static_cast<int>(fault) : real_.FreeSpace(path, info);
+  if (fault < 0) return static_cast<int>(fault);
+  if (space_) {
+    *info = *space_;
+    return 0;
+  }
+  return real_.FreeSpace(path, info);
 }
 
 int FaultyFileSystem::SyncFileSystem(const char* path) {

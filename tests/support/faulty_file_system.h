@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "shell/files/file_system.h"
@@ -42,6 +43,8 @@ class FaultyFileSystem final : public FileSystem {
   }
   // ProcessIsRunning answers true for `process` whatever the system says.
   void PretendRunning(ProcessNumber process) { running_.push_back(process); }
+  // FreeSpace answers `space` for every path from now on.
+  void PretendSpace(const SpaceInfo& space) { space_ = space; }
   // Called with the path of every CreateNew, OpenToRewrite, OpenToCompare
   // and LinkInfo before it is passed on, on the calling thread: a test
   // holds a thread there to make an order of files come about. Set before
@@ -93,4 +96,5 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<Fault> faults_;
   std::vector<ProcessNumber> running_;
   std::function<void(const char* path)> watch_;
+  std::optional<SpaceInfo> space_;
 };

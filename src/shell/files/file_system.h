@@ -59,9 +59,15 @@ struct FileInfo {
   OtherKind other = OtherKind::kUnknown;  // for kOther
 };
 
+// What a file system has left for this process: blocks of `block_size`
+// bytes (the unit a small file takes), and files. Windows keeps no count
+// of files: `inodes_known` is false there (and on POSIX file systems that
+// give none, such as Btrfs), `free_inodes` 0.
 struct SpaceInfo {
   unsigned long long free_blocks = 0;
   unsigned long long free_inodes = 0;
+  unsigned long long block_size = 0;
+  bool inodes_known = false;
 };
 
 class FileSystem {

@@ -250,8 +250,11 @@ int HostFileSystem::FreeSpace(const char* path, SpaceInfo* info) {
   struct statvfs vfs;
   const int result = Retry([&] { return ::statvfs(path, &vfs); });
   if (result == 0) {
+    // Blocks are counted in fragments (f_frsize), the unit a file takes.
     info->free_blocks = vfs.f_bavail;
+    info->block_size = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
     info->free_inodes = vfs.f_favail;
+    info->inodes_known = vfs.f_files != 0;
   }
   return result;
 }

@@ -545,12 +545,25 @@ int HostFileSystem::ListDirectory(
 // full disk is never taken for a full folder; a folder that takes no more
 // entries says so with an error of its own (ERROR_CANNOT_MAKE).
 int HostFileSystem::FreeSpace(const char* path, SpaceInfo* info) {
+  const std::wstring wide = WindowsPath(path);
   ULARGE_INTEGER available{};
-  if (!GetDiskFreeSpaceExW(WindowsPath(path).c_str(), &available, nullptr, nullptr)) {
-    return Failure();
+  if (!GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr)) return Failure();
+  // The cluster is what a small file takes. GetDiskFreeSpaceW wants the
+  // volume's root, and says nothing useful of a volume above 2 TB but its
+  // cluster size, which is all that is taken from it.
+  unsigned long long cluster = 4096;
+  wchar_t volume[MAX_PATH + 1];
+  DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
+  if (GetVolumePathNameW(wide.c_str(), volume, MAX_PATH + 1) &&
+      GetDiskFreeSpaceW(volume, &sectors_per_cluster, &bytes_per_sector, &free_clusters,
+                        &clusters) &&
+      sectors_per_cluster != 0 && bytes_per_sector != 0) {
+    cluster = static_cast<unsigned long long>(sectors_per_cluster) * bytes_per_sector;
   }
-  info->free_blocks = available.QuadPart / 512;
+  info->block_size = cluster;
+  info->free_blocks = available.QuadPart / cluster;
   info->free_inodes = 0;
+  info->inodes_known = false;
   return 0;
 }
 

@@ -254,7 +254,9 @@ TEST(WindowsFileSystem, ListingInTheProgramsCodePage) {
   SpaceInfo space;
   EXPECT_EQ(fs.FreeSpace(dir.Path().c_str(), &space), 0);
   EXPECT_GT(space.free_blocks, 0u);
+  EXPECT_GE(space.block_size, 512u);
   EXPECT_EQ(space.free_inodes, 0u);  // not counted
+  EXPECT_FALSE(space.inodes_known);
 }
 
 TEST(WindowsFileSystem, HardAndSymbolicLinks) {
