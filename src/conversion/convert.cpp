@@ -23,6 +23,7 @@
 #include "conversion/run_figures.h"
 #include "shell/base/program_end.h"
 #include "shell/base/signals.h"
+#include "shell/files/folder_lock.h"
 #include "shell/console/standard_output.h"
 #include "shell/files/files.h"
 #include "textconv/error_code.h"
@@ -37,6 +38,9 @@ int DefaultJobs() {
   return cpus == 0 ? 1 : std::min(kDefaultJobs, static_cast<int>(cpus));
 }
 
+// A folder another run holds is looked at again this often.
+constexpr int kFolderLockPollMilliseconds = 100;
+
 // A few redraws a second on a terminal; once a second as plain lines.
 constexpr double kSmartRedrawSeconds = 0.2;
 constexpr double kPlainRedrawSeconds = 1.0;
@@ -45,9 +49,9 @@ constexpr double kPlainRedrawSeconds = 1.0;
 // command shows it.
 class Run final : private RunReporter {
  public:
-  Run(const ConvertOptions& options, ConvertSeams& seams)
+  Run(const ConvertOptions& options, ConvertSeams& seams, FolderLock* folder_lock)
       : options_(options), seams_(seams), files_(seams.file_system, seams.drives),
-        rejects_(seams.file_system) {}
+        lock_(folder_lock != nullptr ? *folder_lock : own_lock_), rejects_(seams.file_system) {}
 
   void SetDownload(const std::optional<DownloadSummary>& download) { summary_.download = download; }
 
@@ -57,9 +61,13 @@ class Run final : private RunReporter {
     int status = kExitDone;
     try {
       ConvertPlan plan = PrepareConvert(options_, seams_, files_);
+      // The folder's lock before the room in it is counted; a folder
+      // --mkdir makes is locked as soon as it is there.
+      if (!plan.make_output) TakeFolderLock(plan);
       CheckRoomForNewFiles(plan, options_, seams_.file_system,
                            MakeSelection(options_, plan.extra_names));
       MakeOutputs(plan, options_, seams_, files_, rejects_);
+      TakeFolderLock(plan);
       Convert(plan);
       Prune(plan);
     } catch (const ConvertStop& stop) {
@@ -80,6 +88,31 @@ class Run final : private RunReporter {
                      .country = seams_.country,
                      .ElmDir = plan.folders.elm_dir,
                      .ElmHostDir = plan.folders.elm_host};
+  }
+
+  // Another run writing the same folder at once would prune this one's
+  // files, or write over them in another order: the second waits a
+  // little, then ends with 75. A file system that takes no locks (some
+  // network mounts) leaves the run to go on without one.
+  void TakeFolderLock(const ConvertPlan& plan) {
+    if (options_.dry_run || plan.output_missing || lock_.Held()) return;
+    const std::string& folder = plan.folders.elm_host;
+    std::optional<double> until;  // the clock is read only once there is a wait
+    for (;;) {
+      ProcessNumber holder = 0;
+      const int taken = lock_.TryTake(seams_.file_system, folder, holder);
+      if (taken != -EWOULDBLOCK) return;
+      const double now = SteadySeconds(seams_.clock);
+      if (!until) until = now + kFolderLockWaitSeconds;
+      if (now >= *until) {
+        throw ConvertStop{folder + ": another run is writing this folder" +
+                              (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
+                              "; try again later",
+                          kExitTryLater};
+      }
+      seams_.clock.Sleep(kFolderLockPollMilliseconds);
+      CheckTerminationSignal();
+    }
   }
 
   // Records from the start record on, where the file says how many it
@@ -302,6 +335,8 @@ class Run final : private RunReporter {
   const ConvertOptions& options_;
   ConvertSeams& seams_;
   Files files_;
+  FolderLock own_lock_;  // where the caller hands none
+  FolderLock& lock_;
   RejectsFile rejects_;
   WrittenNumbers written_;
   std::optional<ProgressPrinter> progress_;
@@ -319,8 +354,8 @@ class Run final : private RunReporter {
 }  // namespace
 
 int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
-               const std::optional<DownloadSummary>& download) {
-  Run run(options, seams);
+               const std::optional<DownloadSummary>& download, FolderLock* folder_lock) {
+  Run run(options, seams, folder_lock);
   run.SetDownload(download);
   return run.Go();
 }

@@ -19,6 +19,11 @@
 #include "textconv/error_code.h"
 #include "textconv/number_format.h"
 
+class FolderLock;
+
+// How long a run waits for another that writes its ELM folder.
+inline constexpr double kFolderLockWaitSeconds = 5;
+
 // What a convert run is handed by main(), which makes them once for every
 // front end, or by a test.
 struct ConvertSeams {
@@ -46,5 +51,12 @@ struct ConvertSeams {
 // taken between two files. Every failure is one line "vantrel: ..." on
 // standard error naming the file or the record, followed by the summary.
 // `download`: what an update fetched first, for the JSON summary.
+// A run that writes holds a lock on the ELM folder from before its first
+// write to its end (a dry run writes nothing and takes none); a second run
+// waits kFolderLockWaitSeconds for it, then ends with 75 naming the first.
+// `folder_lock`, when given, is the lock to use: taken here unless it is
+// held already, and left held in it after the run, so that the caller (an
+// update) holds it until it has recorded what the run did.
 int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
-               const std::optional<DownloadSummary>& download = std::nullopt);
+               const std::optional<DownloadSummary>& download = std::nullopt,
+               FolderLock* folder_lock = nullptr);

@@ -16,5 +16,8 @@ inline constexpr int kExitNoInput = 66;       // EX_NOINPUT: database missing or
 inline constexpr int kExitSoftware = 70;      // EX_SOFTWARE: a failure nothing explains
 inline constexpr int kExitCannotCreate = 73;  // EX_CANTCREAT: the output folder
 inline constexpr int kExitIoError = 74;       // EX_IOERR: writing failed
+// EX_TEMPFAIL: a later try may work (another run writing the ELM folder;
+// for an update also the network).
+inline constexpr int kExitTryLater = 75;
 // 128 + n after signal n, as a shell reports a command it stopped.
 inline constexpr int kExitSignalBase = 128;

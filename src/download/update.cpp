@@ -22,6 +22,7 @@
 #include "download/url_check.h"
 #include "shell/base/signals.h"
 #include "shell/files/errno_map.h"
+#include "shell/files/folder_lock.h"
 #include "shell/files/temporary_files.h"
 #include "shell/startup/process_host.h"
 #include "textconv/error_code.h"
@@ -864,7 +865,10 @@ class Update {
     ConvertOptions convert = options_.convert;
     convert.database = cache_->Of(kKeptName);
     convert.output = output_;
-    const int status = RunConvert(convert, convert_, Summary());
+    // Held from the conversion until the state says what it did: another
+    // run that wrote the folder in between would be recorded as this one.
+    FolderLock folder_lock;
+    const int status = RunConvert(convert, convert_, Summary(), &folder_lock);
     if (status == kExitDone || status == kExitRejected) RecordConversion(before, shape);
     return status;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/convert_options.h"
+#include "conversion/exit_status.h"
 
 // `vantrel update`: the day's astorb.dat.gz fetched into a cache folder,
 // checked, then converted as `vantrel convert` would from the kept copy.
@@ -17,7 +18,6 @@ inline constexpr const char* kDefaultAstorbUrl = "https://ftp.lowell.edu/pub/elg
 // a timeout, a 5xx answer, another update running), 69 for what will not
 // (404, 403, an answer that is not gzip, a certificate refused).
 inline constexpr int kExitUnavailable = 69;  // EX_UNAVAILABLE
-inline constexpr int kExitTryLater = 75;     // EX_TEMPFAIL
 
 struct UpdateOptions {
   std::string url = kDefaultAstorbUrl;

@@ -24,6 +24,7 @@
 #include "conversion/elm_folder.h"
 #include "conversion/record_pipeline.h"
 #include "shell/base/signals.h"
+#include "shell/files/folder_lock.h"
 #include "support/piped_standard_input.h"
 #include "support/parsed_command_line.h"
 
@@ -571,6 +572,60 @@ TEST_F(ConvertRunTest, NewFilesThatCannotFitAreRefusedBeforeTheFirstWrite) {
   result = Convert({});
   EXPECT_EQ(Lines(result.err)[0], "vantrel: " + Elm() +
                                       ": 2 new files need 8 kB; its file system has 4 kB free");
+}
+
+// A run that writes holds the folder's lock: a second run waits (here on
+// the test's clock), then ends with 75 naming the first, before anything
+// is written. A dry run takes none. A lock handed to the run is taken once
+// and left held after it, for the caller.
+TEST_F(ConvertRunTest, AFolderAnotherRunWritesIsLeftToItWith75) {
+  PutDatabase(DatabaseBytes(FiveRecords()));
+  FolderLock other;
+  ProcessNumber holder = 0;
+  ASSERT_EQ(other.TryTake(host_, Elm(), holder), 0);
+  Result result = Convert({"--prune", "--json"});
+  EXPECT_EQ(result.status, 75);
+  EXPECT_EQ(Lines(result.err)[0], "vantrel: " + Elm() +
+                                      ": another run is writing this folder (process " +
+                                      std::to_string(::getpid()) + "); try again later");
+  EXPECT_NE(result.out.find("\"status\":75"), std::string::npos) << result.out;
+  EXPECT_TRUE(Files(Elm()).empty());
+  // It waited on the clock, and looked again.
+  EXPECT_GT(faulty_.Calls(FsCall::kLockFolder), 10);
+  EXPECT_EQ(Convert({"--dry-run", "--quiet"}).status, 0);
+  other.Release();
+
+  EXPECT_EQ(Convert({"--quiet"}).status, 0);
+  EXPECT_EQ(Files(Elm()).size(), 5u);
+  // Let go at the end of the run.
+  ASSERT_EQ(other.TryTake(host_, Elm(), holder), 0);
+  other.Release();
+
+  // A folder that --mkdir makes is locked once it is there.
+  const std::string made = dir_.path() + "/new/elm";
+  const int before = faulty_.Calls(FsCall::kLockFolder);
+  result = Convert({"--database", Data(), "--output", made, "--mkdir", "--quiet"}, true);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(faulty_.Calls(FsCall::kLockFolder) - before, 1);
+  FolderLock handed;
+  ConvertSeams seams{.file_system = faulty_,
+                     .drives = DriveMap::FromVariables({}),
+                     .clock = clock_,
+                     .country = country_,
+                     .standard_error = [](std::string_view) {},
+                     .standard_output = [](std::string_view) { return true; },
+                     .current_directory = dir_.path()};
+  ConvertOptions options;
+  options.database = Data();
+  options.output = Elm();
+  options.quiet = true;
+  EXPECT_EQ(RunConvert(options, seams, std::nullopt, &handed), 0);
+  EXPECT_TRUE(handed.Held());
+  EXPECT_EQ(other.TryTake(host_, Elm(), holder), -EWOULDBLOCK);
+  // Handed held, it is the run's lock: not taken twice.
+  const int takes = faulty_.Calls(FsCall::kLockFolder);
+  EXPECT_EQ(RunConvert(options, seams, std::nullopt, &handed), 0);
+  EXPECT_EQ(faulty_.Calls(FsCall::kLockFolder), takes);
 }
 
 TEST_F(ConvertRunTest, ABadRecordStopsTheRunOrIsSkippedWithKeepGoing) {

@@ -3,7 +3,9 @@
 # 143, the kept copy whole and unchanged, the .part a beginning of the
 # served file, and the next run resumes it), and two updates at once: the
 # second waits a short time, then ends with 75 saying another update is
-# running, while the first goes on. Skipped without nginx or python3.
+# running, while the first goes on. An update whose ELM folder another run
+# is writing (a `vantrel convert`) ends the same way, naming that run.
+# Skipped without nginx or python3.
 # Usage: update_signal_lock_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -19,7 +21,12 @@ web_start "$tmp"
 proxy_start "$tmp"
 url=http://127.0.0.1:$PROXY_PORT/astorb.dat.gz
 first_pid=""
-update_cleanup_more() { [[ -n $first_pid ]] && kill -KILL "$first_pid" 2>/dev/null || true; }
+update_cleanup_more() {
+  [[ -n $first_pid ]] && kill -KILL "$first_pid" 2>/dev/null
+  # A convert's feeder that waits on the FIFO ends once it is opened.
+  if [[ -p $tmp/go ]]; then exec 3<>"$tmp/go" && exec 3>&-; fi
+  return 0
+}
 
 serve_records 40
 run_update --url "$url" --quiet
@@ -84,4 +91,28 @@ proxy_mode pass
 run_update --url "$url" --quiet
 [[ $status == 0 ]] || fail "status $status: $(cat "$tmp/err")"
 cmp -s "$cache/astorb.dat.gz" "$tmp/www/astorb.dat.gz" || fail "the copy differs"
+
+case="an update while a convert writes the ELM folder"
+elm=$tmp/elm-held
+mkdir -p "$elm"
+mkfifo "$tmp/go"
+{ numbered_records 100; read -r _ <"$tmp/go"; } |
+  env -i PATH=/usr/bin:/bin LC_ALL=C "$program" convert --database - --output "$elm" --jobs 1 \
+    >"$tmp/first.out" 2>"$tmp/first.err" &
+first_pid=$!
+deadline=$((SECONDS + 20))
+until (($(ls "$elm" | wc -l) >= 100)); do
+  ((SECONDS < deadline)) || fail "the convert wrote $(ls "$elm" | wc -l) files: $(cat "$tmp/first.err")"
+  sleep 0.05
+done
+run_update --url "$url" --prune --force
+[[ $status == 75 ]] || fail "status $status: $(cat "$tmp/err")"
+grep -q "^vantrel: $elm: another run is writing this folder (process $first_pid); try again later$" "$tmp/err" ||
+  fail "message: $(cat "$tmp/err")"
+[[ $(ls "$elm" | wc -l) == 100 ]] || fail "$(ls "$elm" | wc -l) files in the convert's folder"
+echo go >"$tmp/go"
+first_status=0
+wait "$first_pid" || first_status=$?
+first_pid=""
+[[ $first_status == 0 ]] || fail "the convert: status $first_status: $(cat "$tmp/first.err")"
 echo PASS

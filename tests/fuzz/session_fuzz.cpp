@@ -114,6 +114,13 @@ class SandboxFileSystem final : public FileSystem {
   int SyncFileSystem(const char* path) override {
     return InSandbox(path) ? 0 : -EACCES;  // nothing to make lasting in a sandbox
   }
+  int LockOpenFile(FileHandle handle, ProcessNumber* holder) override {
+    return host_.LockOpenFile(handle, holder);
+  }
+  int LockFolder(const char* path, FileHandle* handle, ProcessNumber* holder) override {
+    return InSandbox(path) ? host_.LockFolder(path, handle, holder) : -EACCES;
+  }
+  int UnlockFolder(FileHandle handle) override { return host_.UnlockFolder(handle); }
   ProcessNumber ProcessId() override { return host_.ProcessId(); }
   bool ProcessIsRunning(ProcessNumber process) override {
     return host_.ProcessIsRunning(process);

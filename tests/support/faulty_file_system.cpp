@@ -155,3 +155,21 @@ bool FaultyFileSystem::ProcessIsRunning(ProcessNumber process) {
   return std::find(running_.begin(), running_.end(), process) != running_.end() ||
          real_.ProcessIsRunning(process);
 }
+
+int FaultyFileSystem::LockOpenFile(FileHandle handle, ProcessNumber* holder) {
+  long fault = Next(FsCall::kLockOpenFile);
+  if (fault < 0) *holder = 0;
+  return fault < 0 ? static_cast<int>(fault) : real_.LockOpenFile(handle, holder);
+}
+
+int FaultyFileSystem::LockFolder(const char* path, FileHandle* handle, ProcessNumber* holder) {
+  long fault = Next(FsCall::kLockFolder);
+  if (fault < 0) *holder = 0;
+  return fault < 0 ? static_cast<int>(fault) : real_.LockFolder(path, handle, holder);
+}
+
+int FaultyFileSystem::UnlockFolder(FileHandle handle) {
+  long fault = Next(FsCall::kUnlockFolder);
+  const int result = real_.UnlockFolder(handle);  // let go of all the same
+  return fault < 0 ? static_cast<int>(fault) : result;
+}

@@ -18,6 +18,7 @@ enum class FsCall {
   kOpenToRead, kRead, kReadAt, kCreateNew, kOpenToRewrite, kWrite, kWriteAt, kTruncate,
   kSetPermissions, kClose, kInfo, kLinkInfo, kReadLink, kRename, kRemove, kListDirectory,
   kFreeSpace, kSyncFileSystem, kOpenToReport, kMakeDirectory, kOpenToCompare,
+  kLockOpenFile, kLockFolder, kUnlockFolder,
   kCount
 };
 
@@ -76,6 +77,9 @@ class FaultyFileSystem final : public FileSystem {
       const std::function<void(std::string_view name, EntryKind kind)>& each) override;
   int FreeSpace(const char* path, SpaceInfo* info) override;
   int SyncFileSystem(const char* path) override;
+  int LockOpenFile(FileHandle handle, ProcessNumber* holder) override;
+  int LockFolder(const char* path, FileHandle* handle, ProcessNumber* holder) override;
+  int UnlockFolder(FileHandle handle) override;
   ProcessNumber ProcessId() override { return real_.ProcessId(); }
   bool ProcessIsRunning(ProcessNumber process) override;
 

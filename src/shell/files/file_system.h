@@ -147,6 +147,22 @@ class FileSystem {
   // that holds `path`, and waits for it.
   virtual int SyncFileSystem(const char* path) = 0;
 
+  // An exclusive lock on the open file `handle`, never waited for: 0;
+  // -EWOULDBLOCK while another open of the file holds one (`holder` its
+  // process number where the system tells, else 0); -errno for a file
+  // system that takes no locks (-ENOLCK, -EOPNOTSUPP). The system lets go
+  // of it when the handle is closed or the process ends, however it ends:
+  // a lock left by a killed run is no lock.
+  virtual int LockOpenFile(FileHandle handle, ProcessNumber* holder) = 0;
+  // An exclusive lock on the folder `path` itself, with no file of ours
+  // in it, never waited for; the same results as LockOpenFile, and
+  // -ENOTDIR for a name that is no folder. Held until UnlockFolder(handle)
+  // or until the process ends, however it ends. Taken twice in one process
+  // (from another handle), it is refused on POSIX as from another
+  // process; the program takes it once.
+  virtual int LockFolder(const char* path, FileHandle* handle, ProcessNumber* holder) = 0;
+  virtual int UnlockFolder(FileHandle handle) = 0;
+
   // This process, and whether another one is still running: the names of
   // the temporary files carry the process number of their writer.
   virtual ProcessNumber ProcessId() = 0;
@@ -181,6 +197,9 @@ class HostFileSystem final : public FileSystem {
       const std::function<void(std::string_view name, EntryKind kind)>& each) override;
   int FreeSpace(const char* path, SpaceInfo* info) override;
   int SyncFileSystem(const char* path) override;
+  int LockOpenFile(FileHandle handle, ProcessNumber* holder) override;
+  int LockFolder(const char* path, FileHandle* handle, ProcessNumber* holder) override;
+  int UnlockFolder(FileHandle handle) override;
   ProcessNumber ProcessId() override;
   bool ProcessIsRunning(ProcessNumber process) override;
 };

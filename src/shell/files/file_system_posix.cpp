@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "shell/files/file_system.h"
@@ -266,6 +269,65 @@ int HostFileSystem::SyncFileSystem(const char* path) {
   ::close(fd);
   return result;
 }
+
+namespace {
+
+// The process holding a flock on the file of `st`, as /proc/locks tells:
+// "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF" (a lock waited for is
+// "1: -> FLOCK ..."). 0 where it does not say: no /proc, or a holder in
+// another PID namespace.
+ProcessNumber FlockHolder(const struct stat& st) {
+  FILE* locks = std::fopen("/proc/locks", "re");
+  if (locks == nullptr) return 0;
+  ProcessNumber holder = 0;
+  char line[256];
+  while (holder == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
+    char kind[16];
+    long long process = 0;
+    unsigned device_major = 0, device_minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line, "%*d: %15s %*s %*s %lld %x:%x:%llu", kind, &process, &device_major,
+                    &device_minor, &inode) == 5 &&
+        std::strcmp(kind, "FLOCK") == 0 && device_major == major(st.st_dev) &&
+        device_minor == minor(st.st_dev) && inode == st.st_ino && process > 0) {
+      holder = process;
+    }
+  }
+  std::fclose(locks);
+  return holder;
+}
+
+}  // namespace
+
+// flock, not fcntl: a record lock needs a descriptor open for writing to
+// be exclusive, and a folder opens only for reading. flock belongs to the
+// open file, so that a second open in this process is refused as well.
+int HostFileSystem::LockOpenFile(FileHandle handle, ProcessNumber* holder) {
+  *holder = 0;
+  const int fd = Descriptor(handle);
+  const int result = Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+  if (result == -EWOULDBLOCK) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) *holder = FlockHolder(st);
+  }
+  return result;
+}
+
+int HostFileSystem::LockFolder(const char* path, FileHandle* handle, ProcessNumber* holder) {
+  *holder = 0;
+  // The folder itself, read-only: nothing of ours appears in it.
+  const int fd = Retry([&] { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return fd;
+  const int locked = LockOpenFile(fd, holder);
+  if (locked < 0) {
+    ::close(fd);
+    return locked;
+  }
+  *handle = fd;
+  return 0;
+}
+
+int HostFileSystem::UnlockFolder(FileHandle handle) { return Close(handle); }
 
 ProcessNumber HostFileSystem::ProcessId() { return ::getpid(); }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "shell/base/code_page_windows.h"
 #include "shell/base/signals.h"
@@ -585,6 +586,65 @@ int HostFileSystem::SyncFileSystem(const char* path) {
   const int result = FlushFileBuffers(handle) ? 0 : Failure();
   CloseHandle(handle);
   return result;
+}
+
+int HostFileSystem::LockOpenFile(FileHandle handle, ProcessNumber* holder) {
+  *holder = 0;  // Windows does not say who holds a lock
+  OVERLAPPED at{};
+  if (LockFileEx(HandleOf(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 MAXDWORD, MAXDWORD, &at)) {
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? -EWOULDBLOCK : Failure();
+}
+
+// Windows locks no folder: LockFileEx takes byte ranges of a file's data,
+// which a folder has none of, and a share mode that shuts a second run out
+// of the folder would shut out its listing, and the rename that replaces a
+// file in it, as well. So the lock is a named mutex, one per folder by its
+// identity (the volume's serial number and the folder's file index, never
+// its spelling), in the Global namespace that every session sees (a
+// scheduled task and a user's run are in two). The system lets go of it
+// when its holder ends, however it ends (the next owner finds it
+// abandoned, and takes it). The handle is the mutex's.
+int HostFileSystem::LockFolder(const char* path, FileHandle* handle, ProcessNumber* holder) {
+  *holder = 0;
+  const HANDLE folder =
+      CreateFileW(WindowsPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return Failure();
+  BY_HANDLE_FILE_INFORMATION about{};
+  const bool known = GetFileInformationByHandle(folder, &about) != 0;
+  const int failure = known ? 0 : Failure();
+  CloseHandle(folder);
+  if (!known) return failure;
+  if ((about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return -ENOTDIR;
+  wchar_t name[80];
+  swprintf(name, sizeof name / sizeof name[0], L"Global\\vantrel-folder-%08lx-%08lx%08lx",
+           static_cast<unsigned long>(about.dwVolumeSerialNumber),
+           static_cast<unsigned long>(about.nFileIndexHigh),
+           static_cast<unsigned long>(about.nFileIndexLow));
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  // Another user's run made it: that user holds it, or may.
+  if (mutex == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? -EWOULDBLOCK : Failure();
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    *handle = FileHandleOf(mutex);
+    return 0;
+  }
+  CloseHandle(mutex);
+  return waited == WAIT_TIMEOUT ? -EWOULDBLOCK : -EIO;
+}
+
+// A mutex is the thread's that took it: it is given back before its handle
+// goes, or the next run would wait until this thread ends.
+int HostFileSystem::UnlockFolder(FileHandle handle) {
+  const HANDLE mutex = HandleOf(handle);
+  const bool released = ReleaseMutex(mutex) != 0;
+  const int failure = released ? 0 : Failure();
+  CloseHandle(mutex);
+  return failure;
 }
 
 ProcessNumber HostFileSystem::ProcessId() { return GetCurrentProcessId(); }

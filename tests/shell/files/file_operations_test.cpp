@@ -105,6 +105,9 @@ class TakesNothing final : public FileSystem {
        (p, e))
   PASS(FreeSpace, (const char* p, SpaceInfo* i), (p, i))
   PASS(SyncFileSystem, (const char* p), (p))
+  PASS(LockOpenFile, (FileHandle h, ProcessNumber* n), (h, n))
+  PASS(LockFolder, (const char* p, FileHandle* h, ProcessNumber* n), (p, h, n))
+  PASS(UnlockFolder, (FileHandle h), (h))
   PASS(ProcessId, (), ())
   PASS(ProcessIsRunning, (ProcessNumber n), (n))
 #undef PASS

@@ -149,6 +149,70 @@ TEST(HostFileSystem, InfoLinksAndListing) {
   EXPECT_EQ(fs.SyncFileSystem(dir.Path().c_str()), 0);
 }
 
+// A folder's lock is the folder itself, opened read-only: nothing appears
+// in it. A second take is refused (also in this process: the lock belongs
+// to the open folder) and names the holder; the lock goes with the handle,
+// and with the process that held it, however it ended.
+TEST(HostFileSystem, LocksAFolderAndAnOpenFile) {
+  ScopedTempDir dir;
+  HostFileSystem fs;
+  const std::string folder = dir.HostPath("elm");
+  ASSERT_EQ(fs.MakeDirectory(folder.c_str()), 0);
+  FileHandle lock = kNoFile;
+  ProcessNumber holder = -1;
+  ASSERT_EQ(fs.LockFolder(folder.c_str(), &lock, &holder), 0);
+  EXPECT_EQ(holder, 0);
+  FileHandle second = kNoFile;
+  EXPECT_EQ(fs.LockFolder(folder.c_str(), &second, &holder), -EWOULDBLOCK);
+  EXPECT_EQ(holder, ::getpid());
+  int entries = 0;
+  fs.ListDirectory(folder.c_str(), [&](std::string_view, EntryKind) { ++entries; });
+  EXPECT_EQ(entries, 0);
+  EXPECT_EQ(fs.UnlockFolder(lock), 0);
+  ASSERT_EQ(fs.LockFolder(folder.c_str(), &second, &holder), 0);
+  EXPECT_EQ(fs.UnlockFolder(second), 0);
+  EXPECT_EQ(fs.LockFolder(dir.HostPath("missing").c_str(), &second, &holder), -ENOENT);
+  dir.WriteFile("file", "x");
+  EXPECT_EQ(fs.LockFolder(dir.HostPath("file").c_str(), &second, &holder), -ENOTDIR);
+
+  // A child holds it and is killed: the next take finds it free.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileHandle held = kNoFile;
+    ProcessNumber ignored = 0;
+    if (fs.LockFolder(folder.c_str(), &held, &ignored) != 0) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int taken = 0;
+  while ((taken = fs.LockFolder(folder.c_str(), &second, &holder)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    fs.UnlockFolder(second);  // the child has not taken it yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(taken, -EWOULDBLOCK);
+  EXPECT_EQ(holder, child);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(fs.LockFolder(folder.c_str(), &second, &holder), 0);
+  EXPECT_EQ(fs.UnlockFolder(second), 0);
+
+  // The same on an open file, for a lock file's holder.
+  FileHandle a = kNoFile, b = kNoFile;
+  FileInfo info;
+  ASSERT_EQ(fs.OpenToRead(dir.HostPath("file").c_str(), &a, &info), 0);
+  ASSERT_EQ(fs.OpenToRead(dir.HostPath("file").c_str(), &b, &info), 0);
+  EXPECT_EQ(fs.LockOpenFile(a, &holder), 0);
+  EXPECT_EQ(fs.LockOpenFile(b, &holder), -EWOULDBLOCK);
+  EXPECT_EQ(holder, ::getpid());
+  fs.Close(a);
+  EXPECT_EQ(fs.LockOpenFile(b, &holder), 0);
+  fs.Close(b);
+}
+
 TEST(HostFileSystem, WritesReadsAndTruncates) {
   ScopedTempDir dir;
   HostFileSystem fs;

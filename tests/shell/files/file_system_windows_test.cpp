@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/files/errno_map.h"
@@ -257,6 +258,54 @@ TEST(WindowsFileSystem, ListingInTheProgramsCodePage) {
   EXPECT_GE(space.block_size, 512u);
   EXPECT_EQ(space.free_inodes, 0u);  // not counted
   EXPECT_FALSE(space.inodes_known);
+}
+
+// A folder's lock leaves nothing in the folder. A mutex is its thread's
+// (the same thread may take it again), so the second take is another
+// thread's, as another run's would be; the lock goes with UnlockFolder.
+// A byte-range lock on an open file is refused to a second handle.
+TEST(WindowsFileSystem, LocksAFolderAndAnOpenFile) {
+  ScopedTempDir dir;
+  HostFileSystem fs;
+  const std::string folder = dir.HostPath("elm");
+  ASSERT_EQ(fs.MakeDirectory(folder.c_str()), 0);
+  FileHandle lock = kNoFile;
+  ProcessNumber holder = -1;
+  ASSERT_EQ(fs.LockFolder(folder.c_str(), &lock, &holder), 0);
+  const auto other_thread_takes = [&] {
+    int taken = 0;
+    std::thread([&] {
+      FileHandle second = kNoFile;
+      ProcessNumber ignored = 0;
+      taken = fs.LockFolder(folder.c_str(), &second, &ignored);
+      if (taken == 0) fs.UnlockFolder(second);
+    }).join();
+    return taken;
+  };
+  EXPECT_EQ(other_thread_takes(), -EWOULDBLOCK);
+  // Spelled otherwise, the same folder.
+  std::string other_spelling = folder;
+  for (char& c : other_spelling) c = c == '/' ? '\\' : c;
+  int entries = 0;
+  fs.ListDirectory(folder.c_str(), [&](std::string_view, EntryKind) { ++entries; });
+  EXPECT_EQ(entries, 0);
+  EXPECT_EQ(fs.UnlockFolder(lock), 0);
+  EXPECT_EQ(other_thread_takes(), 0);
+  ASSERT_EQ(fs.LockFolder(other_spelling.c_str(), &lock, &holder), 0);
+  EXPECT_EQ(other_thread_takes(), -EWOULDBLOCK);
+  EXPECT_EQ(fs.UnlockFolder(lock), 0);
+  dir.WriteFile("file", "x");
+  EXPECT_EQ(fs.LockFolder(dir.HostPath("file").c_str(), &lock, &holder), -ENOTDIR);
+
+  FileHandle a = kNoFile, b = kNoFile;
+  FileInfo info;
+  ASSERT_EQ(fs.OpenToRead(dir.HostPath("file").c_str(), &a, &info), 0);
+  ASSERT_EQ(fs.OpenToRead(dir.HostPath("file").c_str(), &b, &info), 0);
+  EXPECT_EQ(fs.LockOpenFile(a, &holder), 0);
+  EXPECT_EQ(fs.LockOpenFile(b, &holder), -EWOULDBLOCK);
+  fs.Close(a);
+  EXPECT_EQ(fs.LockOpenFile(b, &holder), 0);
+  fs.Close(b);
 }
 
 TEST(WindowsFileSystem, HardAndSymbolicLinks) {
