@@ -22,6 +22,7 @@
 #include "conversion/conversion_fixtures.h"
 #include "conversion/conversion_harness.h"
 #include "download/update_lock.h"
+#include "shell/files/folder_lock.h"
 #include "shell/base/signals.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
@@ -886,6 +887,34 @@ TEST_F(UpdateTest, AnotherUpdateHoldsTheLock) {
   WriteBytes(Cache() + "/update.lock", "4242\n");
   EXPECT_EQ(Run({}).status, 0);
   EXPECT_FALSE(std::filesystem::exists(Cache() + "/update.lock"));
+}
+
+// The conversion's guards hold for an update as for a convert: a copy of
+// more records than --max-records is refused before anything is written
+// (65), and so is an ELM folder another run is writing (75, naming it);
+// the folder's lock is let go once the update has recorded its run.
+TEST_F(UpdateTest, TheConversionsGuardsHoldForAnUpdate) {
+  Outcome outcome = Run({"--max-records", "3"});
+  EXPECT_EQ(outcome.status, 65);
+  EXPECT_NE(outcome.err.find(Kept() + ": 4 records, more than --max-records allows (3)"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(ElmCount(), 0u);
+  FolderLock other;
+  ProcessNumber holder = 0;
+  ASSERT_EQ(other.TryTake(host_, Elm(), holder), 0);
+  outcome = Run({});
+  EXPECT_EQ(outcome.status, 75);
+  EXPECT_NE(outcome.err.find("vantrel: " + Elm() + ": another run is writing this folder (process " +
+                             std::to_string(host_.ProcessId()) + "); try again later"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(ElmCount(), 0u);
+  other.Release();
+  outcome = Run({"--quiet"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ElmCount(), 4u);
+  EXPECT_EQ(other.TryTake(host_, Elm(), holder), 0);
 }
 
 // A server that raises SIGTERM once 30 bytes of the body have come.
