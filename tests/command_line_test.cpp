@@ -112,8 +112,9 @@ TEST(ParseCommandLine, ConvertTakesEveryOption) {
   const ConvertOptions options = Converted(
       {"--database", "astorb.dat.gz", "--output=/srv/elm", "--mkdir", "--keep-going",
        "--rejects", "bad.txt", "--prune", "--dry-run", "--progress=never", "--quiet",
-       "--json"});
+       "--json", "--max-records", "2000000"});
   ConvertOptions expected;
+  expected.max_records = 2000000;
   expected.database = "astorb.dat.gz";
   expected.output = "/srv/elm";
   expected.make_output = true;
@@ -405,6 +406,12 @@ TEST(ParseCommandLine, EveryRefusalWordForWord) {
       {{"convert", "--jobs", "99999999999"},
        "--jobs: '99999999999' is not a number of workers from 1 to 64"},
       {{"convert", "--jobs"}, "--jobs: 1 required N missing"},
+      {{"convert", "--max-records", "0"},
+       "--max-records: '0' is not a number of records from 1 to 2147483647"},
+      {{"convert", "--max-records", "2147483648"},
+       "--max-records: '2147483648' is not a number of records from 1 to 2147483647"},
+      {{"convert", "--max-records", "1e6"},
+       "--max-records: '1e6' is not a number of records from 1 to 2147483647"},
       {{"convert", "--prune", "--records", "1-10"},
        "--prune needs a whole-database run; it cannot go with --records"},
       {{"convert", "--numbered-only", "--prune"},

@@ -70,8 +70,9 @@ TEST(UpdateCommandLine, DefaultsAreTheOnesTheHelpStates) {
     }
     EXPECT_EQ(given.update, plain.update);
   }
-  EXPECT_THAT(stated, testing::UnorderedElementsAre("--connect-timeout", "--jobs", "--max-size",
-                                                    "--max-time", "--retries", "--retry-wait",
+  EXPECT_THAT(stated, testing::UnorderedElementsAre("--connect-timeout", "--jobs",
+                                                    "--max-records", "--max-size", "--max-time",
+                                                    "--retries", "--retry-wait",
                                                     "--stall-timeout"));
   // The help names the address in words only ("the observatory's").
   EXPECT_EQ(plain.update.url, "https://ftp.lowell.edu/pub/elgb/astorb.dat.gz");
