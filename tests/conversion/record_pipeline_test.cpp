@@ -646,6 +646,54 @@ TEST(RecordPipeline, WhereTwoRecordsNameOneFileTheLaterOnesLineStands) {
   }
 }
 
+// Stopped out of order where records share files, what the outcome says
+// stays true: every file of a record up to done_to holds what one worker
+// leaves when it stops there, and the files written after it are files no
+// record up to done_to named.
+TEST(RecordPipeline, SeveralWorkersStoppedWhereRecordsShareFilesSayWhatIsCertain) {
+  // Records 301 to 700 name the files of records 1 to 400 once more,
+  // under names of their own.
+  std::vector<std::string> records = NumberedRecords(700);
+  for (int r = 301; r <= 700; ++r) {
+    std::string& line = records[static_cast<std::size_t>(r - 1)];
+    SetNumber(line, 1, 5, std::to_string(r - 300));
+    SetName(line, "Again " + std::to_string(r));
+  }
+  struct Row {
+    const char* name;
+    int fail_create;  // the nth new file fails with EIO, or 0
+    int signal_at;    // SIGTERM as the nth file is told written, or 0
+  } rows[] = {
+      {"a write that fails", 250, 0},
+      {"a termination signal", 0, 350},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConversionRun fixture;
+    fixture.PutDatabase(DatabaseBytes(records));
+    if (row.fail_create != 0) fixture.faulty().FailNth(FsCall::kCreateNew, row.fail_create, EIO);
+    RecordingReporter reporter;
+    reporter.signal_at_written = row.signal_at;
+    const PipelineRun result = RunRecords(fixture, WithJobs(Range(1, 9999), 4), reporter);
+    SimulateTerminationSignal(0);
+    const RunOutcome& outcome = result.outcome;
+    ASSERT_NE(outcome.end, RunEnd::kEndOfFile);
+    ConversionRun one;
+    one.PutDatabase(DatabaseBytes(records));
+    RecordingReporter one_reporter;
+    RunRecords(one, Range(1, outcome.done_to), one_reporter);
+    const std::map<std::string, std::string> files = MaskedFiles(fixture);
+    std::size_t in_order = 0;
+    for (const auto& [name, bytes] : MaskedFiles(one)) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(files.count(name), 1u);
+      EXPECT_EQ(files.at(name), bytes);
+      ++in_order;
+    }
+    EXPECT_EQ(files.size(), in_order + static_cast<std::size_t>(outcome.written_after));
+  }
+}
+
 // --changed-only leaves a file only when its stamp has the stamp's form:
 // a damaged stamp (NUL bytes in it, blanks, a letter changed) is written
 // over, so that the file reads as this program's again.
