@@ -2,10 +2,10 @@
 #include "conversion/convert_folders.h"
 
 #include "conversion/convert_messages.h"
-#include "shell/startup/process_host.h"
-#include "shell/startup/database_name.h"
 #include "shell/files/files.h"
-#include "shell/startup/path_setup.h"
+#include "shell/startup/database_name.h"
+#include "shell/startup/process_host.h"
+#include "shell/startup/program.h"
 #include "textconv/error_code.h"
 
 namespace {

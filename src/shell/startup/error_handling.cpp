@@ -10,7 +10,6 @@
 #include "shell/base/program_end.h"
 #include "shell/console/console.h"
 #include "shell/files/files.h"
-#include "shell/startup/path_setup.h"
 #include "textconv/text_ops.h"
 
 namespace {

@@ -8,9 +8,8 @@
 #include "shell/startup/program.h"
 
 // The settings file, AstorbDir and ElmDir one per line (CR LF) as typed,
-// lies where the drive map says (DriveMap::SettingsFile).
-// Used for the settings file and the probe file; nothing else is open then.
-inline constexpr int kSetUpSlot = 2;
+// lies where the drive map says (DriveMap::SettingsFile); it is read and
+// written in kSetUpSlot (program.h).
 
 // Makes the DirectoryHandler active and returns only when both directories
 // have passed their probes and the settings file is written; the current

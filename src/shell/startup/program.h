@@ -14,6 +14,10 @@ class Files;
 struct Program;
 struct RaisedError;
 
+// The slot of the settings file and the probe files; nothing else is open
+// while set-up uses it, and the DirectoryHandler closes it after a failure.
+inline constexpr int kSetUpSlot = 2;
+
 // What a handler decides once its lines are printed.
 enum class Verdict {
   kContinue,  // go on after the failed step
