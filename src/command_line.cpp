@@ -9,7 +9,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -22,6 +21,7 @@
 #include "shell/startup/host.h"
 #include "textconv/extended.h"
 #include "textconv/text_ops.h"
+#include "textconv/whole_number.h"
 #include "textconv/word_wrap.h"
 
 #ifndef VANTREL_VERSION
@@ -176,19 +176,22 @@ class HelpFormatter final : public CLI::Formatter {
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-// The number that the whole text is, in the C locale's form.
-template <typename Number>
-std::optional<Number> FromWholeText(std::string_view text) {
-  Number value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// The options of `vantrel convert` that choose the database or a part of
-// it; `vantrel update` converts the whole kept copy and refuses them.
-constexpr const char* kConvertOnly[] = {"--database", "--records",    "--numbers",
-                                        "--names",    "--names-from", "--dry-run"};
+// The options that choose what a run converts: which database, which of
+// its records, or nothing written at all. `vantrel update` converts the
+// whole kept copy and refuses those that choose the database or a part of
+// it; --prune needs a whole-database run and refuses those that leave
+// records out.
+struct ChoosingOption {
+  const char* name;
+  bool convert_only;
+  bool leaves_records_out;
+};
+constexpr ChoosingOption kChoosingOptions[] = {
+    {"--database", true, false},      {"--records", true, true},
+    {"--numbers", true, true},        {"--names", true, true},
+    {"--names-from", true, true},     {"--numbered-only", false, true},
+    {"--brighter-than", false, true}, {"--dry-run", true, false},
+};
 
 // One command while its options are defined and its line checked.
 struct Command {
@@ -297,42 +300,39 @@ CLI::Option* AddPath(const Command& command, const std::string& name,
   });
 }
 
-// A value that `parse` reads into `field`, named with `refusal` after the
-// quoted text when it cannot: "'0' is not a number of workers ...". The
-// text is quoted as `shown` gives it (a URL without its password).
+// An option of one text that its check reads (CLI11 converts nothing).
+// `repeated`: given any number of times, each value one option's worth,
+// so that what follows it is no more of it ("--numbers 1-5 --numbers 9").
+CLI::Option* AddText(const Command& command, const std::string& name,
+                     const std::string& description, bool repeated = false) {
+  CLI::Option* option = command.app.add_option(name, CLI::callback_t{}, description);
+  if (repeated) option->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args(false);
+  return option;
+}
+
+// A value read once, by its check: `parse` gives the typed value, kept in
+// `field`, or nothing, and then the option is refused with `refusal` after
+// the quoted text: "'0' is not a number of workers ...".
 template <typename Field, typename Parse>
 CLI::Option* AddParsed(const Command& command, const std::string& name, Field& field, Parse parse,
                        const std::string& refusal, const std::string& description) {
-  CLI::Option* option = command.app.add_option_function<std::string>(
-      name,
-      [&field, parse](const std::string& text) {
-        if (const auto value = parse(text)) field = *value;
-      },
-      description);
-  return Checked(command, option, [parse, refusal](const std::string& text) {
-    return parse(text) ? std::string() : Quoted(text) + refusal;
-  });
-}
-
-// A list given any number of times ("--numbers 1-5 --numbers 9"), each
-// value one option's worth: what follows it is no more of it.
-CLI::Option* AddLists(const Command& command, const std::string& name,
-                      std::function<void(const std::vector<std::string>&)> take, ValueCheck check,
-                      const std::string& description) {
-  CLI::Option* option =
-      command.app.add_option_function<std::vector<std::string>>(name, std::move(take), description)
-          ->allow_extra_args(false);
-  return Checked(command, option, std::move(check));
+  return Checked(command, AddText(command, name, description),
+                 [&field, parse, refusal](const std::string& text) {
+                   auto value = parse(text);
+                   if (!value) return Quoted(text) + refusal;
+                   field = std::move(*value);
+                   return std::string();
+                 });
 }
 
 // Options of convert's that cannot go together.
 std::optional<std::string> ConvertCombinationFault(const CLI::App& app,
                                                    const ConvertOptions& options) {
   if (options.prune && !options.WholeDatabase()) {
-    for (const char* selection : {"--records", "--numbers", "--names", "--names-from",
-                                  "--numbered-only", "--brighter-than"}) {
-      if (app.count(selection) > 0) {
-        return std::string("--prune needs a whole-database run; it cannot go with ") + selection;
+    for (const ChoosingOption& choosing : kChoosingOptions) {
+      if (choosing.leaves_records_out && app.count(choosing.name) > 0) {
+        return std::string("--prune needs a whole-database run; it cannot go with ") +
+               choosing.name;
       }
     }
   }
@@ -372,7 +372,7 @@ void DefineWritingOptions(const Command& command, ConvertOptions& options) {
   AddParsed(
       command, "--jobs", options.jobs,
       [](std::string_view text) -> std::optional<int> {
-        const auto jobs = FromWholeText<std::uint32_t>(text);
+        const auto jobs = WholeNumber<std::uint32_t>(text);
         if (!jobs || *jobs < 1 || *jobs > std::uint32_t{kMostJobs}) return std::nullopt;
         return static_cast<int>(*jobs);
       },
@@ -385,7 +385,7 @@ void DefineWritingOptions(const Command& command, ConvertOptions& options) {
   AddParsed(
       command, "--max-records", options.max_records,
       [](std::string_view text) -> std::optional<std::uint64_t> {
-        const auto most = FromWholeText<std::uint64_t>(text);
+        const auto most = WholeNumber<std::uint64_t>(text);
         // Record numbers are 32-bit signed, as the reader addresses them.
         if (!most || *most < 1 || *most > 0x7FFFFFFFu) return std::nullopt;
         return most;
@@ -427,46 +427,35 @@ void DefineConvertOptions(Command& command, ConvertOptions& options) {
             "counts them; A- runs to the end")
       ->type_name("A-B")
       ->group(what);
-  AddLists(
-      command, "--numbers",
-      [&options](const std::vector<std::string>& lists) {
-        // Several --numbers add up: merged as one list.
-        std::string all;
-        for (const std::string& list : lists) all += (all.empty() ? "" : ",") + list;
-        if (const auto ranges = ParseNumberList(all)) options.numbers = *ranges;
-      },
-      [](const std::string& list) {
-        return ParseNumberList(list) ? ""
-                                     : Quoted(list) +
-                                           " is not a list of asteroid numbers and ranges such "
-                                           "as 1-1000,4179";
-      },
-      "asteroid numbers and ranges: 1-1000,4179")
+  Checked(command, AddText(command, "--numbers", "asteroid numbers and ranges: 1-1000,4179", true),
+          [&options](const std::string& list) {
+            const auto ranges = ParseNumberList(list);
+            if (!ranges) {
+              return Quoted(list) + " is not a list of asteroid numbers and ranges such as " +
+                     "1-1000,4179";
+            }
+            // Several --numbers add up: merged as one list.
+            std::vector<NumberRange> all = options.numbers;
+            all.insert(all.end(), ranges->begin(), ranges->end());
+            options.numbers = MergedRanges(std::move(all));
+            return std::string();
+          })
       ->type_name("LIST")
       ->group(what);
-  AddLists(
-      command, "--names",
-      [&options](const std::vector<std::string>& lists) {
-        for (const std::string& list : lists) {
-          std::string_view rest = list;
-          for (;;) {
-            const auto comma = rest.find(',');
-            options.names.push_back(std::string(Trim(rest.substr(0, comma))));
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-          }
-        }
-      },
-      [](const std::string& list) {
-        std::string_view rest = list;
-        for (;;) {
-          const auto comma = rest.find(',');
-          if (std::string(Trim(rest.substr(0, comma))).empty()) return Quoted(list) + " holds an empty name";
-          if (comma == std::string_view::npos) return std::string();
-          rest.remove_prefix(comma + 1);
-        }
-      },
-      "names, comma-separated, any case: Ceres,Vesta")
+  Checked(command,
+          AddText(command, "--names", "names, comma-separated, any case: Ceres,Vesta", true),
+          [&options](const std::string& list) {
+            std::vector<std::string> names;
+            for (std::string_view rest = list;;) {
+              const auto comma = rest.find(',');
+              names.emplace_back(Trim(rest.substr(0, comma)));
+              if (names.back().empty()) return Quoted(list) + " holds an empty name";
+              if (comma == std::string_view::npos) break;
+              rest.remove_prefix(comma + 1);
+            }
+            options.names.insert(options.names.end(), names.begin(), names.end());
+            return std::string();
+          })
       ->type_name("LIST")
       ->group(what);
   AddPath(command, "--names-from", options.names_from,
@@ -480,7 +469,7 @@ void DefineConvertOptions(Command& command, ConvertOptions& options) {
   AddParsed(
       command, "--brighter-than", options.brighter_than,
       [](std::string_view text) -> std::optional<double> {
-        const auto h = FromWholeText<double>(text);
+        const auto h = WholeNumber<double>(text);
         if (!h || !std::isfinite(*h)) return std::nullopt;
         return h;
       },
@@ -519,18 +508,16 @@ void DefineConvertOptions(Command& command, ConvertOptions& options) {
           "file, when given, is the one file written)")
       ->group(report);
   // A word that is none of the three is refused as CLI11 reads it, with
-  // the form of the line.
-  command.app
-      .add_option_function<std::string>(
-          "--progress",
-          [&options](const std::string& word) {
-            options.progress = ProgressModeNamed(word).value_or(ProgressMode::kAuto);
-          },
+  // the form of the line: its check waits for nothing.
+  AddText(command, "--progress",
           "auto (when standard error is a terminal), always\n"
           "or never")
       ->type_name("WHEN")
-      ->check([](const std::string& word) {
-        return ProgressModeNamed(word) ? "" : Quoted(word) + " is not auto, always or never";
+      ->check([&options](const std::string& word) {
+        const std::optional<ProgressMode> mode = ProgressModeNamed(word);
+        if (!mode) return Quoted(word) + " is not auto, always or never";
+        options.progress = *mode;
+        return std::string();
       })
       ->group(report);
   AddFlag(command, "--quiet", options.quiet,
@@ -545,7 +532,7 @@ void DefineConvertOptions(Command& command, ConvertOptions& options) {
 // A number of seconds from `low` up to a day.
 std::function<std::optional<double>(std::string_view)> SecondsFrom(double low) {
   return [low](std::string_view text) -> std::optional<double> {
-    const auto seconds = FromWholeText<double>(text);
+    const auto seconds = WholeNumber<double>(text);
     if (!seconds || !(*seconds >= low) || *seconds > 86400) return std::nullopt;
     return seconds;
   };
@@ -558,7 +545,7 @@ std::optional<std::int64_t> ParseSize(std::string_view text) {
     unit = text.back() == 'M' ? std::int64_t{1} << 20 : std::int64_t{1} << 30;
     text.remove_suffix(1);
   }
-  const auto count = FromWholeText<std::int64_t>(text);
+  const auto count = WholeNumber<std::int64_t>(text);
   if (!count || *count < 1 || *count > (std::int64_t{1} << 50) / unit) return std::nullopt;
   return *count * unit;
 }
@@ -566,9 +553,10 @@ std::optional<std::int64_t> ParseSize(std::string_view text) {
 void DefineUpdateOptions(Command& command, UpdateOptions& options) {
   DefineConvertOptions(command, options.convert);
   // Not shown, and refused when given.
-  for (const char* name : kConvertOnly) {
-    command.app.get_option(name)->group("");
-    command.refused.emplace_back(name);
+  for (const ChoosingOption& choosing : kChoosingOptions) {
+    if (!choosing.convert_only) continue;
+    command.app.get_option(choosing.name)->group("");
+    command.refused.emplace_back(choosing.name);
   }
   command.combination_fault = [&command, &options]() -> std::optional<std::string> {
     if (auto fault = ConvertCombinationFault(command.app, options.convert)) return fault;
@@ -626,7 +614,7 @@ void DefineUpdateOptions(Command& command, UpdateOptions& options) {
   AddParsed(
       command, "--retries", options.retries,
       [](std::string_view text) -> std::optional<int> {
-        const auto retries = FromWholeText<std::uint32_t>(text);
+        const auto retries = WholeNumber<std::uint32_t>(text);
         if (!retries || *retries > 10) return std::nullopt;
         return static_cast<int>(*retries);
       },

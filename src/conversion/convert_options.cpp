@@ -2,36 +2,30 @@
 #include "conversion/convert_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
-namespace {
+#include "textconv/whole_number.h"
 
-std::optional<std::uint32_t> ParseWhole(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+namespace {
 
 // "A-B" or "A"; `open_end` also takes "A-".
 std::optional<NumberRange> ParseRange(std::string_view text, bool open_end) {
   const auto dash = text.find('-');
-  const std::optional<std::uint32_t> first = ParseWhole(text.substr(0, dash));
+  const std::optional<std::uint32_t> first = WholeNumber<std::uint32_t>(text.substr(0, dash));
   if (!first || *first < 1) return std::nullopt;
   if (dash == std::string_view::npos) return NumberRange{*first, *first};
   const std::string_view rest = text.substr(dash + 1);
   if (rest.empty() && open_end) {
     return NumberRange{*first, std::numeric_limits<std::uint32_t>::max()};
   }
-  const std::optional<std::uint32_t> last = ParseWhole(rest);
+  const std::optional<std::uint32_t> last = WholeNumber<std::uint32_t>(rest);
   if (!last || *last < *first) return std::nullopt;
   return NumberRange{*first, *last};
 }
 
-// Sorted, with overlapping or adjacent ranges made one: 6-9,1-5 -> 1-9.
-std::vector<NumberRange> Merged(std::vector<NumberRange> ranges) {
+}  // namespace
+
+std::vector<NumberRange> MergedRanges(std::vector<NumberRange> ranges) {
   std::sort(ranges.begin(), ranges.end(),
             [](const NumberRange& a, const NumberRange& b) { return a.first < b.first; });
   std::vector<NumberRange> merged;
@@ -44,8 +38,6 @@ std::vector<NumberRange> Merged(std::vector<NumberRange> ranges) {
   }
   return merged;
 }
-
-}  // namespace
 
 bool ConvertOptions::WholeDatabase() const {
   return !records && numbers.empty() && names.empty() && !names_from && !numbered_only &&
@@ -62,7 +54,7 @@ std::optional<std::vector<NumberRange>> ParseNumberList(std::string_view text) {
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
-  return Merged(std::move(ranges));
+  return MergedRanges(std::move(ranges));
 }
 
 std::optional<NumberRange> ParseRecordRange(std::string_view text) {

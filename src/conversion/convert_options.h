@@ -68,6 +68,9 @@ struct ConvertOptions {
   bool operator==(const ConvertOptions&) const = default;
 };
 
+// Sorted, with overlapping or adjacent ranges made one: {6-9, 1-5} -> {1-9}.
+std::vector<NumberRange> MergedRanges(std::vector<NumberRange> ranges);
+
 // "1-1000,4179" -> {1-1000, 4179-4179}: numbers and ranges from 1 up,
 // sorted and merged; nullopt for anything else ("", "0", "5-3", "1,,2",
 // "x", a number beyond 32 bits).

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every option and exit status that `vantrel update --help` lists is in the
-# manual page and in the README too; the help fits 80 columns, goes to
-# standard output alone and shows none of convert's own options; the
-# scheduled-use lines are in both.
+# manual page and in the README too; the help fits 80 columns and goes to
+# standard output alone; the options convert's help lists beyond it are
+# refused by update and named in the README; the scheduled-use lines are
+# in both.
 # Usage: update_docs_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -18,12 +19,30 @@ status=0
 env -i PATH=/usr/bin:/bin "$program" update --help </dev/null >"$tmp/help" 2>"$tmp/err" || status=$?
 [[ $status == 0 && ! -s $tmp/err ]] || fail "--help: status $status: $(cat "$tmp/err")"
 awk 'length($0) >= 80 { bad = 1; print "too wide: " $0 } END { exit bad }' "$tmp/help" || fail "help lines"
-for convert_only in --database --records --numbers --names --names-from --dry-run; do
-  ! grep -qE -- "^  $convert_only( |$)" "$tmp/help" || fail "the help shows $convert_only"
-done
 ! grep -q '^:$' "$tmp/help" || fail "the help shows an empty group"
 
-options=$(grep -oE '^  (-h,)?--[a-z-]+' "$tmp/help" | sed 's/^  -h,//; s/^  //' | sort -u)
+# help_options FILE: the options a help text lists, one a line, sorted.
+help_options() { grep -oE '^  (-h,)?--[a-z-]+' "$1" | sed 's/^  -h,//; s/^  //' | sort -u; }
+options=$(help_options "$tmp/help")
+
+# convert's alone: what convert's help lists and update's does not. Update
+# refuses each by name, and the README names them all, no more.
+env -i PATH=/usr/bin:/bin "$program" convert --help </dev/null >"$tmp/convert-help"
+convert_only=$(comm -23 <(help_options "$tmp/convert-help") <(echo "$options"))
+grep -qx -- --database <<<"$convert_only" || fail "convert's alone lacks --database: $convert_only"
+for option in $convert_only; do
+  value=()  # one when convert's help names one: "  --records A-B"
+  grep -qE -- "^  $option [A-Z]" "$tmp/convert-help" && value=(x)
+  status=0
+  env -i PATH=/usr/bin:/bin "$program" update --output "$tmp/elm" "$option" "${value[@]}" \
+    </dev/null >/dev/null 2>"$tmp/err" || status=$?
+  [[ $status == 64 && $(cat "$tmp/err") == "vantrel: $option is convert's: "* ]] ||
+    fail "update takes $option: status $status: $(cat "$tmp/err")"
+done
+sentence=$(tr -s '\n ' '  ' <"$readme" | grep -oE '[^.;]*are convert.s alone' || true)
+named=$(grep -oE -- '`--[a-z-]+`' <<<"$sentence" | tr -d '`' | sort -u)
+[[ $named == "$convert_only" ]] ||
+  fail "the README names as convert's alone: $(echo $named), not: $(echo $convert_only)"
 for option in --url --cache --force --ca-file --max-size --connect-timeout --stall-timeout \
   --retries --retry-wait --output --prune --json; do
   grep -qx -- "$option" <<<"$options" || fail "the help lacks $option"
