@@ -612,7 +612,7 @@ void DefineUpdateOptions(Command& command, UpdateOptions& options) {
       ->type_name("S")
       ->group(download);
   AddParsed(
-      command, "--retries", options.retries,
+      command, "--retries", options.retry.retries,
       [](std::string_view text) -> std::optional<int> {
         const auto retries = WholeNumber<std::uint32_t>(text);
         if (!retries || *retries > 10) return std::nullopt;
@@ -623,7 +623,7 @@ void DefineUpdateOptions(Command& command, UpdateOptions& options) {
       "answer (default 3, at most 10)")
       ->type_name("N")
       ->group(download);
-  AddParsed(command, "--retry-wait", options.retry_wait_seconds, SecondsFrom(0),
+  AddParsed(command, "--retry-wait", options.retry.first_wait_seconds, SecondsFrom(0),
             " is not a number of seconds",
             "seconds before the first retry, doubled for each\n"
             "next one (default 10)")

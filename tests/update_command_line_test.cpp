@@ -98,8 +98,8 @@ TEST(UpdateCommandLine, TakesEveryOption) {
   EXPECT_EQ(o.max_bytes, 500 * (std::int64_t{1} << 20));
   EXPECT_EQ(o.connect_timeout_seconds, 2.5);
   EXPECT_EQ(o.stall_seconds, 7);
-  EXPECT_EQ(o.retries, 0);
-  EXPECT_EQ(o.retry_wait_seconds, 0);
+  EXPECT_EQ(o.retry.retries, 0);
+  EXPECT_EQ(o.retry.first_wait_seconds, 0);
   EXPECT_EQ(o.max_seconds, 90.5);
   EXPECT_TRUE(o.convert.make_output && o.convert.numbered_only && o.convert.keep_going &&
               o.convert.quiet && o.convert.json);

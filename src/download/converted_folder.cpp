@@ -157,6 +157,28 @@ ConversionCheck CheckConversion(const std::vector<ConvertedFolder>& converted,
   return {Staleness::kNotConverted, std::nullopt};
 }
 
+std::string StalenessText(const ConversionCheck& check, const FileShape& now,
+                          const std::string& folder) {
+  const auto separator = [](char c) { return "'" + std::string(1, c) + "'"; };
+  switch (check.why) {
+    case Staleness::kNoFolder:
+      return folder + " does not exist";
+    case Staleness::kNotConverted:
+      return folder + " was not converted from it yet";
+    case Staleness::kFolderChanged:
+      return folder + " changed since it was converted";
+    case Staleness::kSeparatorChanged:
+      return "the decimal separator changed (" + separator(check.record->shape.decimal_separator) +
+             " then, " + separator(now.decimal_separator) + " now)";
+    case Staleness::kOptionsChanged:
+      return "the options that shape the files changed (then: " +
+             ShapeOptionsText(check.record->shape) + "; now: " + ShapeOptionsText(now) + ")";
+    case Staleness::kHolds:
+      break;
+  }
+  return "";
+}
+
 std::vector<ConvertedFolder> WithConversion(
     const std::vector<ConvertedFolder>& converted, const ConvertedFolder& done,
     const std::function<bool(const ConvertedFolder&)>& still_there) {

@@ -75,6 +75,13 @@ struct ConversionCheck {
 ConversionCheck CheckConversion(const std::vector<ConvertedFolder>& converted,
                                 const std::optional<FolderStamp>& folder, const FileShape& shape);
 
+// Why the kept copy is converted into `folder` again, in words for the
+// message after "converting the kept copy: "; "" for kHolds.
+//   kFolderChanged -> "/home/me/elm changed since it was converted"
+//   kSeparatorChanged -> "the decimal separator changed (',' then, '.' now)"
+std::string StalenessText(const ConversionCheck& check, const FileShape& now,
+                          const std::string& folder);
+
 // The records once `done` was converted: `done` in place of any record of
 // the same folder, and none of a folder that no longer stands at its path
 // (`still_there` looks).

@@ -31,3 +31,11 @@ std::string ShownServerText(std::string_view text) {
   }
   return shown;
 }
+
+std::string BodyExcerpt(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes.substr(0, 40)) {
+    out += Printable(c) ? c : (c == '\n' || c == '\r' || c == '\t') ? ' ' : '.';
+  }
+  return "'" + out + (bytes.size() > 40 ? "...'" : "'");
+}

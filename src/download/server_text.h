@@ -17,3 +17,9 @@ bool UsableValidator(std::string_view value);
 // of a terminal's control sequence in UTF-8).
 //   "bytes 0-9/10" stays; ESC [2J -> \x1B[2J; 0xC2 0x9B -> \xC2\x9B
 std::string ShownServerText(std::string_view text);
+
+// What a server started a body with, for a message: quoted, printable
+// ASCII as it is, blanks for line ends and tabs, dots for other bytes, at
+// most 40 characters and "..." when there is more.
+//   "<html>\r\n<body>" -> "'<html>  <body>'"
+std::string BodyExcerpt(std::string_view bytes);

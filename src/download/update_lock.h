@@ -14,6 +14,8 @@
 
 // What stands at the lock's name that cannot be a lock file of ours.
 enum class NotALock : std::uint8_t { kSymbolicLink, kFolder, kFifo, kOtherKind };
+// Words that follow the name in a message: "is a FIFO".
+const char* NotALockText(NotALock what);
 
 struct LockTry {
   enum class Result : std::uint8_t { kTaken, kBusy, kNotALock, kFailed } result = Result::kFailed;

@@ -8,6 +8,7 @@
 
 #include "conversion/convert_options.h"
 #include "conversion/exit_status.h"
+#include "download/retry_policy.h"
 
 // `vantrel update`: the day's astorb.dat.gz fetched into a cache folder,
 // checked, then converted as `vantrel convert` would from the kept copy.
@@ -27,8 +28,7 @@ struct UpdateOptions {
   std::int64_t max_bytes = std::int64_t{2} << 30;
   double connect_timeout_seconds = 30;
   double stall_seconds = 60;  // below 1 kB/s this long: given up
-  int retries = 3;
-  double retry_wait_seconds = 10;  // the first pause; each next one doubles
+  RetryPolicy retry;  // --retries, --retry-wait
   // The whole download, from the start of the run: every try and every
   // pause between them (not the conversion after it).
   double max_seconds = 3600;

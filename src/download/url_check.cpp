@@ -1,12 +1,15 @@
 // The address check: the scheme, the authority's host and port, and the
 // bytes no address holds (a control byte would reach a request line or a
-// terminal as it stands).
+// terminal as it stands); a Location resolved against the address it came
+// from.
 #include "download/url_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
-#include "download/update.h"
+#include "download/server_text.h"
+#include "download/shown_url.h"
 #include "textconv/whole_number.h"
 
 std::string UrlFault(std::string_view url) {
@@ -45,6 +48,42 @@ std::string UrlFault(std::string_view url) {
     if (!number || *number < 1 || *number > 65535) {
       return "has a port that is not a number from 1 to 65535";
     }
+  }
+  return "";
+}
+
+std::string UrlScheme(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return "";
+  std::string scheme;
+  for (const char c : url.substr(0, colon)) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return "";
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return std::isalpha(static_cast<unsigned char>(scheme[0])) ? scheme : "";
+}
+
+std::string ResolveLocation(std::string_view base, std::string_view location) {
+  if (!UrlScheme(location).empty()) return std::string(location);
+  const std::string scheme = UrlScheme(base);
+  if (location.starts_with("//")) return scheme + ":" + std::string(location);
+  const auto authority = base.find("://");
+  const std::size_t path_at =
+      authority == std::string_view::npos ? base.size() : base.find('/', authority + 3);
+  const std::string_view origin = base.substr(0, path_at);
+  if (location.starts_with('/')) return std::string(origin) + std::string(location);
+  std::string_view path = path_at == std::string_view::npos ? "/" : base.substr(path_at);
+  path = path.substr(0, path.find_first_of("?#"));
+  const auto slash = path.rfind('/');
+  return std::string(origin) + std::string(path.substr(0, slash + 1)) + std::string(location);
+}
+
+std::string RedirectFault(std::string_view from, std::string_view to) {
+  std::string fault = UrlFault(to);
+  if (fault.empty() && ShownServerText(to) != to) fault = "holds a byte that is not ASCII";
+  if (!fault.empty()) return "redirected to " + ShownServerText(ShownUrl(to)) + ", which " + fault;
+  if (UrlScheme(from) == "https" && UrlScheme(to) == "http") {
+    return "redirected from https down to http (" + ShownUrl(to) + "), refused";
   }
   return "";
 }

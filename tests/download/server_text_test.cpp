@@ -52,4 +52,22 @@ TEST(ShownServerTextTest, EveryOtherByteEscaped) {
   }
 }
 
+TEST(BodyExcerptTest, FortyPrintableCharactersAtMost) {
+  struct Row {
+    std::string bytes;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"<html>\r\n<body>", "'<html>  <body>'"},
+      {"", "''"},
+      {std::string("\x1b[2J\0\x7f\xc3\xa9", 8), "'.[2J....'"},
+      {std::string(40, 'x'), "'" + std::string(40, 'x') + "'"},
+      {std::string(41, 'x'), "'" + std::string(40, 'x') + "...'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    EXPECT_EQ(BodyExcerpt(row.bytes), row.shown);
+  }
+}
+
 }  // namespace

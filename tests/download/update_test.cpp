@@ -989,33 +989,4 @@ TEST_F(UpdateTest, ProgressOnATerminalOnly) {
   }
 }
 
-TEST(ResolveLocationTest, Forms) {
-  struct Row {
-    const char* base;
-    const char* location;
-    const char* expected;
-  };
-  const Row rows[] = {
-      {"https://a.org/x/y.gz", "/z.gz", "https://a.org/z.gz"},
-      {"https://a.org/x/y.gz", "z.gz", "https://a.org/x/z.gz"},
-      {"https://a.org/x/y.gz?q=/1", "z.gz", "https://a.org/x/z.gz"},
-      {"https://a.org", "z.gz", "https://a.org/z.gz"},
-      {"https://a.org/x/y.gz", "//b.org/w.gz", "https://b.org/w.gz"},
-      {"https://a.org/x/y.gz", "http://b.org/w.gz", "http://b.org/w.gz"},
-      {"http://a.org:8080/x", "/y", "http://a.org:8080/y"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.base) + " + " + row.location);
-    EXPECT_EQ(ResolveLocation(row.base, row.location), row.expected);
-  }
-}
-
-TEST(UrlSchemeTest, Forms) {
-  EXPECT_EQ(UrlScheme("HTTPS://a.org/"), "https");
-  EXPECT_EQ(UrlScheme("file:///etc/passwd"), "file");
-  EXPECT_EQ(UrlScheme("/relative"), "");
-  EXPECT_EQ(UrlScheme("z.gz"), "");
-  EXPECT_EQ(UrlScheme("1ab:x"), "");
-}
-
 }  // namespace

@@ -1,5 +1,5 @@
-// UrlFault: the addresses --url takes and a redirect may lead to, and the
-// words for every other one.
+// Addresses: the ones --url takes and a redirect may lead to, the words
+// for every other one, the scheme, and where a Location leads.
 #include "download/url_check.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,67 @@ TEST(UrlFaultTest, Forms) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.url);
     EXPECT_EQ(UrlFault(row.url), row.fault);
+  }
+}
+
+TEST(UrlSchemeTest, Forms) {
+  EXPECT_EQ(UrlScheme("HTTPS://a.org/"), "https");
+  EXPECT_EQ(UrlScheme("file:///etc/passwd"), "file");
+  EXPECT_EQ(UrlScheme("/relative"), "");
+  EXPECT_EQ(UrlScheme("z.gz"), "");
+  EXPECT_EQ(UrlScheme("1ab:x"), "");
+}
+
+TEST(ResolveLocationTest, Forms) {
+  struct Row {
+    const char* base;
+    const char* location;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"https://a.org/x/y.gz", "/z.gz", "https://a.org/z.gz"},
+      {"https://a.org/x/y.gz", "z.gz", "https://a.org/x/z.gz"},
+      {"https://a.org/x/y.gz?q=/1", "z.gz", "https://a.org/x/z.gz"},
+      {"https://a.org", "z.gz", "https://a.org/z.gz"},
+      {"https://a.org/x/y.gz", "//b.org/w.gz", "https://b.org/w.gz"},
+      {"https://a.org/x/y.gz", "http://b.org/w.gz", "http://b.org/w.gz"},
+      {"http://a.org:8080/x", "/y", "http://a.org:8080/y"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.base) + " + " + row.location);
+    EXPECT_EQ(ResolveLocation(row.base, row.location), row.expected);
+  }
+}
+
+TEST(RedirectFaultTest, Forms) {
+  struct Row {
+    const char* from;
+    const char* to;
+    const char* fault;
+  };
+  const Row rows[] = {
+      {"https://a.org/x.gz", "https://b.org/y.gz", ""},
+      {"http://a.org/x.gz", "https://a.org/x.gz", ""},
+      {"http://a.org/x.gz", "http://b.org/y.gz", ""},
+      {"https://a.org/x.gz", "http://a.org/x.gz",
+       "redirected from https down to http (http://a.org/x.gz), refused"},
+      {"https://a.org/x.gz", "HTTP://a.org/x.gz",
+       "redirected from https down to http (HTTP://a.org/x.gz), refused"},
+      {"https://a.org/x.gz", "http://me:secret@a.org/x.gz",
+       "redirected from https down to http (http://me:***@a.org/x.gz), refused"},
+      {"https://a.org/x.gz", "ftp://a.org/x.gz",
+       "redirected to ftp://a.org/x.gz, which is not an http or https address"},
+      {"https://a.org/x.gz", "https:///x.gz", "redirected to https:///x.gz, which names no host"},
+      {"https://a.org/x.gz", "https://a.org/\x1b[2J.gz",
+       "redirected to https://a.org/\\x1B[2J.gz, which holds a control byte or a blank"},
+      {"https://a.org/x.gz", "https://a.org/caf\xc3\xa9.gz",
+       "redirected to https://a.org/caf\\xC3\\xA9.gz, which holds a byte that is not ASCII"},
+      {"https://a.org/x.gz", "ftp://me:secret@a.org/x.gz",
+       "redirected to ftp://me:***@a.org/x.gz, which is not an http or https address"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.to);
+    EXPECT_EQ(RedirectFault(row.from, row.to), row.fault);
   }
 }
 
