@@ -129,17 +129,18 @@ constexpr std::string_view kUpdateFooter =
     "  65     a bad record stopped the conversion, or more records than\n"
     "         --max-records\n"
     "  66     the --ca-file is missing or cannot be read\n"
-    "  69     the server's answer will not change by itself: 404, 403, a page\n"
-    "         that is not gzip, a damaged file, a certificate refused, a\n"
+    "  69     the server's answer will not change by itself: 404, 403, 501, a\n"
+    "         page that is not gzip, a damaged file, a certificate refused, a\n"
     "         refused redirect, header lines beyond 64 KiB\n"
     "  70     internal error\n"
     "  73     the ELM folder, the cache folder or the --rejects file cannot be\n"
     "         created, a folder stands where the download's part goes, or the\n"
     "         new files would not fit the ELM folder's disk\n"
     "  74     writing failed: disk full, read-only, folder gone\n"
-    "  75     try later: no connection, a reset or timeout, a 5xx answer, a\n"
-    "         206 that is not the rest of the file, --max-time passed,\n"
-    "         another update running, or another run writing the ELM folder\n"
+    "  75     try later: no connection, a reset or timeout, a 408, 429, 500,\n"
+    "         502, 503 or 504 answer, a 206 that is not the rest of the file,\n"
+    "         --max-time passed, another update running, or another run\n"
+    "         writing the ELM folder\n"
     "  128+n  stopped by signal n (130 SIGINT, 143 SIGTERM, 129 SIGHUP)\n"
     "\n"
     "Example (cron): vantrel update --output ~/elm --mkdir --prune --quiet\n";
@@ -619,14 +620,17 @@ void DefineUpdateOptions(Command& command, UpdateOptions& options) {
         return static_cast<int>(*retries);
       },
       " is not 0 to 10",
-      "tries again after a reset, a timeout or a 5xx\n"
-      "answer (default 3, at most 10)")
+      "tries again after a reset, a timeout, or a 408,\n"
+      "429, 500, 502, 503 or 504 answer (default 3, at\n"
+      "most 10)")
       ->type_name("N")
       ->group(download);
+  static_assert(kMostRetryWaitSeconds == 600, "the --retry-wait help states the longest wait");
   AddParsed(command, "--retry-wait", options.retry.first_wait_seconds, SecondsFrom(0),
             " is not a number of seconds",
-            "seconds before the first retry, doubled for each\n"
-            "next one (default 10)")
+            "seconds before the first retry (default 10),\n"
+            "doubled for each next one up to 600; a server's\n"
+            "Retry-After is waited instead, up to 600 too")
       ->type_name("S")
       ->group(download);
   AddParsed(command, "--max-time", options.max_seconds, SecondsFrom(1),

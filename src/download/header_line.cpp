@@ -34,6 +34,8 @@ void ReadHeaderLine(std::string_view line, HttpHead& head) {
   if (name == "last-modified") head.last_modified = value;
   if (name == "content-range") head.content_range = value;
   if (name == "location") head.location = value;
+  if (name == "retry-after") head.retry_after = value;
+  if (name == "date") head.date = value;
   if (name == "content-length") {
     if (const auto length = WholeNumber<std::int64_t>(value); length && *length >= 0) {
       head.content_length = length;

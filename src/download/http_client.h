@@ -47,6 +47,10 @@ struct HttpHead {
   std::string content_range;
   std::string location;  // as sent, possibly relative
   std::optional<std::int64_t> content_length;
+  // As sent: seconds or an HTTP date (retry_policy.h reads them), and the
+  // answer's own date, from which a Retry-After date counts.
+  std::string retry_after;
+  std::string date;
   bool operator==(const HttpHead&) const = default;
 };
 

@@ -292,6 +292,8 @@ class WinHttpClient final : public HttpClient {
     head.last_modified = HeaderOf(call.h, WINHTTP_QUERY_LAST_MODIFIED);
     head.content_range = HeaderOf(call.h, WINHTTP_QUERY_CONTENT_RANGE);
     head.location = HeaderOf(call.h, WINHTTP_QUERY_LOCATION);
+    head.retry_after = HeaderOf(call.h, WINHTTP_QUERY_RETRY_AFTER);
+    head.date = HeaderOf(call.h, WINHTTP_QUERY_DATE);
     const std::string length = HeaderOf(call.h, WINHTTP_QUERY_CONTENT_LENGTH);
     // As libcurl's side reads it: a whole number of bytes, or none.
     if (const auto bytes = WholeNumber<std::int64_t>(length); bytes && *bytes >= 0) {

@@ -6,6 +6,7 @@
 
 #include "conversion/convert_messages.h"
 #include "conversion/exit_status.h"
+#include "download/retry_policy.h"
 #include "download/server_text.h"
 #include "download/shown_url.h"
 #include "download/transfer_verdict.h"
@@ -40,6 +41,7 @@ struct Transfer::Asked {
   TryDetails details;
   HttpHead head;  // of the file: what the part came with
   std::string location;
+  std::optional<double> retry_after;
   WriteFault fault;  // Next::kFail
   bool part_is_folder = false;
   bool signalled = false;
@@ -93,6 +95,7 @@ TryEnd Transfer::Try(const std::string& start_url, const std::string& shown_url)
         TryEnd retry = Ended(TryEnd::Kind::kRetry);
         retry.message = VerdictText(verdict, asked.details);
         retry.status = kExitTryLater;
+        retry.retry_after = asked.retry_after;
         return retry;
       }
       case Next::kRefuse:
@@ -203,6 +206,7 @@ Transfer::Asked Transfer::Ask(const std::string& url, bool restarted) {
     asked.head.last_modified = state.part_last_modified;
   }
   asked.location = got.head.location;
+  asked.retry_after = RetryAfterSeconds(got.head.retry_after, got.head.date);
   asked.fault = body.Stopped() == BodyStop::kWrite ? body.Fault() : WriteFault{part_path, -closed};
   return asked;
 }

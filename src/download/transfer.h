@@ -46,7 +46,7 @@ struct TryEnd {
   enum class Kind : std::uint8_t {
     kNotModified,  // the server vouched for the kept copy
     kWhole,        // the part holds the file, checked whole
-    kRetry,        // it may pass: `message`
+    kRetry,        // it may pass: `message`, after `retry_after` when the server said
     kStop,         // `message` and `status`: refused (69), the part unwritable
                    // (74), a folder in its place (73)
     kOutOfTime,    // --max-time passed
@@ -56,6 +56,7 @@ struct TryEnd {
   int status = 0;
   HttpHead head;         // kWhole: what the answer said of the file
   bool resumed = false;  // kWhole: some of it came in an earlier answer
+  std::optional<double> retry_after;
 };
 
 class Transfer {

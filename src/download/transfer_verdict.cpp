@@ -16,7 +16,19 @@ bool TransientTransport(const TryFacts& facts) {
 
 }  // namespace
 
-bool PassingStatus(int status) { return status >= 500 || status == 408 || status == 429; }
+bool PassingStatus(int status) {
+  switch (status) {
+    case 408:  // Request Timeout
+    case 429:  // Too Many Requests
+    case 500:  // Internal Server Error
+    case 502:  // Bad Gateway
+    case 503:  // Service Unavailable
+    case 504:  // Gateway Timeout
+      return true;
+    default:
+      return false;
+  }
+}
 
 Verdict JudgeTry(const TryFacts& facts) {
   if (facts.damaged) {

@@ -61,7 +61,7 @@ enum class Why : std::uint8_t {
   kTooLarge,
   kCertificate,
   kTransport,        // the connection failed for now: refused, reset, timed out
-  kServerBusy,       // 408, 429, 5xx
+  kServerBusy,       // 408, 429, 500, 502, 503, 504
   kStatus,           // any other 3xx, 4xx or 5xx
   kNoAnswer,         // no answer that carries the file, in any other way
   kEndedShort,
@@ -85,13 +85,13 @@ struct Verdict {
 //   a 206 not the rest, a part not ours -> kRestart once, then kRetry;
 //   not gzip, above --max-size, a certificate -> kRefuse;
 //   no connection, a timeout, a reset during an answer -> kRetry;
-//   408, 429, 5xx -> kRetry; other statuses from 300 -> kRefuse;
+//   408, 429, 500, 502, 503, 504 -> kRetry; other statuses from 300 -> kRefuse;
 //   the part not closed -> kFail; a body that ended short -> kRetry; else kCheck.
 //   A damaged file -> kRestart when it was appended to and not begun again yet,
 //   else kRefuse.
 Verdict JudgeTry(const TryFacts& facts);
 
-// Whether an HTTP status may pass by itself: 408, 429 and every 5xx.
+// Whether an HTTP status may pass by itself: 408, 429, 500, 502, 503, 504.
 bool PassingStatus(int status);
 
 // The details a verdict's words take, all as the program shows them.

@@ -230,7 +230,7 @@ class Update {
           break;
       }
       if (retry >= policy.retries) throw Stop{end.message, end.status};
-      const double wait = RetryWait(policy, retry);
+      const double wait = RetryWait(policy, retry, end.retry_after);
       if (SteadySeconds(convert_.clock) + wait >= deadline_) {
         // A try that could only begin at the limit would end at once.
         throw Stop{end.message + "; no time left for another try within --max-time (" +
@@ -238,7 +238,13 @@ class Update {
                    kExitTryLater};
       }
       if (!options_.convert.quiet) {
-        Say(end.message + "; trying again in " + ClockFromSeconds(wait));
+        std::string line = end.message + "; trying again in " + ClockFromSeconds(wait);
+        if (end.retry_after) {
+          line += wait < *end.retry_after ? ", the longest wait (the server asked for " +
+                                                ClockFromSeconds(*end.retry_after) + ")"
+                                          : ", as the server asked";
+        }
+        Say(line);
       }
       if (!seams_.pause(wait)) Signalled();
     }

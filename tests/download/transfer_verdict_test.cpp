@@ -79,14 +79,16 @@ TEST(JudgeTryTest, Rows) {
       {"a reset during a 404", {.status = 404, .failure = F::kTransfer}, {Next::kRefuse, Why::kStatus, false}},
       {"a reset during a 503", {.status = 503, .failure = F::kTransfer}, {Next::kRetry, Why::kServerBusy, false}},
       {"anything else the library says", {.failure = F::kOther}, {Next::kRefuse, Why::kNoAnswer, false}},
-      // Statuses.
+      // Statuses: only what may pass is tried again.
       {"408", {.status = 408, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"429", {.status = 429, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"500", {.status = 500, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"502", {.status = 502, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"503", {.status = 503, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"504", {.status = 504, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
-      {"501", {.status = 501, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
+      {"501", {.status = 501, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
+      {"505", {.status = 505, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
+      {"507", {.status = 507, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
       {"400", {.status = 400, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
       {"403", {.status = 403, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
       {"404", {.status = 404, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},

@@ -61,6 +61,8 @@ struct Answer {
   int status = 0;            // kStatus
   std::int64_t after = 0;    // kDrop: bytes sent before the connection drops
   std::string location;      // kRedirect
+  std::string retry_after;   // kStatus: a Retry-After, with the answer's Date
+  std::string date;
 };
 
 // A server holding one file with an ETag and a date, answering as nginx
@@ -155,6 +157,8 @@ class FakeServer final : public HttpClient {
         return result;
       case Answer::Kind::kStatus:
         result.head.status = answer.status;
+        result.head.retry_after = answer.retry_after;
+        result.head.date = answer.date;
         return Send(result, body, "<html>error</html>", std::nullopt);
       case Answer::Kind::kRedirect:
         result.head.status = 302;
@@ -324,10 +328,13 @@ class UpdateTest : public ::testing::Test {
 };
 
 using Kind = Answer::Kind;
-Answer Status(int status) { return {Kind::kStatus, status, 0, ""}; }
-Answer Drop(std::int64_t after) { return {Kind::kDrop, 0, after, ""}; }
-Answer Redirect(const char* location) { return {Kind::kRedirect, 0, 0, location}; }
-Answer Plain(Kind kind) { return {kind, 0, 0, ""}; }
+Answer Status(int status) { return {Kind::kStatus, status, 0, "", "", ""}; }
+Answer Drop(std::int64_t after) { return {Kind::kDrop, 0, after, "", "", ""}; }
+Answer Redirect(const char* location) { return {Kind::kRedirect, 0, 0, location, "", ""}; }
+Answer Plain(Kind kind) { return {kind, 0, 0, "", "", ""}; }
+Answer Busy(int status, const char* retry_after, const char* date = "") {
+  return {Kind::kStatus, status, 0, "", retry_after, date};
+}
 
 // What each run of answers comes to, from an empty cache folder.
 struct AnswerRow {
@@ -350,6 +357,17 @@ TEST_F(UpdateTest, AnswersAndWhatTheyComeTo) {
       {"503, then the file", {Status(503)}, {}, 0, "HTTP 503 (the server's trouble, for now); trying again in 0:10", 2, {10}, true},
       {"500 every time, pauses growing", {Status(500), Status(500), Status(500)},
        {"--retries", "2"}, 75, u + ": HTTP 500", 3, {10, 20}, false},
+      {"pauses grow to ten minutes", std::vector<Answer>(6, Status(502)),
+       {"--retries", "5", "--retry-wait", "100"}, 75, u + ": HTTP 502", 6, {100, 200, 400, 600, 600}, false},
+      {"501 is not retried", {Status(501)}, {}, 69, u + ": HTTP 501\n", 1, {}, false},
+      {"503 asking for two minutes", {Busy(503, "120")}, {}, 0,
+       u + ": HTTP 503 (the server's trouble, for now); trying again in 2:00, as the server asked", 2, {120}, true},
+      {"429 asking until a date", {Busy(429, "Wed, 30 Dec 2026 04:00:30 GMT", "Wed, 30 Dec 2026 04:00:00 GMT")},
+       {}, 0, u + ": HTTP 429 (the server's trouble, for now); trying again in 0:30, as the server asked", 2, {30}, true},
+      {"503 asking for an hour", {Busy(503, "3600")}, {}, 0,
+       "trying again in 10:00, the longest wait (the server asked for 1:00:00)", 2, {600}, true},
+      {"a date without the answer's own", {Busy(503, "Wed, 30 Dec 2026 04:00:30 GMT")}, {}, 0,
+       "(the server's trouble, for now); trying again in 0:10\n", 2, {10}, true},
       {"no connection", {Plain(Kind::kConnectFails), Plain(Kind::kConnectFails)},
        {"--retries", "1", "--retry-wait", "3"}, 75, "Connection refused", 2, {3}, false},
       {"certificate refused, not retried", {Plain(Kind::kCertificate)}, {}, 69, "SSL certificate problem", 1, {}, false},

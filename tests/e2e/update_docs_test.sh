@@ -77,6 +77,18 @@ grep -qF "(default ${limits})" <<<"$(tr -s '\n' ' ' <<<"$section")" ||
   fail "the manual's --max-time is not ($limits)"
 grep -qF "included (${limits})" "$readme" || fail "the README's --max-time is not ($limits)"
 
+# The longest wait between two tries, and the server's Retry-After, the
+# same in all three.
+cap=$(tr -s '\n ' '  ' <"$tmp/help" | grep -oE 'doubled for each next one up to [0-9]+' | grep -oE '[0-9]+$')
+[[ -n $cap ]] || fail "the help names no longest wait between tries"
+grep -qF "Retry-After" "$tmp/help" || fail "the help does not name Retry-After"
+grep -qF "doubled for each next one up to $cap seconds" <<<"$(tr -s '\n' ' ' <<<"$section")" ||
+  fail "the manual's longest wait is not $cap"
+grep -qF "Retry-After" <<<"$section" || fail "the UPDATE section does not name Retry-After"
+grep -qF "doubled each time up to $cap seconds" <<<"$(tr -s '\n ' '  ' <"$readme")" ||
+  fail "the README's longest wait is not $cap"
+grep -qF "\`Retry-After\`" "$readme" || fail "the README does not name Retry-After"
+
 statuses=$(sed -n '/^Exit status:/,/^$/p' "$tmp/help" | grep -oE '^  [0-9]+ ' | tr -d ' ')
 grep -qx 69 <<<"$statuses" && grep -qx 75 <<<"$statuses" || fail "the help lacks 69 or 75: $statuses"
 exit_section=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$page")

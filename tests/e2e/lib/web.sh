@@ -74,6 +74,12 @@ http {
     root $dir/www;
     location /moved { return 301 /astorb.dat.gz; }
     location /to-file { return 302 file:///etc/passwd; }
+    # Answers that may pass, with a Retry-After of each form, and one that
+    # will not.
+    location = /busy.gz { add_header Retry-After 1 always; return 503; }
+    location = /busy-until.gz { add_header Retry-After "Thu, 01 Jan 2015 00:00:00 GMT" always; return 503; }
+    location = /busy-long.gz { add_header Retry-After 86400 always; return 429; }
+    location = /not-implemented.gz { return 501; }
   }
   $tls
 }
