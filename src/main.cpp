@@ -49,9 +49,21 @@ struct Host {
   SystemClock clock;
 };
 
+// A pause of a command-line run (between two tries of a download) that a
+// termination signal ends: false when one came.
+bool PauseUnlessSignalled(double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (PendingTerminationSignal() != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return PendingTerminationSignal() == 0;
+}
+
 // What the command line's runs see of the process: its streams, standard
 // error's terminal (held open by the caller for the whole run: on Windows
-// its console mode is put back when it closes), the working folder.
+// its console mode is put back when it closes), the working folder, the
+// pause and the stop query, and the processors.
 ConvertSeams CommandLineSeams(Host& host, const StreamTerminal& terminal) {
   return ConvertSeams{
       .file_system = host.file_system,
@@ -63,18 +75,10 @@ ConvertSeams CommandLineSeams(Host& host, const StreamTerminal& terminal) {
       .error_is_smart_terminal = terminal.redraws_in_place,
       .error_columns = terminal.columns,
       .current_directory = CurrentDirectory(),
+      .pause = PauseUnlessSignalled,
+      .stop_signal = PendingTerminationSignal,
+      .processors = std::thread::hardware_concurrency(),
   };
-}
-
-// A pause between two tries of a download that a termination signal ends:
-// false when one came.
-bool PauseUnlessSignalled(double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (PendingTerminationSignal() != 0) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return PendingTerminationSignal() == 0;
 }
 
 int RunInteractive(Host& host) {
@@ -144,7 +148,6 @@ int main(int argc, char** argv) {
     UpdateSeams update{
         .convert = convert,
         .http = *http,
-        .pause = PauseUnlessSignalled,
         .default_cache = HostCacheFolder(),
         .user_agent = "vantrel/" VANTREL_VERSION " (ASTORB to ELM converter)",
     };

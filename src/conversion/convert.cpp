@@ -8,7 +8,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "conversion/convert_messages.h"
 #include "conversion/convert_plan.h"
@@ -22,7 +21,6 @@
 #include "conversion/record_pipeline.h"
 #include "conversion/run_figures.h"
 #include "shell/base/program_end.h"
-#include "shell/base/signals.h"
 #include "shell/files/folder_lock.h"
 #include "shell/console/standard_output.h"
 #include "shell/files/files.h"
@@ -33,9 +31,8 @@ namespace {
 
 // The workers when --jobs is not given: no more than the machine runs at
 // once.
-int DefaultJobs() {
-  const unsigned cpus = std::thread::hardware_concurrency();
-  return cpus == 0 ? 1 : std::min(kDefaultJobs, static_cast<int>(cpus));
+int DefaultJobs(unsigned processors) {
+  return processors == 0 ? 1 : std::min(kDefaultJobs, static_cast<int>(processors));
 }
 
 // A folder another run holds is looked at again this often.
@@ -111,7 +108,9 @@ class Run final : private RunReporter {
                           kExitTryLater};
       }
       seams_.clock.Sleep(kFolderLockPollMilliseconds);
-      CheckTerminationSignal();
+      if (const int signal = seams_.stop_signal(); signal != 0) {
+        throw ProgramEnd{kExitSignalBase + signal};
+      }
     }
   }
 
@@ -147,7 +146,7 @@ class Run final : private RunReporter {
     pipeline.on_bad_record = options_.keep_going ? OnBadRecord::kSkip : OnBadRecord::kStop;
     pipeline.write_files = !options_.dry_run;
     pipeline.changed_only = options_.changed_only;
-    pipeline.jobs = options_.jobs > 0 ? options_.jobs : DefaultJobs();
+    pipeline.jobs = options_.jobs > 0 ? options_.jobs : DefaultJobs(seams_.processors);
     pipeline.most_records = static_cast<std::int64_t>(options_.max_records);
 
     const bool show = !options_.quiet && options_.progress != ProgressMode::kNever &&
@@ -277,11 +276,11 @@ class Run final : private RunReporter {
     try {
       const PruneResult result =
           PruneElmFolder(seams_.file_system, plan.folders.elm_host, written_, options_.dry_run,
-                         [] { return PendingTerminationSignal() != 0; });
+                         [this] { return seams_.stop_signal() != 0; });
       summary_.pruned = result.pruned;
       summary_.left_alone = result.left_alone;
       summary_.left_alone_count = result.left_alone_count;
-      if (result.interrupted) summary_.signal = PendingTerminationSignal();
+      if (result.interrupted) summary_.signal = seams_.stop_signal();
     } catch (const RaisedError& failure) {
       throw ConvertStop{FailureText(plan.folders.elm_host, failure), kExitIoError};
     }

@@ -3,44 +3,17 @@
 // standard error and the JSON summary on standard output.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-#include <string_view>
+#include <optional>
 
 #include "conversion/convert_options.h"
 #include "conversion/convert_report.h"
-#include "conversion/database.h"
+#include "conversion/convert_seams.h"
 #include "conversion/exit_status.h"
-#include "shell/files/drive_map.h"
-#include "shell/files/file_system.h"
-#include "textconv/clock.h"
-#include "textconv/error_code.h"
-#include "textconv/number_format.h"
 
 class FolderLock;
 
 // How long a run waits for another that writes its ELM folder.
 inline constexpr double kFolderLockWaitSeconds = 5;
-
-// What a convert run is handed by main(), which makes them once for every
-// front end, or by a test.
-struct ConvertSeams {
-  FileSystem& file_system;
-  DriveMap drives;  // for the settings file and the folders it names
-  // The stamp of each file; elapsed time, rates and when to redraw, from
-  // its Microseconds.
-  Clock& clock;
-  const CountrySettings& country;
-  std::function<void(std::string_view)> standard_error;
-  // False when the text could not be written.
-  std::function<bool(std::string_view)> standard_output;
-  bool error_is_smart_terminal = false;  // a progress line can be redrawn in place
-  int error_columns = 80;
-  // A relative host path is taken from here.
-  std::string current_directory;
-};
 
 // Converts as `options` say and returns the exit status: 0, or 2 when
 // --keep-going skipped records; 64 when a folder is given by neither an

@@ -2,6 +2,7 @@
 #include "conversion/convert_folders.h"
 
 #include "conversion/convert_messages.h"
+#include "conversion/exit_status.h"
 #include "shell/files/files.h"
 #include "shell/startup/database_name.h"
 #include "shell/startup/process_host.h"

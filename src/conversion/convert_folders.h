@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "conversion/convert.h"
+#include "conversion/convert_options.h"
+#include "conversion/convert_seams.h"
 
 class Files;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "conversion/convert_messages.h"
+#include "conversion/exit_status.h"
 #include "conversion/convert_prune.h"
 #include "conversion/convert_selection.h"
 #include "shell/base/signals.h"

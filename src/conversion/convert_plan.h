@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/convert.h"
+#include "conversion/convert_options.h"
+#include "conversion/convert_seams.h"
 #include "conversion/convert_folders.h"
 #include "conversion/convert_rejects.h"
 #include "conversion/database.h"

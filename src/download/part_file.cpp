@@ -8,7 +8,6 @@
 #include "download/range_answer.h"
 #include "download/server_text.h"
 #include "shell/files/file_operations.h"
-#include "shell/base/signals.h"
 
 PartOnDisk LookAtPart(FileSystem& fs, const std::string& path) {
   FileInfo info;
@@ -97,7 +96,7 @@ bool PartWriter::Take(const char* bytes, std::size_t size) {
 }
 
 bool PartWriter::Continue(std::int64_t received, std::optional<std::int64_t> total) {
-  if (PendingTerminationSignal() != 0) return Refuse(BodyStop::kSignal);
+  if (hooks_.stopped()) return Refuse(BodyStop::kSignal);
   if (hooks_.time_up()) return Refuse(BodyStop::kTimeUp);
   if (hooks_.progress && file_ != kNoFile) {
     hooks_.progress(offset_, offset_ + received,

@@ -57,7 +57,9 @@ struct PartHooks {
   // what the part holds, so that a run stopped anywhere leaves a part the
   // next run can ask the rest of. A fault stops the transfer (kWrite).
   std::function<std::optional<WriteFault>(const HttpHead& head)> opened;
-  // Asked now and then: true once --max-time has passed.
+  // Asked now and then: true once a stop is asked (kSignal), once
+  // --max-time has passed (kTimeUp).
+  std::function<bool()> stopped;
   std::function<bool()> time_up;
   // The part's offset, the bytes of the file it holds now, and the file's
   // length when known; nothing when no progress is shown.

@@ -13,7 +13,6 @@
 #include "download/update_options.h"
 #include "download/url_check.h"
 #include "shell/files/errno_map.h"
-#include "shell/base/signals.h"
 
 namespace {
 
@@ -156,6 +155,7 @@ Transfer::Asked Transfer::Ask(const std::string& url, bool restarted) {
   }
   PartWriter body(fs, part_path, request, setup_.max_bytes,
                   PartHooks{.opened = [this](const HttpHead& head) { return KeepPartFacts(head); },
+                            .stopped = [this] { return setup_.stop_signal() != 0; },
                             .time_up = [this] { return setup_.seconds_left() <= 0; },
                             .progress = setup_.progress()});
   const HttpResult got = setup_.http.Get(request, body);
@@ -165,7 +165,7 @@ Transfer::Asked Transfer::Ask(const std::string& url, bool restarted) {
   // this file's.
   if (body.Head().status == 200) bytes_ = 0;
   bytes_ += static_cast<std::uint64_t>(body.Received());
-  if (PendingTerminationSignal() != 0) {
+  if (setup_.stop_signal() != 0) {
     asked.signalled = true;
     return asked;
   }

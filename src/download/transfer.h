@@ -32,6 +32,9 @@ struct TransferSetup {
   std::int64_t max_bytes = 0;
   // Seconds left of --max-time; at 0 or below, the try ends (kOutOfTime).
   std::function<double()> seconds_left;
+  // A termination signal that asks the run to stop, 0 for none
+  // (ConvertSeams::stop_signal): the try ends (kSignalled).
+  std::function<int()> stop_signal;
   // Reads the whole file in the part: what is wrong with it, else nothing
   // (CheckDownloadedDatabase).
   std::function<std::optional<std::string>()> check_part;

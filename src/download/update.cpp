@@ -19,7 +19,6 @@
 #include "download/shown_url.h"
 #include "download/transfer.h"
 #include "download/update_lock.h"
-#include "shell/base/signals.h"
 #include "shell/files/errno_map.h"
 #include "shell/files/folder_lock.h"
 #include "shell/startup/process_host.h"
@@ -162,12 +161,12 @@ class Update {
         throw Stop{"another update is running (" + process + path + "); try again later",
                    kExitTryLater};
       }
-      if (!seams_.pause(0.1)) Signalled();
+      if (!convert_.pause(0.1)) Signalled();
     }
   }
 
   [[noreturn]] void Signalled() {
-    const int signal = PendingTerminationSignal();
+    const int signal = convert_.stop_signal();
     throw Stop{shown_url_ + ": stopped by signal " + std::to_string(signal) + PartKeptText(),
                kExitSignalBase + signal};
   }
@@ -198,6 +197,7 @@ class Update {
         .stall_seconds = options_.stall_seconds,
         .max_bytes = options_.max_bytes,
         .seconds_left = [this] { return deadline_ - SteadySeconds(convert_.clock); },
+        .stop_signal = convert_.stop_signal,
         .check_part =
             [this] {
               Files files(convert_.file_system, convert_.drives);
@@ -246,7 +246,7 @@ class Update {
         }
         Say(line);
       }
-      if (!seams_.pause(wait)) Signalled();
+      if (!convert_.pause(wait)) Signalled();
     }
   }
 

@@ -20,10 +20,10 @@
 #include "shell/files/files.h"
 
 struct UpdateSeams {
-  ConvertSeams& convert;  // files, clock, streams, the terminal
+  // Files, clock, streams, the terminal; the pause between two tries and
+  // the stop query.
+  ConvertSeams& convert;
   HttpClient& http;
-  // Waits up to `seconds`; false when a termination signal cut it short.
-  std::function<bool(double seconds)> pause;
   std::optional<std::string> default_cache;  // HostCacheFolder()
   std::string user_agent = "vantrel";
   double lock_wait_seconds = 5;  // for another update to end

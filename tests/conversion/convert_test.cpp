@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_line.h"
@@ -124,6 +125,9 @@ class ConvertRunTest : public ::testing::Test {
         .error_is_smart_terminal = smart_,
         .error_columns = 60,
         .current_directory = dir_.path(),
+        .pause = [](double) { return true; },
+        .stop_signal = PendingTerminationSignal,
+        .processors = std::thread::hardware_concurrency(),
     };
     std::optional<PipedStandardInput> input;
     if (!standard_input_.empty()) input.emplace(standard_input_);
@@ -614,7 +618,9 @@ TEST_F(ConvertRunTest, AFolderAnotherRunWritesIsLeftToItWith75) {
                      .country = country_,
                      .standard_error = [](std::string_view) {},
                      .standard_output = [](std::string_view) { return true; },
-                     .current_directory = dir_.path()};
+                     .current_directory = dir_.path(),
+                     .pause = [](double) { return true; },
+                     .stop_signal = PendingTerminationSignal};
   ConvertOptions options;
   options.database = Data();
   options.output = Elm();

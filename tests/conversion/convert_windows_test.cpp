@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "conversion/conversion_harness.h"
+#include "shell/base/signals.h"
 #include "support/fake_clock.h"
 #include "support/parsed_command_line.h"
 
@@ -78,6 +79,8 @@ TEST(WindowsConvert, TheRejectsFileAndMadeFoldersAreNamedInUnicode) {
       .standard_error = [&](std::string_view text) { err += text; },
       .standard_output = [](std::string_view) { return true; },
       .current_directory = "",
+      .pause = [](double) { return true; },
+      .stop_signal = PendingTerminationSignal,
   };
   EXPECT_EQ(RunConvert(line.convert, seams), 2) << err;
 

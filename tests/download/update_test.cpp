@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -296,16 +297,18 @@ class UpdateTest : public ::testing::Test {
         .error_is_smart_terminal = smart_,
         .error_columns = 80,
         .current_directory = dir_.path(),
-    };
-    UpdateSeams seams{
-        .convert = convert,
-        .http = *http_,
         .pause =
             [this](double seconds) {
               pauses_.push_back(seconds);
               clock_.Advance(std::llround(seconds * 1000));
               return true;
             },
+        .stop_signal = PendingTerminationSignal,
+        .processors = std::thread::hardware_concurrency(),
+    };
+    UpdateSeams seams{
+        .convert = convert,
+        .http = *http_,
         .default_cache = std::nullopt,
         .user_agent = "vantrel/test",
         .lock_wait_seconds = 0.05,
