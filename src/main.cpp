@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   if (command.action == CommandLine::Action::kConvert) {
     const StreamTerminal terminal = StandardErrorTerminal();
     ConvertSeams seams = CommandLineSeams(host, terminal);
-    return RunConvert(command.convert, seams);
+    return ConvertCommand(command.convert, seams);
   }
   if (command.action == CommandLine::Action::kUpdate) {
     const StreamTerminal terminal = StandardErrorTerminal();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "conversion/command_report.h"
 #include "conversion/convert_messages.h"
 #include "conversion/convert_plan.h"
 #include "conversion/convert_prune.h"
@@ -38,10 +39,6 @@ int DefaultJobs(unsigned processors) {
 // A folder another run holds is looked at again this often.
 constexpr int kFolderLockPollMilliseconds = 100;
 
-// A few redraws a second on a terminal; once a second as plain lines.
-constexpr double kSmartRedrawSeconds = 0.2;
-constexpr double kPlainRedrawSeconds = 1.0;
-
 // The run's steps in order, and what the pipeline reports to it as this
 // command shows it.
 class Run final : private RunReporter {
@@ -50,9 +47,7 @@ class Run final : private RunReporter {
       : options_(options), seams_(seams), files_(seams.file_system, seams.drives),
         lock_(folder_lock != nullptr ? *folder_lock : own_lock_), rejects_(seams.file_system) {}
 
-  void SetDownload(const std::optional<DownloadSummary>& download) { summary_.download = download; }
-
-  int Go() {
+  ConvertSummary Go() {
     started_ = SteadySeconds(seams_.clock);
     summary_.dry_run = options_.dry_run;
     int status = kExitDone;
@@ -67,7 +62,7 @@ class Run final : private RunReporter {
       TakeFolderLock(plan);
       Convert(plan);
       Prune(plan);
-    } catch (const ConvertStop& stop) {
+    } catch (const CommandStop& stop) {
       status = Report(stop);
     } catch (const ProgramEnd& end) {
       // A read of standard input, or of the names file, that a termination
@@ -75,7 +70,8 @@ class Run final : private RunReporter {
       summary_.signal = end.status - kExitSignalBase;
     }
     status = FinishRejects(status);
-    return Finish(status);
+    summary_.status = Finish(status);
+    return summary_;
   }
 
  private:
@@ -102,7 +98,7 @@ class Run final : private RunReporter {
       const double now = SteadySeconds(seams_.clock);
       if (!until) until = now + kFolderLockWaitSeconds;
       if (now >= *until) {
-        throw ConvertStop{folder + ": another run is writing this folder" +
+        throw CommandStop{folder + ": another run is writing this folder" +
                               (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
                               "; try again later",
                           kExitTryLater};
@@ -127,7 +123,7 @@ class Run final : private RunReporter {
   }
 
   // The pipeline over the plan's database; the summary's counts. Returns
-  // when the run got to its end or a signal stopped it; throws ConvertStop
+  // when the run got to its end or a signal stopped it; throws CommandStop
   // for a failure.
   void Convert(const ConvertPlan& plan) {
     const RecordSelection selection = MakeSelection(options_, plan.extra_names);
@@ -149,13 +145,7 @@ class Run final : private RunReporter {
     pipeline.jobs = options_.jobs > 0 ? options_.jobs : DefaultJobs(seams_.processors);
     pipeline.most_records = static_cast<std::int64_t>(options_.max_records);
 
-    const bool show = !options_.quiet && options_.progress != ProgressMode::kNever &&
-                      (options_.progress == ProgressMode::kAlways || seams_.error_is_smart_terminal);
-    if (show) {
-      const bool smart = seams_.error_is_smart_terminal;
-      progress_.emplace(seams_.standard_error, smart, seams_.error_columns,
-                        smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
-    }
+    progress_ = MakeProgressPrinter(options_, seams_);
     total_ = RecordTotal(*plan.database);
     converting_since_ = SteadySeconds(seams_.clock);
 
@@ -232,12 +222,12 @@ class Run final : private RunReporter {
     switch (outcome.failed_at) {
       case FailedAt::kRecord:
         rejects_.Add(outcome.last_record, outcome.bad_record);
-        throw ConvertStop{RecordName(outcome.last_record, &outcome.bad_record) + ": " +
+        throw CommandStop{RecordName(outcome.last_record, &outcome.bad_record) + ": " +
                               BadRecordReason(outcome.bad_record) +
                               " (--keep-going skips such records)",
                           kExitBadData};
       case FailedAt::kRead:
-        throw ConvertStop{
+        throw CommandStop{
             FailureText(plan.folders.DatabaseLabel() + " (" + RecordName(outcome.last_record) + ")",
                         failure, plan.folders.DatabaseLabel()),
             ReadFailureStatus(failure.code)};
@@ -250,7 +240,7 @@ class Run final : private RunReporter {
     const std::string subject =
         (failure.file.empty() ? file : failure.file) + " (" + RecordName(outcome.last_record) + ")";
     // What the file layer found in the file's place ("5.elm is a folder").
-    throw ConvertStop{subject + ": " + CodeWords(failure.code) +
+    throw CommandStop{subject + ": " + CodeWords(failure.code) +
                           (failure.detail.empty() ? "" : ": " + failure.detail),
                       kExitIoError};
   }
@@ -264,7 +254,7 @@ class Run final : private RunReporter {
       return;
     }
     if (summary_.converted == 0) {
-      // An empty or cut download must not empty the folder.
+      // An empty or cut database must not empty the folder.
       summary_.prune_note = "no record was converted";
       return;
     }
@@ -282,13 +272,13 @@ class Run final : private RunReporter {
       summary_.left_alone_count = result.left_alone_count;
       if (result.interrupted) summary_.signal = seams_.stop_signal();
     } catch (const RaisedError& failure) {
-      throw ConvertStop{FailureText(plan.folders.elm_host, failure), kExitIoError};
+      throw CommandStop{FailureText(plan.folders.elm_host, failure), kExitIoError};
     }
   }
 
   // The message, and the status it ends the run with.
-  int Report(const ConvertStop& stop) {
-    seams_.standard_error("vantrel: " + EscapedControlBytes(stop.message) + "\n");
+  int Report(const CommandStop& stop) {
+    SayLine(seams_, stop.message);
     summary_.error = stop.message;
     return stop.status;
   }
@@ -298,10 +288,10 @@ class Run final : private RunReporter {
   int FinishRejects(int status) {
     if (!rejects_.IsOpen()) return status;
     if (const int error = rejects_.Close(); error != 0) {
-      const ConvertStop stop{
+      const CommandStop stop{
           rejects_.Path() + ": writing the rejects failed: " + std::strerror(error), kExitIoError};
       if (status == 0) return Report(stop);
-      seams_.standard_error("vantrel: " + EscapedControlBytes(stop.message) + "\n");
+      SayLine(seams_, stop.message);
     }
     return status;
   }
@@ -323,11 +313,6 @@ class Run final : private RunReporter {
     // Quiet is for cron, which mails what a job writes: a run that did not
     // end well still says so, rejects and interruptions included.
     if (!options_.quiet || status != kExitDone) seams_.standard_error(SummaryLine(summary_));
-    if (options_.json && !seams_.standard_output(SummaryJson(summary_))) {
-      seams_.standard_error("vantrel: standard output: cannot write the JSON summary: " +
-                            std::string(std::strerror(errno)) + "\n");
-      if (status == 0) status = kExitIoError;
-    }
     return status;
   }
 
@@ -352,9 +337,14 @@ class Run final : private RunReporter {
 
 }  // namespace
 
-int RunConvert(const ConvertOptions& options, ConvertSeams& seams,
-               const std::optional<DownloadSummary>& download, FolderLock* folder_lock) {
+ConvertSummary RunConvert(const ConvertOptions& options, ConvertSeams& seams,
+                          FolderLock* folder_lock) {
   Run run(options, seams, folder_lock);
-  run.SetDownload(download);
   return run.Go();
+}
+
+int ConvertCommand(const ConvertOptions& options, ConvertSeams& seams) {
+  const ConvertSummary summary = RunConvert(options, seams);
+  return options.json ? WriteJsonSummary(seams, SummaryJson(summary), summary.status)
+                      : summary.status;
 }

@@ -51,7 +51,7 @@ ConvertFolders ResolveConvertFolders(const ConvertOptions& options, const Conver
     const char* missing = options.database ? "--output"
                           : options.output ? "--database"
                                            : "--database and --output";
-    throw ConvertStop{"no " + std::string(missing) + " given, and no settings file " +
+    throw CommandStop{"no " + std::string(missing) + " given, and no settings file " +
                           SettingsFile(files) +
                           (settings_host.empty() ? "" : " (" + settings_host + ")") +
                           " to take the folders from (see vantrel convert --help)",
@@ -63,7 +63,7 @@ ConvertFolders ResolveConvertFolders(const ConvertOptions& options, const Conver
     elm_dir = files.ReadValue(kSetUpSlot);
     files.CloseSlot(kSetUpSlot);
   } catch (const RaisedError& failure) {
-    throw ConvertStop{FailureText(settings_host + ": the settings file", failure), kExitNoInput};
+    throw CommandStop{FailureText(settings_host + ": the settings file", failure), kExitNoInput};
   }
   // The interactive program selects each folder's drive in this order,
   // so a folder without a letter lies on ElmDir's drive.
@@ -71,7 +71,7 @@ ConvertFolders ResolveConvertFolders(const ConvertOptions& options, const Conver
     files.SelectDrive(astorb_dir);
     files.SelectDrive(elm_dir);
   } catch (const RaisedError& failure) {
-    throw ConvertStop{
+    throw CommandStop{
         FailureText("the settings file's folders " + astorb_dir + " and " + elm_dir, failure),
         kExitNoInput};
   }
@@ -86,7 +86,7 @@ ConvertFolders ResolveConvertFolders(const ConvertOptions& options, const Conver
         name = DatabaseName(astorb_dir);
       } catch (const RaisedError&) {
       }
-      throw ConvertStop{FailureText(name, failure), kExitNoInput};
+      throw CommandStop{FailureText(name, failure), kExitNoInput};
     }
   }
   if (!options.output) {
@@ -94,7 +94,7 @@ ConvertFolders ResolveConvertFolders(const ConvertOptions& options, const Conver
       folders.elm_dir = elm_dir;
       folders.elm_host = files.HostPath(elm_dir);
     } catch (const RaisedError& failure) {
-      throw ConvertStop{FailureText(elm_dir, failure), kExitCannotCreate};
+      throw CommandStop{FailureText(elm_dir, failure), kExitCannotCreate};
     }
   }
   return folders;

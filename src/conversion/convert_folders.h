@@ -25,7 +25,7 @@ std::string CommandLineHostPath(const std::string& path, const ConvertSeams& sea
 
 // The folders as the interactive program would use them: the options'
 // first; the settings file's for the rest, with the current drive left
-// where set-up leaves it. Throws ConvertStop: 64 when neither gives a
+// where set-up leaves it. Throws CommandStop: 64 when neither gives a
 // folder, 66 for a settings file or a database that cannot be read, 73
 // for an ELM folder that cannot be named.
 ConvertFolders ResolveConvertFolders(const ConvertOptions& options, const ConvertSeams& seams,

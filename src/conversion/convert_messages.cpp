@@ -23,10 +23,6 @@ std::string EpochWords(const BadRecord& bad) {
 
 }  // namespace
 
-std::string CodeWords(ErrorCode code) {
-  return std::string(ErrorMessageText(code)) + " (error " + std::to_string(ErrorNumber(code)) + ")";
-}
-
 std::string FailureText(const std::string& subject, const RaisedError& failure,
                         std::string_view name) {
   // The file the subject names already is not named again.

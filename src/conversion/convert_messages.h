@@ -6,18 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/command_report.h"
 #include "conversion/record_pipeline.h"
 #include "textconv/error_code.h"
-
-// A failure that ends the run before or after the pipeline: its message
-// (without "vantrel: ") and its exit status.
-struct ConvertStop {
-  std::string message;
-  int status;
-};
-
-// "Disk full (error 61)".
-std::string CodeWords(ErrorCode code);
 
 // One failure for a message line: `subject`, what was wrong, the code. A
 // failure of another file than `name` (the file the subject names) names

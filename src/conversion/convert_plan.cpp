@@ -44,7 +44,7 @@ class Preparation {
     try {
       target = files_.PathAfterLinks(path);
     } catch (const RaisedError& failure) {
-      throw ConvertStop{FailureText(path, failure), kExitNoInput};
+      throw CommandStop{FailureText(path, failure), kExitNoInput};
     }
     const std::size_t slash = target.find_last_of('/');
     if (slash == std::string::npos || !ElmFileNumber(target.substr(slash + 1))) return false;
@@ -58,7 +58,7 @@ class Preparation {
 
   void RefuseElmFile(const std::string& path, const char* what) {
     if (!IsElmFileOfTheRun(path)) return;
-    throw ConvertStop{path + ": " + what + " is an ELM file of the output folder, which this run " +
+    throw CommandStop{path + ": " + what + " is an ELM file of the output folder, which this run " +
                           "writes" + (options_.prune ? " and prunes" : "") + "; give another file",
                       kExitUsage};
   }
@@ -68,7 +68,7 @@ class Preparation {
     RefuseElmFile(path, "the rejects file");
     FileInfo opened;
     if (const int result = rejects.Open(path, opened); result < 0) {
-      throw ConvertStop{path + ": cannot create the rejects file: " +
+      throw CommandStop{path + ": cannot create the rejects file: " +
                             (result == -EPERM ? "not a regular file" : std::strerror(-result)),
                         kExitCannotCreate};
     }
@@ -76,7 +76,7 @@ class Preparation {
     // interrupts, and a rejects file is for reading afterwards.
     if (opened.kind != EntryKind::kRegular) {
       rejects.Leave();
-      throw ConvertStop{path + ": cannot create the rejects file: not a regular file",
+      throw CommandStop{path + ": cannot create the rejects file: not a regular file",
                         kExitCannotCreate};
     }
     // The database or the names under another name, a link or another
@@ -86,11 +86,11 @@ class Preparation {
                                                                                  : nullptr;
     if (input != nullptr) {
       rejects.Leave();
-      throw ConvertStop{path + ": the rejects file would overwrite " + std::string(input),
+      throw CommandStop{path + ": the rejects file would overwrite " + std::string(input),
                         kExitUsage};
     }
     if (const int result = rejects.Empty(); result < 0) {
-      throw ConvertStop{path + ": cannot empty the rejects file: " + std::strerror(-result),
+      throw CommandStop{path + ": cannot empty the rejects file: " + std::strerror(-result),
                         kExitCannotCreate};
     }
   }
@@ -105,15 +105,15 @@ class Preparation {
       plan_.identities.elm = info.identity;
       return false;
     }
-    if (stat == 0) throw ConvertStop{dir + ": not a folder", kExitCannotCreate};
+    if (stat == 0) throw CommandStop{dir + ": not a folder", kExitCannotCreate};
     if (stat != -ENOENT) {
-      throw ConvertStop{dir + ": the ELM folder cannot be used: " + std::strerror(-stat),
+      throw CommandStop{dir + ": the ELM folder cannot be used: " + std::strerror(-stat),
                         kExitCannotCreate};
     }
     if (!options_.make_output) {
       // --mkdir goes only with --output: a folder of the settings file that
       // has gone is the set-up's to mend.
-      throw ConvertStop{
+      throw CommandStop{
           dir + (options_.output ? ": no such folder (--mkdir creates it)"
                                  : ": no such folder (the ELM folder of the settings file)"),
           kExitCannotCreate};
@@ -128,7 +128,7 @@ class Preparation {
   void MakeOutputFolder() {
     const std::string& dir = plan_.folders.elm_host;
     if (const int made = MakeFolders(seams_.file_system, dir); made < 0) {
-      throw ConvertStop{dir + ": cannot create the ELM folder: " + std::strerror(-made),
+      throw CommandStop{dir + ": cannot create the ELM folder: " + std::strerror(-made),
                         kExitCannotCreate};
     }
     FileInfo info;
@@ -145,7 +145,7 @@ class Preparation {
       const int read = ReadToEnd(seams_.file_system, kStandardInput, text);
       if (read == -EINTR) CheckTerminationSignal();
       if (read < 0) {
-        throw ConvertStop{
+        throw CommandStop{
             "standard input: cannot read the names: " + std::string(std::strerror(-read)),
             kExitNoInput};
       }
@@ -157,7 +157,7 @@ class Preparation {
       plan_.identities.names = info.identity;
       if (read == -EINTR) CheckTerminationSignal();
       if (read < 0) {
-        throw ConvertStop{host + ": cannot read the names: " +
+        throw CommandStop{host + ": cannot read the names: " +
                               (read == -EPERM ? "not a regular file (- reads standard input)"
                                               : std::strerror(-read)),
                           kExitNoInput};
@@ -167,7 +167,7 @@ class Preparation {
     // A grep that matched nothing hands over an empty list: read as no
     // filter, it would convert the whole database where none was meant.
     if (plan_.extra_names.empty()) {
-      throw ConvertStop{
+      throw CommandStop{
           (path == "-" ? std::string("standard input") : CommandLineHostPath(path, seams_)) +
               ": no name to convert (--names-from takes one name per line)",
           kExitUsage};
@@ -185,15 +185,15 @@ class Preparation {
         plan_.identities.database = opened.identity;
       }
     } catch (const RaisedError& failure) {
-      throw ConvertStop{
+      throw CommandStop{
           FailureText(plan_.folders.DatabaseLabel(), failure, plan_.folders.DatabaseLabel()),
           ReadFailureStatus(failure.code)};
     }
     if (options_.prune && plan_.database->Stream() && !plan_.database->Gzip()) {
       // Nothing tells where plain text from a pipe should have ended: a
-      // download cut short would read as a smaller database, and every
+      // transfer cut short would read as a smaller database, and every
       // file after the cut would be pruned.
-      throw ConvertStop{
+      throw CommandStop{
           "--prune needs a database whose end is known: plain data from standard "
           "input may have been cut short (give the file, or gzip data, whose "
           "length and check sum are checked)",
@@ -205,13 +205,13 @@ class Preparation {
     // passes every other check and would fill the disk.
     if (const std::int64_t count = plan_.database->RecordCount().value_or(0);
         static_cast<std::uint64_t>(count) > options_.max_records) {
-      throw ConvertStop{plan_.folders.DatabaseLabel() + ": " + std::to_string(count) +
+      throw CommandStop{plan_.folders.DatabaseLabel() + ": " + std::to_string(count) +
                             " records, more than --max-records allows (" +
                             std::to_string(options_.max_records) + ")",
                         kExitBadData};
     }
     if (options_.prune && !plan_.database->Gzip() && !plan_.database->EndIsWhole()) {
-      throw ConvertStop{plan_.folders.DatabaseLabel() + ": the last line (record " +
+      throw CommandStop{plan_.folders.DatabaseLabel() + ": the last line (record " +
                             std::to_string(plan_.database->RecordCount().value_or(0)) +
                             ") has no line end, so the file may have been cut short there; --prune "
                             "needs a database whose end is whole",
@@ -251,7 +251,7 @@ void CheckDatabaseToEnd(Database& database, const ConvertFolders& folders) {
     const std::string label =
         failure.record != 0 ? folders.DatabaseLabel() + " (" + RecordText(failure.record) + ")"
                             : folders.DatabaseLabel();
-    throw ConvertStop{FailureText(label, failure, folders.DatabaseLabel()),
+    throw CommandStop{FailureText(label, failure, folders.DatabaseLabel()),
                       ReadFailureStatus(failure.code)};
   }
 }

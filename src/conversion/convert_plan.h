@@ -1,7 +1,7 @@
 // A convert run prepared into a plan: the folders resolved, every input
 // opened and checked (the database whole, when it is a file) before
 // anything is made or written, so that a refusal leaves the disk as it
-// was; then the outputs made. Every refusal throws ConvertStop with its
+// was; then the outputs made. Every refusal throws CommandStop with its
 // message and status.
 #pragma once
 
@@ -33,7 +33,7 @@ struct ConvertPlan {
 };
 
 // The folders, the ELM folder looked at, the names read, the database
-// opened and, when it is a file, read to its end. Throws ConvertStop, and
+// opened and, when it is a file, read to its end. Throws CommandStop, and
 // ProgramEnd when a termination signal cut a read of standard input or of
 // the names file short.
 ConvertPlan PrepareConvert(const ConvertOptions& options, const ConvertSeams& seams, Files& files);
@@ -46,5 +46,5 @@ void MakeOutputs(ConvertPlan& plan, const ConvertOptions& options, const Convert
 
 // Every slot after the last one read, before anything of it is written: a
 // damaged file (a gzip check sum, a line out of its columns) writes
-// nothing. Throws ConvertStop naming the database and the record.
+// nothing. Throws CommandStop naming the database and the record.
 void CheckDatabaseToEnd(Database& database, const ConvertFolders& folders);

@@ -42,13 +42,6 @@ std::string PointText(double value, int decimals) {
   return std::string(text, end);
 }
 
-// A whole number as the JSON text of a double that may be large: no
-// exponent, at most `decimals` places.
-std::string JsonNumber(double value, int decimals) {
-  if (!std::isfinite(value)) return "0";
-  return PointText(value, decimals);
-}
-
 // The length of the UTF-8 sequence at `text[i]`, or 0 when it is not one
 // (a stray continuation byte, an overlong or cut sequence, a surrogate).
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
@@ -188,6 +181,11 @@ std::string NotFoundLine(const ConvertSummary& summary) {
   return line + "\n";
 }
 
+std::string JsonNumber(double value, int decimals) {
+  if (!std::isfinite(value)) return "0";
+  return PointText(value, decimals);
+}
+
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
@@ -223,18 +221,8 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-// ",\"download\":{...}" for an update's summary; "" for convert's.
-std::string DownloadJson(const std::optional<DownloadSummary>& download) {
-  if (!download) return "";
-  const auto text_or_null = [](const std::string& text) {
-    return text.empty() ? std::string("null") : JsonString(text);
-  };
-  return ",\"download\":{\"url\":" + JsonString(download->url) +
-         ",\"result\":" + text_or_null(download->result) +
-         ",\"bytes\":" + std::to_string(download->bytes) +
-         ",\"seconds\":" + JsonNumber(download->seconds, 3) +
-         ",\"last_modified\":" + text_or_null(download->last_modified) +
-         ",\"conversion\":" + text_or_null(download->conversion) + "}";
+std::string JsonTextOrNull(std::string_view text) {
+  return text.empty() ? std::string("null") : JsonString(text);
 }
 
 namespace {
@@ -266,11 +254,12 @@ std::string SharedFilesJson(const std::vector<SharedFileNote>& files) {
 }  // namespace
 
 std::string SummaryJson(const ConvertSummary& summary) {
+  return "{" + SummaryJsonMembers(summary) + "}\n";
+}
+
+std::string SummaryJsonMembers(const ConvertSummary& summary) {
   const std::string left = JsonStrings(summary.left_alone);
-  const auto text_or_null = [](const std::string& text) {
-    return text.empty() ? std::string("null") : JsonString(text);
-  };
-  return "{\"status\":" + std::to_string(summary.status) +
+  return "\"status\":" + std::to_string(summary.status) +
          ",\"records\":" + std::to_string(summary.records) +
          ",\"converted\":" + std::to_string(summary.converted) +
          ",\"written\":" + std::to_string(summary.written) +
@@ -278,20 +267,20 @@ std::string SummaryJson(const ConvertSummary& summary) {
          ",\"rejected\":" + std::to_string(summary.rejected) +
          ",\"pruned\":" + std::to_string(summary.pruned) + ",\"left_alone\":" + left +
          ",\"left_alone_count\":" + std::to_string(summary.left_alone_count) +
-         ",\"prune_note\":" + text_or_null(summary.prune_note) +
+         ",\"prune_note\":" + JsonTextOrNull(summary.prune_note) +
          ",\"elapsed_seconds\":" + JsonNumber(summary.elapsed_seconds, 3) +
          ",\"files_per_second\":" + JsonNumber(FilesPerSecond(summary), 1) +
          ",\"dry_run\":" + (summary.dry_run ? "true" : "false") +
          ",\"interrupted\":" + (summary.signal != 0 ? "true" : "false") +
          ",\"signal\":" + (summary.signal != 0 ? JsonString(SignalName(summary.signal)) : "null") +
-         ",\"error\":" + text_or_null(summary.error) +
+         ",\"error\":" + JsonTextOrNull(summary.error) +
          ",\"unchanged\":" + std::to_string(summary.unchanged) + ",\"done_to_record\":" +
          (summary.out_of_order && summary.done_to ? std::to_string(*summary.done_to) : "null") +
          ",\"written_after\":" + std::to_string(summary.written_after) +
          ",\"shared_files\":" + SharedFilesJson(summary.shared_files) +
          ",\"shared_file_count\":" + std::to_string(summary.shared_file_count) +
          ",\"shared_records\":" + std::to_string(summary.shared_records) +
-         ",\"not_found\":" + JsonStrings(summary.not_found) + DownloadJson(summary.download) + "}\n";
+         ",\"not_found\":" + JsonStrings(summary.not_found);
 }
 
 std::string RejectLine(std::uint64_t record_number, std::optional<float> asteroid_number,

@@ -10,17 +10,6 @@
 #include <string_view>
 #include <vector>
 
-// What `vantrel update` fetched before the conversion.
-struct DownloadSummary {
-  std::string url;
-  std::string result;  // "downloaded", "resumed", "not modified"; "" when it failed
-  std::uint64_t bytes = 0;  // received by this run
-  double seconds = 0;
-  std::string last_modified;  // the server's, of the kept copy
-  std::string conversion;     // "ran", "not needed"; "" when it did not come to it
-  bool operator==(const DownloadSummary&) const = default;
-};
-
 // A file that more than one record of the run named ("5.elm", records 5
 // and 2005): it holds the last one's line. The first few records.
 struct SharedFileNote {
@@ -66,7 +55,6 @@ struct ConvertSummary {
   int signal = 0;     // the signal that stopped the run, 0 for none
   std::string error;  // the message of the failure that stopped it, if any
   int status = 0;     // the exit status
-  std::optional<DownloadSummary> download;  // an update's, as "download" in the JSON
 };
 
 // Files (or, in a dry run, lines) per second; 0 before any time has passed.
@@ -92,9 +80,18 @@ std::string NotFoundLine(const ConvertSummary& summary);
 // The same as one JSON object on one line, for standard output. Every key
 // is always present; texts are escaped, bytes that are not UTF-8 as \u00XX.
 std::string SummaryJson(const ConvertSummary& summary);
+// Its members alone, without the braces and the line end: "\"status\":0,
+// ...,\"not_found\":[]", for an object that adds its own after them.
+std::string SummaryJsonMembers(const ConvertSummary& summary);
 
 // JSON string literal of `text`, quotes included.
 std::string JsonString(std::string_view text);
+// JsonString, or null for an empty text.
+std::string JsonTextOrNull(std::string_view text);
+// A number with at most `decimals` places, no exponent and a point in
+// every locale, as JSON takes it: (2.5, 3) -> "2.500"; "0" for what is not
+// finite.
+std::string JsonNumber(double value, int decimals);
 
 // A line of the rejects file: record number, asteroid number (empty when it
 // does not read), reason and the raw record, tab-separated, LF at the end.

@@ -139,9 +139,9 @@ void CheckRoomForNewFiles(const ConvertPlan& plan, const ConvertOptions& options
     plan.database->Rewind();
   } catch (const RaisedError& failure) {
     const std::string label = plan.folders.DatabaseLabel();
-    throw ConvertStop{FailureText(label, failure, label), ReadFailureStatus(failure.code)};
+    throw CommandStop{FailureText(label, failure, label), ReadFailureStatus(failure.code)};
   }
   figures = RoomFor(new_files, space);
   if (figures.Fits()) return;
-  throw ConvertStop{NoRoomText(folder, figures), kExitCannotCreate};
+  throw CommandStop{NoRoomText(folder, figures), kExitCannotCreate};
 }

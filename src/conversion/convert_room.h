@@ -31,7 +31,7 @@ RoomFigures RoomFor(std::uint64_t files, const SpaceInfo& space);
 // system has 256 kB and 10000 inodes free".
 std::string NoRoomText(const std::string& folder, const RoomFigures& figures);
 
-// Throws ConvertStop (73) when the new files of the run do not fit the
+// Throws CommandStop (73) when the new files of the run do not fit the
 // free space and free inodes of the folder's file system (of the nearest
 // folder above it that is there, for one --mkdir makes), naming what they
 // need and what there is. Only where the database says how many records

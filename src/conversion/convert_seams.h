@@ -26,7 +26,7 @@ struct ConvertSeams {
   int error_columns = 80;
   // A relative host path is taken from here.
   std::string current_directory;
-  // Waits up to `seconds` (between two tries of a download); false when a
+  // Waits up to `seconds` (between two tries of a transfer); false when a
   // stop was asked meanwhile.
   std::function<bool(double seconds)> pause;
   // The termination signal that asks the run to stop (SIGINT, SIGTERM,

@@ -2,6 +2,7 @@
 // show: tenths and seconds are counted, never printed from a double.
 #include "conversion/run_figures.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -103,6 +104,39 @@ std::string ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
                                        : static_cast<double>(*total - done) * elapsed_seconds /
                                              static_cast<double>(done);
     text += ", " + ClockFromSeconds(left) + " left";
+  }
+  return text;
+}
+
+std::string MegabytesText(double bytes) {
+  const bool kilo = bytes < 1e6;
+  // to_chars, not printf's %f, which would take the locale's comma.
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, bytes / (kilo ? 1e3 : 1e6),
+                                 std::chars_format::fixed, 1)
+                       .ptr;
+  return std::string(text, end) + (kilo ? " kB" : " MB");
+}
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return std::string(text) + (seconds == 1 ? " second" : " seconds");
+}
+
+std::string TransferProgressLine(std::int64_t done, std::optional<std::int64_t> total,
+                                 std::int64_t received, double seconds) {
+  const double rate = seconds > 0 ? static_cast<double>(received) / seconds : 0;
+  // A length of 0 says nothing of a file that is coming.
+  const bool known = total && *total > 0;
+  std::string text = MegabytesText(static_cast<double>(done));
+  if (known) {
+    text += " of " + MegabytesText(static_cast<double>(*total)) + " (" +
+            std::to_string(done * 100 / *total) + "%)";
+  }
+  text += ", " + MegabytesText(rate) + "/s";
+  if (known && rate > 0) {
+    text += ", " + ClockFromSeconds(static_cast<double>(*total - done) / rate) + " left";
   }
   return text;
 }

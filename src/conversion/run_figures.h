@@ -44,6 +44,23 @@ std::string ProgressRow(std::int64_t done, std::int64_t total, std::int64_t file
 std::string ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
                          std::uint64_t files, double elapsed_seconds);
 
+// A size for people, with a point in every locale: "60.1 kB" below a
+// megabyte, "112.4 MB" from there on (decimal units, as rates of a
+// transfer are given).
+std::string MegabytesText(double bytes);
+
+// Seconds as an option gave them: 5 -> "5 seconds", 1 -> "1 second",
+// 90.5 -> "90.5 seconds".
+std::string SecondsText(double seconds);
+
+// A transfer's progress line: the bytes of the file there are, of its
+// length when known, the rate of the `received` bytes of this run in
+// `seconds`, and the time left at that rate:
+// "12.3 MB of 112.4 MB (10%), 1.5 MB/s, 1:07 left"; "12.3 MB, 1.5 MB/s"
+// without a length.
+std::string TransferProgressLine(std::int64_t done, std::optional<std::int64_t> total,
+                                 std::int64_t received, double seconds);
+
 // The summary line: "3 files written in 1.2 s, 2.5 files/s, " + `ending`
 // ("1 file written" for one; no rate for a run of less than a second).
 std::string SummaryText(std::int64_t files, std::int64_t microseconds, std::string_view ending);

@@ -139,6 +139,15 @@ std::optional<ConvertedFolder> ParseConvertedFolder(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<FolderStamp> FolderStampAt(FileSystem& fs, const std::string& path) {
+  FileInfo info;
+  if (fs.Info(path.c_str(), &info) != 0 || info.kind != EntryKind::kDirectory ||
+      !info.identity.known) {
+    return std::nullopt;
+  }
+  return FolderStamp{info.identity, info.modified};
+}
+
 ConversionCheck CheckConversion(const std::vector<ConvertedFolder>& converted,
                                 const std::optional<FolderStamp>& folder, const FileShape& shape) {
   if (!folder || !folder->identity.known) return {Staleness::kNoFolder, std::nullopt};

@@ -3,7 +3,7 @@
 // that conversion still holds: the same folder (by what it is, never by the
 // name it was given), unchanged since (its own modification time, which
 // every file made, removed or renamed in it moves), and the same options
-// that shape the files. Pure; the folder is looked at by the caller.
+// that shape the files. Pure but for FolderStampAt, which looks.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,10 @@ struct FolderStamp {
   std::int64_t modified = 0;  // FileInfo::modified
   bool operator==(const FolderStamp&) const = default;
 };
+
+// The folder at `path` as it stands, looked at through `fs`: nothing when
+// no folder of a known identity stands there.
+std::optional<FolderStamp> FolderStampAt(FileSystem& fs, const std::string& path);
 
 // One completed conversion: the folder as it stood once the run had ended,
 // the shape of its files, and its path then (to drop the record once no

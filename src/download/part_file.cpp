@@ -74,9 +74,10 @@ bool PartWriter::Take(const char* bytes, std::size_t size) {
     // Every gzip file starts 1f 8b. What another answer starts with is
     // kept for the message (an HTML page's first line says what it is),
     // and none of it goes into the part.
-    for (std::size_t i = 0; !not_gzip_ && i < size && received_ + static_cast<std::int64_t>(i) < 2; ++i) {
-      const unsigned char expected = received_ + static_cast<std::int64_t>(i) == 0 ? 0x1f : 0x8b;
-      not_gzip_ = static_cast<unsigned char>(bytes[i]) != expected;
+    for (std::size_t i = 0; !not_gzip_ && i < size; ++i) {
+      const std::int64_t at = received_ + static_cast<std::int64_t>(i);
+      if (at >= 2) break;
+      not_gzip_ = static_cast<unsigned char>(bytes[i]) != (at == 0 ? 0x1f : 0x8b);
     }
     if (not_gzip_) {
       first_bytes_.append(bytes, std::min<std::size_t>(size, kSniffBytes - first_bytes_.size()));
@@ -90,7 +91,8 @@ bool PartWriter::Take(const char* bytes, std::size_t size) {
     return Refuse(BodyStop::kBadRange);
   }
   std::size_t written = 0;
-  const int result = WriteAll(fs_, file_, std::string_view(bytes, size), offset_ + received_, &written);
+  const int result =
+      WriteAll(fs_, file_, std::string_view(bytes, size), offset_ + received_, &written);
   received_ += static_cast<std::int64_t>(written);
   return result == 0 || WriteFailed({path_, -result});
 }

@@ -10,7 +10,8 @@
 namespace {
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int NumberOf(std::string_view digits) {
@@ -127,6 +128,8 @@ std::optional<std::int64_t> HttpDateSeconds(std::string_view text) {
   }
   if (day == 0 || month == 0 || year < 0 || hour < 0) return std::nullopt;
   // 60: a leap second, as the grammar allows.
-  if (day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  if (day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 60) {
+    return std::nullopt;
+  }
   return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }

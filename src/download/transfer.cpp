@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "conversion/convert_messages.h"
+#include "conversion/command_report.h"
 #include "conversion/exit_status.h"
 #include "download/retry_policy.h"
 #include "download/server_text.h"
@@ -12,7 +12,6 @@
 #include "download/transfer_verdict.h"
 #include "download/update_options.h"
 #include "download/url_check.h"
-#include "shell/files/errno_map.h"
 
 namespace {
 
@@ -107,7 +106,7 @@ TryEnd Transfer::Try(const std::string& start_url, const std::string& shown_url)
         }
         return Stopped(VerdictText(verdict, asked.details), kExitUnavailable);
       case Next::kFail:
-        return Stopped(asked.fault.path + ": " + CodeWords(ErrorCodeForErrno(asked.fault.error)) +
+        return Stopped(asked.fault.path + ": " + ErrnoWords(asked.fault.error) +
                            " while downloading " + shown_url + "; the kept copy is unchanged",
                        kExitIoError);
       case Next::kOutOfTime:

@@ -42,7 +42,9 @@ Verdict JudgeTry(const TryFacts& facts) {
       (facts.failure == HttpFailure::kTimeout && facts.time_up)) {
     return Go(Next::kOutOfTime, Why::kTimeUp);
   }
-  if (facts.failure == HttpFailure::kHeadersTooLarge) return Go(Next::kRefuse, Why::kHeadersTooLarge);
+  if (facts.failure == HttpFailure::kHeadersTooLarge) {
+    return Go(Next::kRefuse, Why::kHeadersTooLarge);
+  }
   const int status = facts.status;
   if (status >= 300 && status < 400 && status != 304 && facts.location) {
     return Go(Next::kFollow, Why::kRedirect);

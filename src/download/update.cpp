@@ -4,22 +4,20 @@
 // RunConvert unless the folder holds it already.
 #include "download/update.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "conversion/command_report.h"
 #include "conversion/convert_report.h"
 #include "conversion/database.h"
 #include "conversion/run_figures.h"
 #include "download/cache_folder.h"
 #include "download/converted_folder.h"
+#include "download/download_summary.h"
 #include "download/server_text.h"
 #include "download/shown_url.h"
 #include "download/transfer.h"
 #include "download/update_lock.h"
-#include "shell/files/errno_map.h"
 #include "shell/files/folder_lock.h"
 #include "shell/startup/process_host.h"
 #include "textconv/error_code.h"
@@ -29,50 +27,6 @@ namespace {
 
 // Longer than the tick of the clock file systems stamp changes with.
 constexpr int kFolderTickMilliseconds = 20;
-constexpr double kSmartRedrawSeconds = 0.2;
-constexpr double kPlainRedrawSeconds = 1.0;
-
-std::string CodeText(int err) {
-  const ErrorCode code = ErrorCodeForErrno(err);
-  return std::string(ErrorMessageText(code)) + " (error " + std::to_string(ErrorNumber(code)) +
-         ")";
-}
-
-// A failure of the run: its message after "vantrel: " and its status.
-struct Stop {
-  std::string message;
-  int status;
-};
-
-// "60.1 kB" below a megabyte, "112.4 MB" from there on; with a point in
-// every locale, as the conversion's figures (printf's %f would take the
-// locale's comma).
-std::string MegabytesText(double bytes) {
-  const bool kilo = bytes < 1e6;
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, bytes / (kilo ? 1e3 : 1e6),
-                                 std::chars_format::fixed, 1)
-                       .ptr;
-  return std::string(text, end) + (kilo ? " kB" : " MB");
-}
-
-// "5 seconds", "1 second", "90.5 seconds".
-std::string SecondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
-  return std::string(text) + (seconds == 1 ? " second" : " seconds");
-}
-
-enum class DownloadResult : std::uint8_t { kDownloaded, kResumed, kNotModified };
-
-const char* ResultText(DownloadResult result) {
-  switch (result) {
-    case DownloadResult::kDownloaded: return "downloaded";
-    case DownloadResult::kResumed: return "resumed";
-    case DownloadResult::kNotModified: return "not modified";
-  }
-  return "";
-}
 
 class Update {
  public:
@@ -87,39 +41,45 @@ class Update {
     try {
       Prepare();
       UpdateLock lock;
-      TakeLock(lock);
+      if (!TakeUpdateLock(lock, cache_->Of(kLockName), convert_, seams_.lock_wait_seconds)) {
+        Signalled();
+      }
       cache_->RemoveLeftovers();
       if (const std::optional<std::string> text = cache_->Read(kStateName)) {
         state_ = ParseState(*text);
       }
       Download();
       return Convert();
-    } catch (const Stop& stop) {
+    } catch (const CommandStop& stop) {
       return Fail(stop);
     }
   }
 
  private:
   void Prepare() {
-    output_ = CommandLinePath(*options_.convert.output, convert_.current_directory, convert_.drives);
+    const auto host_path = [this](const std::string& path) {
+      return CommandLinePath(path, convert_.current_directory, convert_.drives);
+    };
+    output_ = host_path(*options_.convert.output);
     std::string cache;
     if (options_.cache) {
-      cache = CommandLinePath(*options_.cache, convert_.current_directory, convert_.drives);
+      cache = host_path(*options_.cache);
     } else if (seams_.default_cache) {
       cache = *seams_.default_cache;
     } else {
-      throw Stop{"no cache folder: neither --cache nor the environment names one", kExitUsage};
+      throw CommandStop{"no cache folder: neither --cache nor the environment names one",
+                        kExitUsage};
     }
     if (options_.ca_file) {
       // Read here, before anything is made: the TLS library would take a
       // missing file for a certificate it refused.
-      ca_file_ = CommandLinePath(*options_.ca_file, convert_.current_directory, convert_.drives);
+      ca_file_ = host_path(*options_.ca_file);
       FileHandle file = kNoFile;
       FileInfo info;
       const int opened = convert_.file_system.OpenToRead(ca_file_.c_str(), &file, &info);
       if (opened < 0) {
-        throw Stop{ca_file_ + ": cannot read the --ca-file: " + std::strerror(-opened),
-                   kExitNoInput};
+        throw CommandStop{ca_file_ + ": cannot read the --ca-file: " + std::strerror(-opened),
+                          kExitNoInput};
       }
       convert_.file_system.Close(file);
     }
@@ -128,56 +88,25 @@ class Update {
       FileInfo info;
       if (convert_.file_system.Info(cache.c_str(), &info) == 0 &&
           info.kind != EntryKind::kDirectory) {
-        throw Stop{cache + ": is not a folder, so it cannot be the cache folder",
-                   kExitCannotCreate};
+        throw CommandStop{cache + ": is not a folder, so it cannot be the cache folder",
+                          kExitCannotCreate};
       }
-      throw Stop{cache + ": cannot create the cache folder: " + std::strerror(-made),
-                 kExitCannotCreate};
-    }
-  }
-
-  void TakeLock(UpdateLock& lock) {
-    const std::string path = cache_->Of(kLockName);
-    const double until = SteadySeconds(convert_.clock) + seams_.lock_wait_seconds;
-    for (;;) {
-      const LockTry attempt = lock.TryTake(path, convert_.file_system.ProcessId());
-      switch (attempt.result) {
-        case LockTry::Result::kTaken:
-          return;
-        case LockTry::Result::kNotALock:
-          throw Stop{path + " " + NotALockText(attempt.what) +
-                         ", not a lock file of vantrel update; remove it for updates to run",
-                     kExitCannotCreate};
-        case LockTry::Result::kFailed:
-          throw Stop{path + ": cannot take the lock: " + CodeText(attempt.error),
-                     attempt.error == ENOSPC || attempt.error == EDQUOT ? kExitIoError
-                                                                        : kExitCannotCreate};
-        case LockTry::Result::kBusy:
-          break;
-      }
-      if (SteadySeconds(convert_.clock) >= until) {
-        const std::string process =
-            attempt.holder > 0 ? "process " + std::to_string(attempt.holder) + ", " : "";
-        throw Stop{"another update is running (" + process + path + "); try again later",
-                   kExitTryLater};
-      }
-      if (!convert_.pause(0.1)) Signalled();
+      throw CommandStop{cache + ": cannot create the cache folder: " + std::strerror(-made),
+                        kExitCannotCreate};
     }
   }
 
   [[noreturn]] void Signalled() {
     const int signal = convert_.stop_signal();
-    throw Stop{shown_url_ + ": stopped by signal " + std::to_string(signal) + PartKeptText(),
-               kExitSignalBase + signal};
+    throw CommandStop{
+        shown_url_ + ": stopped by signal " + std::to_string(signal) + PartKeptText(),
+        kExitSignalBase + signal};
   }
 
-  // --max-time counts from the start of the run; the conversion after the
-  // download is not bounded by it.
-  bool TimeUp() { return SteadySeconds(convert_.clock) >= deadline_; }
   [[noreturn]] void TimedOut() {
-    throw Stop{shown_url_ + ": not done within --max-time (" +
-                   SecondsText(options_.max_seconds) + ")" + PartKeptText(),
-               kExitTryLater};
+    throw CommandStop{shown_url_ + ": not done within --max-time (" +
+                          SecondsText(options_.max_seconds) + ")" + PartKeptText(),
+                      kExitTryLater};
   }
   std::string PartKeptText() {
     return cache_ && cache_->RegularSize(kPartName) > 0
@@ -186,6 +115,7 @@ class Update {
   }
 
   void Download() {
+    progress_ = MakeProgressPrinter(options_.convert, convert_);
     Transfer transfer(TransferSetup{
         .http = seams_.http,
         .cache = *cache_,
@@ -196,6 +126,8 @@ class Update {
         .connect_timeout_seconds = options_.connect_timeout_seconds,
         .stall_seconds = options_.stall_seconds,
         .max_bytes = options_.max_bytes,
+        // --max-time counts from the start of the run; the conversion after
+        // the download is not bounded by it.
         .seconds_left = [this] { return deadline_ - SteadySeconds(convert_.clock); },
         .stop_signal = convert_.stop_signal,
         .check_part =
@@ -225,17 +157,17 @@ class Update {
         case TryEnd::Kind::kOutOfTime:
           TimedOut();
         case TryEnd::Kind::kStop:
-          throw Stop{end.message, end.status};
+          throw CommandStop{end.message, end.status};
         case TryEnd::Kind::kRetry:
           break;
       }
-      if (retry >= policy.retries) throw Stop{end.message, end.status};
+      if (retry >= policy.retries) throw CommandStop{end.message, end.status};
       const double wait = RetryWait(policy, retry, end.retry_after);
       if (SteadySeconds(convert_.clock) + wait >= deadline_) {
         // A try that could only begin at the limit would end at once.
-        throw Stop{end.message + "; no time left for another try within --max-time (" +
-                       SecondsText(options_.max_seconds) + ")",
-                   kExitTryLater};
+        throw CommandStop{end.message + "; no time left for another try within --max-time (" +
+                              SecondsText(options_.max_seconds) + ")",
+                          kExitTryLater};
       }
       if (!options_.convert.quiet) {
         std::string line = end.message + "; trying again in " + ClockFromSeconds(wait);
@@ -257,7 +189,7 @@ class Update {
     if (const int renamed = convert_.file_system.Rename(cache_->Of(kPartName).c_str(),
                                                         cache_->Of(kKeptName).c_str());
         renamed < 0) {
-      throw Stop{cache_->Of(kKeptName) + ": " + CodeText(-renamed), kExitIoError};
+      throw CommandStop{cache_->Of(kKeptName) + ": " + ErrnoWords(-renamed), kExitIoError};
     }
     state_.url = kept_url_;
     state_.etag = UsableValidator(head.etag) ? head.etag : "";
@@ -269,37 +201,20 @@ class Update {
     state_.part_etag.clear();
     state_.part_last_modified.clear();
     if (const int written = cache_->WriteWhole(kStateName, StateText(state_)); written < 0) {
-      throw Stop{cache_->Of(kStateName) + ": " + CodeText(-written), kExitIoError};
+      throw CommandStop{cache_->Of(kStateName) + ": " + ErrnoWords(-written), kExitIoError};
     }
   }
 
+  // The progress of one answer's body, drawn from its first byte.
   PartHooks::Progress ProgressSink() {
-    const ConvertOptions& c = options_.convert;
-    const bool show = !c.quiet && c.progress != ProgressMode::kNever &&
-                      (c.progress == ProgressMode::kAlways || convert_.error_is_smart_terminal);
-    if (!show) return {};
-    if (!progress_) {
-      const bool smart = convert_.error_is_smart_terminal;
-      progress_.emplace(convert_.standard_error, smart, convert_.error_columns,
-                        smart ? kSmartRedrawSeconds : kPlainRedrawSeconds);
-    }
+    if (!progress_) return {};
     const double begun = SteadySeconds(convert_.clock);
     return [this, begun](std::int64_t offset, std::int64_t done,
                          std::optional<std::int64_t> total) {
       const double now = SteadySeconds(convert_.clock);
+      // This run's bytes, not those a resumed part held already.
       progress_->Update(now, [&] {
-        // This run's bytes, not those a resumed part held already.
-        const double rate = now > begun ? static_cast<double>(done - offset) / (now - begun) : 0;
-        std::string text = MegabytesText(static_cast<double>(done));
-        if (total && *total > 0) {
-          text += " of " + MegabytesText(static_cast<double>(*total)) + " (" +
-                  std::to_string(done * 100 / *total) + "%)";
-        }
-        text += ", " + MegabytesText(rate) + "/s";
-        if (total && rate > 0) {
-          text += ", " + ClockFromSeconds(static_cast<double>(*total - done) / rate) + " left";
-        }
-        return text;
+        return TransferProgressLine(done, total, done - offset, now - begun);
       });
     };
   }
@@ -310,23 +225,13 @@ class Update {
   DownloadSummary Summary() {
     summary_.seconds = SteadySeconds(convert_.clock) - started_;
     summary_.last_modified = last_modified_;
-    if (result_) summary_.result = ResultText(*result_);
+    if (result_) summary_.result = DownloadResultText(*result_);
     return summary_;
-  }
-
-  // The folder at `path` as it stands: nothing when no folder stands there.
-  std::optional<FolderStamp> LookAtFolder(const std::string& path) {
-    FileInfo info;
-    if (convert_.file_system.Info(path.c_str(), &info) != 0 ||
-        info.kind != EntryKind::kDirectory || !info.identity.known) {
-      return std::nullopt;
-    }
-    return FolderStamp{info.identity, info.modified};
   }
 
   int Convert() {
     const FileShape shape = ShapeOf(options_.convert, convert_.country);
-    const std::optional<FolderStamp> before = LookAtFolder(output_);
+    const std::optional<FolderStamp> before = FolderStampAt(convert_.file_system, output_);
     std::string why;
     if (*result_ == DownloadResult::kNotModified) {
       const ConversionCheck check = CheckConversion(state_.converted, before, shape);
@@ -338,7 +243,7 @@ class Update {
       if (*result_ == DownloadResult::kNotModified) {
         line += "not modified; converting the kept copy: " + why;
       } else {
-        line += std::string(ResultText(*result_)) + " " +
+        line += std::string(DownloadResultText(*result_)) + " " +
                 MegabytesText(static_cast<double>(summary_.bytes)) + " in " +
                 ClockFromSeconds(SteadySeconds(convert_.clock) - started_);
       }
@@ -348,38 +253,43 @@ class Update {
     ConvertOptions convert = options_.convert;
     convert.database = cache_->Of(kKeptName);
     convert.output = output_;
+    const DownloadSummary download = Summary();
     // Held from the conversion until the state says what it did: another
     // run that wrote the folder in between would be recorded as this one.
     FolderLock folder_lock;
-    const int status = RunConvert(convert, convert_, Summary(), &folder_lock);
-    if (status == kExitDone || status == kExitRejected) RecordConversion(before, shape);
-    return status;
+    const ConvertSummary summary = RunConvert(convert, convert_, &folder_lock);
+    if (summary.status == kExitDone || summary.status == kExitRejected) {
+      RecordConversion(before, shape);
+    }
+    return Told(summary, download);
+  }
+
+  // The exit status once --json's summary of the conversion and the
+  // download is written, when it is asked for.
+  int Told(const ConvertSummary& summary, const DownloadSummary& download) {
+    if (!options_.convert.json) return summary.status;
+    return WriteJsonSummary(convert_, UpdateSummaryJson(summary, download), summary.status);
   }
 
   // The folder holds this copy as this run would write it: nothing to do.
   int NotNeeded() {
     summary_.conversion = "not needed";
+    const DownloadSummary download = Summary();
     ConvertSummary summary;
-    summary.download = Summary();
-    summary.elapsed_seconds = summary_.seconds;
+    summary.elapsed_seconds = download.seconds;
     if (!options_.convert.quiet) {
       Say(shown_url_ + ": not modified" +
           (UsableValidator(state_.last_modified) ? " since " + state_.last_modified : "") + "; " +
           output_ + " holds it already, unchanged since it was converted (--force converts again)");
     }
-    if (options_.convert.json && !convert_.standard_output(SummaryJson(summary))) {
-      convert_.standard_error("vantrel: standard output: cannot write the JSON summary: " +
-                              std::string(std::strerror(errno)) + "\n");
-      return kExitIoError;
-    }
-    return kExitDone;
+    return Told(summary, download);
   }
 
   // A completed conversion into the folder, as it stands now that the run
   // has ended. A folder put in the place of the one converted meanwhile is
   // not recorded.
   void RecordConversion(const std::optional<FolderStamp>& before, const FileShape& shape) {
-    const std::optional<FolderStamp> after = LookAtFolder(output_);
+    const std::optional<FolderStamp> after = FolderStampAt(convert_.file_system, output_);
     if (!after || (before && !SameIdentity(before->identity, after->identity))) return;
     // A file system stamps a change with a clock that moves in ticks (a few
     // milliseconds on Linux before 6.13, which gives a changed folder a
@@ -389,35 +299,29 @@ class Update {
     // unchanged, and a folder changed meanwhile is not recorded at all.
     // (FAT's two seconds are not waited for.)
     convert_.clock.Sleep(kFolderTickMilliseconds);
-    if (LookAtFolder(output_) != after) return;
+    if (FolderStampAt(convert_.file_system, output_) != after) return;
     const ConvertedFolder done{*after, shape, output_};
     state_.converted = WithConversion(state_.converted, done, [this](const ConvertedFolder& record) {
-      const std::optional<FolderStamp> there = LookAtFolder(record.path);
+      const std::optional<FolderStamp> there = FolderStampAt(convert_.file_system, record.path);
       return there && SameIdentity(there->identity, record.folder.identity);
     });
     if (const int written = cache_->WriteWhole(kStateName, StateText(state_)); written < 0) {
-      Say(cache_->Of(kStateName) + ": " + CodeText(-written) + "; the next update converts again");
+      Say(cache_->Of(kStateName) + ": " + ErrnoWords(-written) +
+          "; the next update converts again");
     }
   }
 
-  // One line of the run's own on standard error: no byte of it, whether a
-  // server's, a path's or the command line's, drives the terminal.
-  void Say(const std::string& message) {
-    convert_.standard_error("vantrel: " + EscapedControlBytes(message) + "\n");
-  }
+  void Say(const std::string& message) { SayLine(convert_, message); }
 
-  int Fail(const Stop& stop) {
+  int Fail(const CommandStop& stop) {
     Say(stop.message);
-    if (options_.convert.json) {
-      ConvertSummary summary;
-      summary.download = Summary();
-      summary.error = EscapedControlBytes(stop.message);
-      summary.status = stop.status;
-      summary.elapsed_seconds = summary.download->seconds;
-      if (stop.status > kExitSignalBase) summary.signal = stop.status - kExitSignalBase;
-      convert_.standard_output(SummaryJson(summary));
-    }
-    return stop.status;
+    const DownloadSummary download = Summary();
+    ConvertSummary summary;
+    summary.error = EscapedControlBytes(stop.message);
+    summary.status = stop.status;
+    summary.elapsed_seconds = download.seconds;
+    if (stop.status > kExitSignalBase) summary.signal = stop.status - kExitSignalBase;
+    return Told(summary, download);
   }
 
   const UpdateOptions& options_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/convert_seams.h"
 #include "shell/files/file_system.h"
 
 // What stands at the lock's name that cannot be a lock file of ours.
@@ -49,6 +50,16 @@ class UpdateLock {
   std::intptr_t handle_ = kNoHandle;
   std::string path_;
 };
+
+// Takes the cache folder's lock at `path` for this process, waiting up to
+// `wait_seconds` for another update to let it go (looking again every
+// tenth of a second through `seams.pause`). False when a stop was asked
+// meanwhile. Throws CommandStop: 75 "another update is running (process
+// N, <path>); try again later" once the wait is over, 73 for what cannot
+// be a lock file (a link, a folder, a FIFO), 73 or, for a full disk, 74
+// when the file cannot be made.
+bool TakeUpdateLock(UpdateLock& lock, const std::string& path, ConvertSeams& seams,
+                    double wait_seconds);
 
 // The process number at the start of a lock file's text: "4242\n" -> 4242;
 // 0 for anything else ("", "12x", "-1", text).

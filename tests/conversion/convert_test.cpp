@@ -131,7 +131,7 @@ class ConvertRunTest : public ::testing::Test {
     };
     std::optional<PipedStandardInput> input;
     if (!standard_input_.empty()) input.emplace(standard_input_);
-    result.status = RunConvert(line.convert, seams);
+    result.status = ConvertCommand(line.convert, seams);
     return result;
   }
 
@@ -625,12 +625,12 @@ TEST_F(ConvertRunTest, AFolderAnotherRunWritesIsLeftToItWith75) {
   options.database = Data();
   options.output = Elm();
   options.quiet = true;
-  EXPECT_EQ(RunConvert(options, seams, std::nullopt, &handed), 0);
+  EXPECT_EQ(RunConvert(options, seams, &handed).status, 0);
   EXPECT_TRUE(handed.Held());
   EXPECT_EQ(other.TryTake(host_, Elm(), holder), -EWOULDBLOCK);
   // Handed held, it is the run's lock: not taken twice.
   const int takes = faulty_.Calls(FsCall::kLockFolder);
-  EXPECT_EQ(RunConvert(options, seams, std::nullopt, &handed), 0);
+  EXPECT_EQ(RunConvert(options, seams, &handed).status, 0);
   EXPECT_EQ(faulty_.Calls(FsCall::kLockFolder), takes);
 }
 

@@ -82,7 +82,7 @@ TEST(WindowsConvert, TheRejectsFileAndMadeFoldersAreNamedInUnicode) {
       .pause = [](double) { return true; },
       .stop_signal = PendingTerminationSignal,
   };
-  EXPECT_EQ(RunConvert(line.convert, seams), 2) << err;
+  EXPECT_EQ(ConvertCommand(line.convert, seams), 2) << err;
 
   const std::wstring folder = WindowsPath(dir.path());
   EXPECT_THAT(WideNames(folder),

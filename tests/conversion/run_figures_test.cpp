@@ -112,6 +112,43 @@ TEST(RunFigures, ProgressLine) {
   }
 }
 
+TEST(RunFigures, MegabytesText) {
+  EXPECT_EQ(MegabytesText(0), "0.0 kB");
+  EXPECT_EQ(MegabytesText(60100), "60.1 kB");
+  EXPECT_EQ(MegabytesText(999949), "999.9 kB");
+  EXPECT_EQ(MegabytesText(1e6), "1.0 MB");
+  EXPECT_EQ(MegabytesText(112.4e6), "112.4 MB");
+}
+
+TEST(RunFigures, SecondsText) {
+  EXPECT_EQ(SecondsText(5), "5 seconds");
+  EXPECT_EQ(SecondsText(1), "1 second");
+  EXPECT_EQ(SecondsText(90.5), "90.5 seconds");
+  EXPECT_EQ(SecondsText(3600), "3600 seconds");
+}
+
+TEST(RunFigures, TransferProgressLine) {
+  struct Row {
+    std::int64_t done;
+    std::optional<std::int64_t> total;
+    std::int64_t received;
+    double seconds;
+    const char* text;
+  };
+  for (const Row& row : std::vector<Row>{
+           {12'300'000, 112'400'000, 12'300'000, 8.2,
+            "12.3 MB of 112.4 MB (10%), 1.5 MB/s, 1:07 left"},
+           {12'300'000, std::nullopt, 12'300'000, 8.2, "12.3 MB, 1.5 MB/s"},
+           // A resumed part: the rate counts this run's bytes alone.
+           {100'000'000, 112'400'000, 1'000'000, 1, "100.0 MB of 112.4 MB (88%), 1.0 MB/s, 0:12 left"},
+           {0, 112'400'000, 0, 0, "0.0 kB of 112.4 MB (0%), 0.0 kB/s"},
+           {500, 0, 500, 1, "0.5 kB, 0.5 kB/s"},
+       }) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(TransferProgressLine(row.done, row.total, row.received, row.seconds), row.text);
+  }
+}
+
 TEST(RunFigures, ClockFromSeconds) {
   EXPECT_EQ(ClockFromSeconds(0), "0:00");
   EXPECT_EQ(ClockFromSeconds(7.4), "0:07");
