@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "conversion/elm_line.h"
+#include "textconv/whole_number.h"
 
 namespace {
 
@@ -21,9 +23,11 @@ bool SetBit(std::vector<std::uint64_t>& bits, std::uint32_t n) {
   return true;
 }
 
-bool IsDigits(const std::string& text) {
-  return !text.empty() && text.size() <= 7 && text[0] != '0' &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// The number of a name of plain digits, as a whole number prints: no
+// leading zero, at most seven; none for any other name.
+std::optional<std::uint32_t> DigitsNumber(const std::string& name) {
+  if (name.size() > 7 || name.starts_with('0')) return std::nullopt;
+  return WholeNumber<std::uint32_t>(name);
 }
 
 }  // namespace
@@ -37,7 +41,7 @@ FileKey FileClaims::KeyOf(float file_number) const {
   // 1.0000001) and names that number's file.
   std::string name = ElmFileName(file_number, country_);
   name.resize(name.size() - 4);  // ".elm"
-  if (IsDigits(name)) return FileKey{.whole = static_cast<std::uint32_t>(std::stoul(name)), .text = {}};
+  if (const auto whole = DigitsNumber(name)) return FileKey{.whole = *whole, .text = {}};
   return FileKey{.whole = 0, .text = std::move(name)};
 }
 
