@@ -396,14 +396,8 @@ class ParallelRun {
   }
 
   void TellDone(const Item& item) {
-    RunCounts& counts = outcome_.counts;
-    if (item.done == Done::kUnchanged) {
-      ++counts.unchanged;
-      reporter_.Unchanged(item.pass.r, item.pass.file_number);
-    } else {
-      ++counts.written;
-      reporter_.Written(item.pass.r, item.pass.file_number);
-    }
+    CountPassFile(item.done == Done::kUnchanged ? FileDone::kUnchanged : FileDone::kWritten,
+                  item.pass, outcome_.counts, reporter_);
     if (item.deferred) {
       shared_.Add(claims_.KeyOf(item.pass.file_number), item.pass.file_number, item.pass.r);
     }

@@ -173,3 +173,13 @@ FileDone WritePassFile(ElmFolder& folder, StampCache& stamps, Pass& pass,
   }
   return FileDone::kWritten;
 }
+
+void CountPassFile(FileDone done, const Pass& pass, RunCounts& counts, RunReporter& reporter) {
+  if (done == FileDone::kUnchanged) {
+    ++counts.unchanged;
+    reporter.Unchanged(pass.r, pass.file_number);
+  } else {
+    ++counts.written;
+    reporter.Written(pass.r, pass.file_number);
+  }
+}

@@ -91,3 +91,7 @@ enum class FileDone : std::uint8_t {
 // raises.
 FileDone WritePassFile(ElmFolder& folder, StampCache& stamps, Pass& pass,
                        const PipelineOptions& options);
+
+// The file of a pass counted in `counts` as `done` says, and told to the
+// reporter (Written or Unchanged).
+void CountPassFile(FileDone done, const Pass& pass, RunCounts& counts, RunReporter& reporter);

@@ -30,13 +30,7 @@ void WritePasses(ElmFolder& folder, RecordReader& reader, const PipelineOptions&
     if (pass.outcome == Pass::Outcome::kWrite) {
       const FileKey key = claims.KeyOf(pass.file_number);
       const bool first = claims.Claim(key, pass.r);
-      if (WritePassFile(folder, stamps, pass, options) == FileDone::kUnchanged) {
-        ++counts.unchanged;
-        reporter.Unchanged(pass.r, pass.file_number);
-      } else {
-        ++counts.written;
-        reporter.Written(pass.r, pass.file_number);
-      }
+      CountPassFile(WritePassFile(folder, stamps, pass, options), pass, counts, reporter);
       if (!first) shared.Add(key, pass.file_number, pass.r);
     }
     reporter.Progress(counts);
