@@ -16,7 +16,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "command_line.h"
@@ -26,6 +25,7 @@
 #include "conversion/record_pipeline.h"
 #include "shell/base/signals.h"
 #include "shell/files/folder_lock.h"
+#include "support/convert_seams.h"
 #include "support/piped_standard_input.h"
 #include "support/parsed_command_line.h"
 
@@ -111,24 +111,11 @@ class ConvertRunTest : public ::testing::Test {
     }
     clock_.step_ = std::llround(seconds_per_reading_ * 1e6);
     clock_.microseconds_ = 0;
-    ConvertSeams seams{
-        .file_system = faulty_,
-        .drives = DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}),
-        .clock = clock_,
-        .country = country_,
-        .standard_error = [&](std::string_view text) { result.err += text; },
-        .standard_output =
-            [&](std::string_view text) {
-              result.out += text;
-              return true;
-            },
-        .error_is_smart_terminal = smart_,
-        .error_columns = 60,
-        .current_directory = dir_.path(),
-        .pause = [](double) { return true; },
-        .stop_signal = PendingTerminationSignal,
-        .processors = std::thread::hardware_concurrency(),
-    };
+    ConvertSeams seams =
+        TestConvertSeams(faulty_, clock_, country_, result.out, result.err, dir_.path(),
+                         DriveMap::FromVariables({{"VANTREL_DRIVE_C", C()}}));
+    seams.error_is_smart_terminal = smart_;
+    seams.error_columns = 60;
     std::optional<PipedStandardInput> input;
     if (!standard_input_.empty()) input.emplace(standard_input_);
     result.status = ConvertCommand(line.convert, seams);
@@ -612,15 +599,8 @@ TEST_F(ConvertRunTest, AFolderAnotherRunWritesIsLeftToItWith75) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(faulty_.Calls(FsCall::kLockFolder) - before, 1);
   FolderLock handed;
-  ConvertSeams seams{.file_system = faulty_,
-                     .drives = DriveMap::FromVariables({}),
-                     .clock = clock_,
-                     .country = country_,
-                     .standard_error = [](std::string_view) {},
-                     .standard_output = [](std::string_view) { return true; },
-                     .current_directory = dir_.path(),
-                     .pause = [](double) { return true; },
-                     .stop_signal = PendingTerminationSignal};
+  std::string out, err;
+  ConvertSeams seams = TestConvertSeams(faulty_, clock_, country_, out, err, dir_.path());
   ConvertOptions options;
   options.database = Data();
   options.output = Elm();

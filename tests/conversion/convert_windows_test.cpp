@@ -11,7 +11,7 @@
 
 #include "command_line.h"
 #include "conversion/conversion_harness.h"
-#include "shell/base/signals.h"
+#include "support/convert_seams.h"
 #include "support/fake_clock.h"
 #include "support/parsed_command_line.h"
 
@@ -70,18 +70,8 @@ TEST(WindowsConvert, TheRejectsFileAndMadeFoldersAreNamedInUnicode) {
   HostFileSystem file_system;
   FakeClock clock(StampTime());
   const CountrySettings country;
-  std::string err;
-  ConvertSeams seams{
-      .file_system = file_system,
-      .drives = DriveMap::FromVariables({}),
-      .clock = clock,
-      .country = country,
-      .standard_error = [&](std::string_view text) { err += text; },
-      .standard_output = [](std::string_view) { return true; },
-      .current_directory = "",
-      .pause = [](double) { return true; },
-      .stop_signal = PendingTerminationSignal,
-  };
+  std::string out, err;
+  ConvertSeams seams = TestConvertSeams(file_system, clock, country, out, err, "");
   EXPECT_EQ(ConvertCommand(line.convert, seams), 2) << err;
 
   const std::wstring folder = WindowsPath(dir.path());

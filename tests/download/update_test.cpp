@@ -15,7 +15,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "download/update_lock.h"
 #include "shell/files/folder_lock.h"
 #include "shell/base/signals.h"
+#include "support/convert_seams.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/gzip_bytes.h"
@@ -283,28 +283,14 @@ class UpdateTest : public ::testing::Test {
       ADD_FAILURE() << "not an update command: " << line.err;
       return outcome;
     }
-    ConvertSeams convert{
-        .file_system = faulty_,
-        .drives = DriveMap::FromVariables({{"VANTREL_DRIVE_C", dir_.path()}}),
-        .clock = hooked_clock_,
-        .country = country_,
-        .standard_error = [&](std::string_view text) { outcome.err += text; },
-        .standard_output =
-            [&](std::string_view text) {
-              outcome.out += text;
-              return true;
-            },
-        .error_is_smart_terminal = smart_,
-        .error_columns = 80,
-        .current_directory = dir_.path(),
-        .pause =
-            [this](double seconds) {
-              pauses_.push_back(seconds);
-              clock_.Advance(std::llround(seconds * 1000));
-              return true;
-            },
-        .stop_signal = PendingTerminationSignal,
-        .processors = std::thread::hardware_concurrency(),
+    ConvertSeams convert =
+        TestConvertSeams(faulty_, hooked_clock_, country_, outcome.out, outcome.err, dir_.path(),
+                         DriveMap::FromVariables({{"VANTREL_DRIVE_C", dir_.path()}}));
+    convert.error_is_smart_terminal = smart_;
+    convert.pause = [this](double seconds) {
+      pauses_.push_back(seconds);
+      clock_.Advance(std::llround(seconds * 1000));
+      return true;
     };
     UpdateSeams seams{
         .convert = convert,
