@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "download/http_client.h"
+#include "download/shown_url.h"
 #include "shell/base/code_page_windows.h"
 #include "textconv/whole_number.h"
 
@@ -102,6 +103,14 @@ std::string HeaderOf(HINTERNET request, DWORD which) {
   }
   value.resize(size / sizeof(wchar_t));
   return Narrow(value);
+}
+
+// The answer's status; 0 when WinHTTP has none.
+int StatusOf(HINTERNET request) {
+  DWORD status = 0, size = sizeof status;
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                      WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+  return static_cast<int>(status);
 }
 
 // "http://proxy:3128/" -> "proxy:3128", as WinHTTP names a proxy.
@@ -246,6 +255,19 @@ class WinHttpClient final : public HttpClient {
     DWORD most_header_bytes = static_cast<DWORD>(kMostHeaderBytes);
     WinHttpSetOption(call.h, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &most_header_bytes,
                      sizeof most_header_bytes);
+    // The URL's user and password, as libcurl sends them: Basic, with the
+    // first request (WinHTTP sends no user part of a URL by itself). Byte
+    // for byte as the URL gave them once decoded; WinHTTP makes the bytes
+    // of the header from these again.
+    const std::optional<UrlCredentials> credentials = CredentialsOf(request.url);
+    const std::wstring user = credentials ? Wide(credentials->user) : L"";
+    const std::wstring password = credentials ? Wide(credentials->password) : L"";
+    const auto set_credentials = [&] {
+      return !credentials ||
+             WinHttpSetCredentials(call.h, WINHTTP_AUTH_TARGET_SERVER, WINHTTP_AUTH_SCHEME_BASIC,
+                                   user.c_str(), password.c_str(), nullptr) != FALSE;
+    };
+    if (!set_credentials()) return Failed(result);
     if (authority.c != nullptr && secure) {
       // Another authority: WinHTTP lets an unknown root through, and the
       // chain is checked against that authority below, before any byte of
@@ -263,11 +285,22 @@ class WinHttpClient final : public HttpClient {
       headers += L"Range: bytes=" + std::to_wstring(*request.range_from) + L"-\r\n";
       if (!request.if_range.empty()) headers += L"If-Range: " + Wide(request.if_range) + L"\r\n";
     }
-    if (!WinHttpSendRequest(call.h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                            headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA,
-                            0, 0, 0) ||
-        !WinHttpReceiveResponse(call.h, nullptr)) {
-      return Failed(result);
+    const auto send = [&] {
+      return WinHttpSendRequest(call.h,
+                                headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                headers.empty() ? 0 : static_cast<DWORD>(-1L),
+                                WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+             WinHttpReceiveResponse(call.h, nullptr);
+    };
+    if (!send()) return Failed(result);
+    // A WinHTTP that keeps the credentials for the server's challenge gets
+    // a 401 first: the request goes once more with them, as Basic if the
+    // server asks for it.
+    DWORD schemes = 0, first = 0, target = 0;
+    if (credentials && StatusOf(call.h) == 401 &&
+        WinHttpQueryAuthSchemes(call.h, &schemes, &first, &target) &&
+        (schemes & WINHTTP_AUTH_SCHEME_BASIC) != 0) {
+      if (!set_credentials() || !send()) return Failed(result);
     }
     if (authority.c != nullptr && secure && !ChainsTo(call.h, authority.c)) {
       result.failure = HttpFailure::kCertificate;
@@ -283,11 +316,8 @@ class WinHttpClient final : public HttpClient {
       result.failure = HttpFailure::kHeadersTooLarge;
       return result;
     }
-    DWORD status = 0, size = sizeof status;
-    WinHttpQueryHeaders(call.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
     HttpHead& head = result.head;
-    head.status = static_cast<int>(status);
+    head.status = StatusOf(call.h);
     head.etag = HeaderOf(call.h, WINHTTP_QUERY_ETAG);
     head.last_modified = HeaderOf(call.h, WINHTTP_QUERY_LAST_MODIFIED);
     head.content_range = HeaderOf(call.h, WINHTTP_QUERY_CONTENT_RANGE);

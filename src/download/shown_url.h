@@ -4,6 +4,7 @@
 // the messages.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,3 +19,14 @@ std::string ShownUrl(std::string_view url);
 // same address's whatever password fetched it.
 //   "http://user:secret@host/a.gz" -> "http://user@host/a.gz"
 std::string UrlWithoutPassword(std::string_view url);
+
+// The user and the password of a URL's user part, each %XX decoded, as a
+// client sends them in a Basic authorization (libcurl does so itself);
+// nothing for a URL without a user part.
+//   "http://me:p%40ss@host/a.gz" -> {"me", "p@ss"}
+//   "http://me@host/a.gz" -> {"me", ""};  "http://host/a.gz" -> nothing
+struct UrlCredentials {
+  std::string user, password;
+  bool operator==(const UrlCredentials&) const = default;
+};
+std::optional<UrlCredentials> CredentialsOf(std::string_view url);

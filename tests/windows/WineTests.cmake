@@ -72,7 +72,8 @@ set(VANTREL_WINDOWS_WITHOUT_WINE package_test)
 # ordinary file, a prefix cannot be used by another user).
 
 set(VANTREL_E2E_ON_WINDOWS setup_redirected conversion_redirected block_tmux
-  fault_typed_input fault_disk_full fault_settings fault_database fault_vanish update_retry)
+  fault_typed_input fault_disk_full fault_settings fault_database fault_vanish update_retry
+  update_auth)
 function(vantrel_wine_e2e_tests all_scripts)
   file(GLOB windows_scripts CONFIGURE_DEPENDS ${VANTREL_WINDOWS_TESTS}/*_test.sh)
   set(scripts ${windows_scripts})

@@ -42,7 +42,8 @@ PY
 }
 
 # web_config DIR: nginx.conf for DIR/www, http on WEB_PORT and, when
-# WEB_TLS_PORT is set, https with DIR/tls/server.{crt,key}.
+# WEB_TLS_PORT is set, https with DIR/tls/server.{crt,key}; /private/ is
+# DIR/www for the users of DIR/htpasswd ("user:{PLAIN}password" lines).
 web_config() {
   local dir=$1 tls=""
   if [[ -n ${WEB_TLS_PORT-} ]]; then
@@ -80,6 +81,12 @@ http {
     location = /busy-until.gz { add_header Retry-After "Thu, 01 Jan 2015 00:00:00 GMT" always; return 503; }
     location = /busy-long.gz { add_header Retry-After 86400 always; return 429; }
     location = /not-implemented.gz { return 501; }
+    # Basic authorization, against the users of DIR/htpasswd.
+    location /private/ {
+      alias $dir/www/;
+      auth_basic "vantrel test";
+      auth_basic_user_file $dir/htpasswd;
+    }
   }
   $tls
 }
