@@ -13,6 +13,7 @@
 #include "conversion/elm_line.h"
 #include "shell/files/errno_map.h"
 #include "textconv/error_code.h"
+#include "textconv/whole_number.h"
 
 namespace {
 
@@ -53,15 +54,9 @@ std::string Failed(std::string_view what, int err) {
 
 std::optional<std::uint64_t> ElmFileNumber(std::string_view name) {
   if (!LooksLikeElmFile(name) || name[0] == '0') return std::nullopt;
-  std::uint64_t number = 0;
-  for (char c : name.substr(0, name.size() - 4)) {
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (number > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-      return std::numeric_limits<std::uint64_t>::max();
-    }
-    number = number * 10 + digit;
-  }
-  return number;
+  // Digits alone: none only when they are too many for 64 bits.
+  return WholeNumber<std::uint64_t>(name.substr(0, name.size() - 4))
+      .value_or(std::numeric_limits<std::uint64_t>::max());
 }
 
 void WrittenNumbers::Add(std::string_view file_name) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "textconv/whole_number.h"
+
 namespace {
 
 bool AllDigits(std::string_view text) {
@@ -14,11 +16,8 @@ bool AllDigits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int NumberOf(std::string_view digits) {
-  int value = 0;
-  for (const char c : digits) value = value * 10 + (c - '0');
-  return value;
-}
+// The number of a few digits that AllDigits found.
+int NumberOf(std::string_view digits) { return WholeNumber<int>(digits).value_or(0); }
 
 // Names compared as the grammar spells them, in any case.
 bool SameName(std::string_view a, std::string_view b) {
@@ -89,10 +88,9 @@ double RetryWait(const RetryPolicy& policy, int retry, std::optional<double> ask
 
 std::optional<double> RetryAfterSeconds(std::string_view retry_after, std::string_view date) {
   if (AllDigits(retry_after)) {
-    // Held at 10^12 seconds, far beyond any cap, so that every step is exact.
-    double seconds = 0;
-    for (const char c : retry_after) seconds = std::min(seconds * 10 + (c - '0'), 1e12);
-    return seconds;
+    // Held at 10^12 seconds, far beyond any cap (exact up to there), and
+    // so are digits too many for a double.
+    return std::min(WholeNumber<double>(retry_after).value_or(1e12), 1e12);
   }
   const std::optional<std::int64_t> until = HttpDateSeconds(retry_after);
   const std::optional<std::int64_t> now = HttpDateSeconds(date);

@@ -53,6 +53,7 @@ TEST(RetryAfterSecondsTest, SecondsOrADateFromTheAnswersDate) {
       {"0", "", 0},
       {"120", date, 120},
       {"99999999999999999999", "", 1e12},
+      {std::string(400, '9'), "", 1e12},  // beyond any double
       {"Wed, 30 Dec 2026 04:02:00 GMT", date, 120},
       {"Thu, 31 Dec 2026 04:00:00 GMT", date, 86400},
       {"Fri, 01 Jan 2027 00:00:01 GMT", date, 158401},

@@ -1,5 +1,10 @@
 #include "shell/files/temporary_files.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "textconv/whole_number.h"
+
 namespace {
 
 constexpr std::string_view kPrefix = ".vantrel-";
@@ -8,15 +13,13 @@ constexpr std::string_view kSuffix = ".tmp";
 // The digits at the start of `text` (at most 18, so that they fit), taken
 // off it; false when there are none.
 bool TakeNumber(std::string_view& text, ProcessNumber& value) {
-  size_t length = 0;
-  value = 0;
-  while (length < text.size() && text[length] >= '0' && text[length] <= '9') {
-    if (length == 18) return false;
-    value = value * 10 + (text[length] - '0');
-    ++length;
-  }
+  const std::size_t length = std::min(text.find_first_not_of("0123456789"), text.size());
+  if (length > 18) return false;
+  const std::optional<ProcessNumber> number = WholeNumber<ProcessNumber>(text.substr(0, length));
+  if (!number) return false;
+  value = *number;
   text.remove_prefix(length);
-  return length > 0;
+  return true;
 }
 
 }  // namespace
