@@ -23,6 +23,13 @@ struct LockTry {
   ProcessNumber holder = 0;  // kBusy: the number the holder wrote; 0 when none yet
   NotALock what = NotALock::kOtherKind;  // kNotALock
   int error = 0;  // kFailed: the errno of opening or making the file
+
+  static LockTry Taken() { return {Result::kTaken, 0, NotALock::kOtherKind, 0}; }
+  static LockTry Busy(ProcessNumber holder) {
+    return {Result::kBusy, holder, NotALock::kOtherKind, 0};
+  }
+  static LockTry Refused(NotALock what) { return {Result::kNotALock, 0, what, 0}; }
+  static LockTry Failed(int error) { return {Result::kFailed, 0, NotALock::kOtherKind, error}; }
 };
 
 class UpdateLock {

@@ -23,19 +23,6 @@ auto Retried(Call call) -> decltype(call()) {
   }
 }
 
-LockTry Failed(int error) {
-  LockTry attempt;
-  attempt.error = error;
-  return attempt;
-}
-
-LockTry Refused(NotALock what) {
-  LockTry attempt;
-  attempt.result = LockTry::Result::kNotALock;
-  attempt.what = what;
-  return attempt;
-}
-
 // Nothing for a regular file with one name.
 std::optional<NotALock> Unfit(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return NotALock::kSymbolicLink;
@@ -54,45 +41,38 @@ ProcessNumber HolderOf(int fd) {
 }  // namespace
 
 LockTry UpdateLock::TryTake(const std::string& path, ProcessNumber process) {
-  LockTry taken;
-  taken.result = LockTry::Result::kTaken;
-  if (Held()) return taken;
+  if (Held()) return LockTry::Taken();
   for (int attempt = 0; attempt < 8; ++attempt) {
     // Looked at first, so that a FIFO or a folder is told by its kind and
     // never opened; O_NOFOLLOW and O_NONBLOCK keep the open from following
     // a link or waiting should the name change in between.
     struct stat named;
     if (::lstat(path.c_str(), &named) == 0) {
-      if (const std::optional<NotALock> what = Unfit(named)) return Refused(*what);
+      if (const std::optional<NotALock> what = Unfit(named)) return LockTry::Refused(*what);
     }
     const int fd = Retried([&] {
       return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     });
     if (fd < 0) {
-      if (errno == ELOOP) return Refused(NotALock::kSymbolicLink);
-      if (errno == EISDIR) return Refused(NotALock::kFolder);
-      if (errno == ENXIO) return Refused(NotALock::kFifo);
-      return Failed(errno);
+      if (errno == ELOOP) return LockTry::Refused(NotALock::kSymbolicLink);
+      if (errno == EISDIR) return LockTry::Refused(NotALock::kFolder);
+      if (errno == ENXIO) return LockTry::Refused(NotALock::kFifo);
+      return LockTry::Failed(errno);
     }
     struct stat opened;
     if (::fstat(fd, &opened) != 0) {
       const int error = errno;
       ::close(fd);
-      return Failed(error);
+      return LockTry::Failed(error);
     }
     if (const std::optional<NotALock> what = Unfit(opened)) {
       ::close(fd);
-      return Refused(*what);
+      return LockTry::Refused(*what);
     }
     if (Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
       const int error = errno;
-      LockTry busy;
-      if (error == EWOULDBLOCK) {
-        busy.result = LockTry::Result::kBusy;
-        busy.holder = HolderOf(fd);
-      } else {
-        busy.error = error;
-      }
+      const LockTry busy =
+          error == EWOULDBLOCK ? LockTry::Busy(HolderOf(fd)) : LockTry::Failed(error);
       ::close(fd);
       return busy;
     }
@@ -121,12 +101,10 @@ LockTry UpdateLock::TryTake(const std::string& path, ProcessNumber process) {
     }
     handle_ = fd;
     path_ = path;
-    return taken;
+    return LockTry::Taken();
   }
   // The name changed under this run every time: another run is busy with it.
-  LockTry busy;
-  busy.result = LockTry::Result::kBusy;
-  return busy;
+  return LockTry::Busy(0);
 }
 
 void UpdateLock::Release() {

@@ -18,26 +18,6 @@ constexpr DWORD kLockedOffsetHigh = 1;
 
 HANDLE HandleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-LockTry Failed(int error) {
-  LockTry attempt;
-  attempt.error = error;
-  return attempt;
-}
-
-LockTry Refused(NotALock what) {
-  LockTry attempt;
-  attempt.result = LockTry::Result::kNotALock;
-  attempt.what = what;
-  return attempt;
-}
-
-LockTry Busy(ProcessNumber holder) {
-  LockTry attempt;
-  attempt.result = LockTry::Result::kBusy;
-  attempt.holder = holder;
-  return attempt;
-}
-
 // Nothing for a plain file; `about` from the handle opened on the name
 // itself (a link is not followed).
 std::optional<NotALock> Unfit(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& about) {
@@ -74,16 +54,18 @@ ProcessNumber HolderOf(HANDLE file) {
 }  // namespace
 
 LockTry UpdateLock::TryTake(const std::string& path, ProcessNumber process) {
-  LockTry taken;
-  taken.result = LockTry::Result::kTaken;
-  if (Held()) return taken;
+  if (Held()) return LockTry::Taken();
   const std::wstring wide = WindowsPath(path);
   for (int attempt = 0; attempt < 8; ++attempt) {
     // Looked at first, so that a folder or a link is told by its kind.
     BY_HANDLE_FILE_INFORMATION named{};
     if (NameInfo(wide, &named)) {
-      if (named.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Refused(NotALock::kSymbolicLink);
-      if (named.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Refused(NotALock::kFolder);
+      if (named.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return LockTry::Refused(NotALock::kSymbolicLink);
+      }
+      if (named.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return LockTry::Refused(NotALock::kFolder);
+      }
     }
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
@@ -91,26 +73,26 @@ LockTry UpdateLock::TryTake(const std::string& path, ProcessNumber process) {
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       // A name its holder removed and that is not gone yet: busy for now.
-      if (error == ERROR_ACCESS_DENIED && !NameInfo(wide, &named)) return Busy(0);
-      return Failed(ErrnoFromWin32(error));
+      if (error == ERROR_ACCESS_DENIED && !NameInfo(wide, &named)) return LockTry::Busy(0);
+      return LockTry::Failed(ErrnoFromWin32(error));
     }
     BY_HANDLE_FILE_INFORMATION opened{};
     if (!GetFileInformationByHandle(file, &opened)) {
       const int error = ErrnoFromWin32(GetLastError());
       CloseHandle(file);
-      return Failed(error);
+      return LockTry::Failed(error);
     }
     if (const std::optional<NotALock> what = Unfit(file, opened)) {
       CloseHandle(file);
-      return Refused(*what);
+      return LockTry::Refused(*what);
     }
     OVERLAPPED range{};
     range.OffsetHigh = kLockedOffsetHigh;
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range)) {
       const DWORD error = GetLastError();
       const LockTry busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING
-                               ? Busy(HolderOf(file))
-                               : Failed(ErrnoFromWin32(error));
+                               ? LockTry::Busy(HolderOf(file))
+                               : LockTry::Failed(ErrnoFromWin32(error));
       CloseHandle(file);
       return busy;
     }
@@ -138,9 +120,9 @@ LockTry UpdateLock::TryTake(const std::string& path, ProcessNumber process) {
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
     path_ = path;
-    return taken;
+    return LockTry::Taken();
   }
-  return Busy(0);
+  return LockTry::Busy(0);
 }
 
 void UpdateLock::Release() {
