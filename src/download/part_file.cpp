@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "conversion/database.h"
 #include "download/range_answer.h"
 #include "download/server_text.h"
 #include "shell/files/file_operations.h"
+#include "textconv/error_code.h"
 
 PartOnDisk LookAtPart(FileSystem& fs, const std::string& path) {
   FileInfo info;
@@ -112,4 +114,20 @@ int PartWriter::Close() {
   const int closed = fs_.Close(file_);
   file_ = kNoFile;
   return closed;
+}
+
+std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::string& host_path) {
+  try {
+    FileInfo opened;
+    const std::unique_ptr<Database> database = OpenDatabaseAtHostPath(files, host_path, opened);
+    database->CheckToEnd();
+    return std::nullopt;
+  } catch (const RaisedError& failure) {
+    // The file is the one named already.
+    RaisedError facts = failure;
+    if (facts.file == host_path) facts.file.clear();
+    std::string detail = ShownDetail(facts);
+    if (detail.empty()) detail = ErrorMessageText(failure.code);
+    return detail + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
+  }
 }

@@ -1,6 +1,6 @@
 // The part of a download, astorb.dat.gz.part: what stands at its name,
-// where a resumed answer continues it, and the body of one answer written
-// into it. It writes no state: what the part holds is told to the caller
+// where a resumed answer continues it, the body of one answer written into
+// it, and the check of the whole file in it. It writes no state: what the part holds is told to the caller
 // before its first byte, and the caller keeps it. The checks of a 206 are
 // range_answer.h's; what the run does after an answer is
 // transfer_verdict.h's.
@@ -13,6 +13,12 @@
 
 #include "download/http_client.h"
 #include "shell/files/file_system.h"
+#include "shell/files/files.h"
+
+// Reads the database at `host_path` to its end (every slot's line end, the
+// gzip CRC and length) and writes nothing: nothing when it reads whole,
+// else what is wrong with it ("gzip data cut short at byte offset 9").
+std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::string& host_path);
 
 // What stands at the part's name, for a resumed request. The part is
 // appended to only while it is a regular file with no other name: a link

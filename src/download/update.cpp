@@ -9,7 +9,6 @@
 
 #include "conversion/command_report.h"
 #include "conversion/convert_report.h"
-#include "conversion/database.h"
 #include "conversion/run_figures.h"
 #include "download/cache_folder.h"
 #include "download/converted_folder.h"
@@ -345,22 +344,6 @@ class Update {
 };
 
 }  // namespace
-
-std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::string& host_path) {
-  try {
-    FileInfo opened;
-    const std::unique_ptr<Database> database = OpenDatabaseAtHostPath(files, host_path, opened);
-    database->CheckToEnd();
-    return std::nullopt;
-  } catch (const RaisedError& failure) {
-    // The file is the one named already.
-    RaisedError facts = failure;
-    if (facts.file == host_path) facts.file.clear();
-    std::string detail = ShownDetail(facts);
-    if (detail.empty()) detail = ErrorMessageText(failure.code);
-    return detail + " (error " + std::to_string(ErrorNumber(failure.code)) + ")";
-  }
-}
 
 int RunUpdate(const UpdateOptions& options, UpdateSeams& seams) {
   Update update(options, seams);

@@ -17,7 +17,6 @@
 #include "download/http_client.h"
 #include "download/update_options.h"
 #include "download/update_state.h"
-#include "shell/files/files.h"
 
 struct UpdateSeams {
   // Files, clock, streams, the terminal; the pause between two tries and
@@ -41,8 +40,3 @@ struct UpdateSeams {
 // link; 74 when writing into it fails; 128 + n after signal n.
 // Every failure is one line "vantrel: URL: ..." on standard error.
 int RunUpdate(const UpdateOptions& options, UpdateSeams& seams);
-
-// Reads the database at `host_path` to its end (every slot's line end, the
-// gzip CRC and length) and writes nothing: nothing when it reads whole,
-// else what is wrong with it ("gzip data cut short at byte offset 9").
-std::optional<std::string> CheckDownloadedDatabase(Files& files, const std::string& host_path);
