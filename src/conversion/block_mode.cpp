@@ -120,7 +120,7 @@ std::int64_t RecordsInRun(float start, float end, std::optional<std::int64_t> re
     constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
     return by_end < static_cast<Extended>(kMost) ? static_cast<std::int64_t>(by_end) : kMost;
   }
-  const Extended first = NearestWhole(Extended{start});
+  const Extended first = std::nearbyint(start);  // exact in single precision
   return static_cast<std::int64_t>(std::clamp(static_cast<Extended>(*records) - first + 1, Extended{0}, by_end));
 }
 

@@ -24,7 +24,7 @@ inline bool IsInfinite(Extended x) { return x.IsInfinite(); }
 inline Extended Magnitude(Extended x) { return x.IsNegative() ? -x : x; }
 inline Extended FloorNumber(Extended x) { return x.Floor(); }
 inline Extended TruncateNumber(Extended x) { return x.Truncate(); }
-inline Extended NearestWhole(Extended x) { return x.RoundToWhole(); }
+inline std::int64_t NearestInt64(Extended x) { return static_cast<std::int64_t>(x.RoundToWhole()); }
 inline Extended ScaleByPowerOfTwo(Extended x, int n) { return x.ScaleByPowerOfTwo(n); }
 inline Extended Log2(Extended x) { return x.Log2(); }
 inline Extended Exp2OfHalfUnit(Extended v) { return v.Exp2OfHalfUnit(); }
@@ -46,8 +46,9 @@ inline bool IsInfinite(Extended x) { return std::isinf(x); }
 inline Extended Magnitude(Extended x) { return std::fabs(x); }
 inline Extended FloorNumber(Extended x) { return std::floor(x); }
 inline Extended TruncateNumber(Extended x) { return std::trunc(x); }
-// FRNDINT in the run's rounding mode, which is to nearest throughout.
-inline Extended NearestWhole(Extended x) { return std::rint(x); }
+// One FISTP in the run's rounding mode, which is to nearest throughout
+// (nearbyint would save and restore the floating-point environment).
+inline std::int64_t NearestInt64(Extended x) { return std::llrint(x); }
 inline Extended ScaleByPowerOfTwo(Extended x, int n) { return std::ldexp(x, n); }
 inline Extended Log2(Extended x) { return std::log2(x); }
 inline Extended Exp2OfHalfUnit(Extended v) { return std::exp2(v); }
@@ -58,7 +59,8 @@ inline Extended Exp2OfHalfUnit(Extended v) { return std::exp2(v); }
 //  - FloorNumber / TruncateNumber: toward minus infinity / toward zero,
 //    extended in and out: 2.7 -> 2, -1.5 -> -2 (floor) / -1 (truncate),
 //    the sign of a zero kept (-0.5 truncates to -0).
-//  - NearestWhole: the nearest whole number, ties to even (2.5 -> 2).
+//  - NearestInt64: the nearest whole number, ties to even (2.5 -> 2), for
+//    |x| < 2^63.
 //  - ScaleByPowerOfTwo: x * 2^n, rounded only where the result is subnormal.
 //  - Log2: log2 x for x > 0 (infinity for infinity); Exp2OfHalfUnit: 2^v for
 //    0 <= v < 1/2, by the x87 unit's F2XM1 and then 1 added.

@@ -31,7 +31,7 @@ std::uint64_t SixteenDigitsOf(Extended y) {
   // that the one to three bits beyond 2^-64 round to nearest.
   const Extended scaled = y * 0x1p64;
   const std::uint64_t fraction = scaled >= 0x1p63 ? static_cast<std::uint64_t>(scaled)
-                                                  : static_cast<std::uint64_t>(NearestWhole(scaled));
+                                                  : static_cast<std::uint64_t>(NearestInt64(scaled));
   const unsigned __int128 biased = static_cast<unsigned __int128>(fraction) + kThresholdBias;
   if ((biased >> 64) != 0) return kTenToThe16;
   // biased < 2^64 and 10^16 < 2^54, so the product fits 128 bits.
