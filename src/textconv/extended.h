@@ -24,7 +24,7 @@ inline bool IsInfinite(Extended x) { return x.IsInfinite(); }
 inline Extended Magnitude(Extended x) { return x.IsNegative() ? -x : x; }
 inline Extended FloorNumber(Extended x) { return x.Floor(); }
 inline Extended TruncateNumber(Extended x) { return x.Truncate(); }
-inline std::int64_t NearestInt64(Extended x) { return static_cast<std::int64_t>(x.RoundToWhole()); }
+inline std::int64_t NearestInt64(Extended x) { return x.NearestInt64(); }
 inline Extended ScaleByPowerOfTwo(Extended x, int n) { return x.ScaleByPowerOfTwo(n); }
 inline Extended Log2(Extended x) { return x.Log2(); }
 inline Extended Exp2OfHalfUnit(Extended v) { return v.Exp2OfHalfUnit(); }

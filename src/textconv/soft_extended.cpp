@@ -185,7 +185,7 @@ SoftExtended operator-(SoftExtended a, SoftExtended b) {
   return Add(a, -b);
 }
 
-SoftExtended operator*(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::Multiply(SoftExtended a, SoftExtended b) {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   const bool negative = a.IsNegative() != b.IsNegative();
   if (a.IsInfinite() || b.IsInfinite()) {
@@ -217,7 +217,7 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
               rest != 0);
 }
 
-SoftExtended::operator double() const {
+double SoftExtended::NarrowToDouble() const {
   if (IsNaN()) {
     return std::bit_cast<double>((IsNegative() ? std::uint64_t{1} << 63 : 0) |
                                  (std::uint64_t{0x7ff} << 52) | (std::uint64_t{1} << 51) |

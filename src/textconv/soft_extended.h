@@ -68,7 +68,28 @@ class SoftExtended {
 
   // Rounded once to the target, nearest with ties to even; beyond its range
   // an infinity, below it a subnormal or zero.
-  explicit operator double() const;
+  explicit operator double() const {
+    // A value in the double's normal range rounds here, in its 11 lowest
+    // bits; the rest (subnormal, overflow, zero, infinity, NaN) below.
+    const int field = sign_exponent_ & kExponentMask;
+    const int exponent = field - kExponentBias;
+    if (exponent >= -1022 && exponent <= 1023 && (significand_ & kIntegerBit) != 0) {
+      std::uint64_t mantissa = significand_ >> 11;
+      const std::uint64_t rest = significand_ & 0x7ff;
+      mantissa += (rest > 0x400 || (rest == 0x400 && (mantissa & 1) != 0)) ? 1 : 0;
+      auto biased = static_cast<std::uint64_t>(exponent + 1023);
+      if ((mantissa >> 53) != 0) {
+        mantissa >>= 1;
+        ++biased;
+      }
+      if (biased <= 2046) {
+        const std::uint64_t sign = IsNegative() ? std::uint64_t{1} << 63 : 0;
+        return std::bit_cast<double>(sign | (biased << 52) |
+                                     (mantissa & ((std::uint64_t{1} << 52) - 1)));
+      }
+    }
+    return NarrowToDouble();
+  }
   explicit operator float() const;
   // Toward zero, as a C++ conversion; the value must fit the target.
   template <std::integral T>
@@ -79,7 +100,38 @@ class SoftExtended {
 
   friend SoftExtended operator+(SoftExtended a, SoftExtended b);
   friend SoftExtended operator-(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator*(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+    // Two normal numbers with a normal product: one 64 x 64 product rounded
+    // here; zeros, subnormals, infinities, NaNs and the range's ends in
+    // Multiply.
+    const int ea = a.sign_exponent_ & kExponentMask;
+    const int eb = b.sign_exponent_ & kExponentMask;
+    const int field = ea + eb - kExponentBias;
+    if (ea != 0 && eb != 0 && ea != kExponentMask && eb != kExponentMask && field >= 1 &&
+        field < kExponentMask) {
+      const unsigned __int128 product = static_cast<unsigned __int128>(a.significand_) * b.significand_;
+      auto high = static_cast<std::uint64_t>(product >> 64);
+      auto low = static_cast<std::uint64_t>(product);
+      int result_field = field;
+      if ((high & kIntegerBit) != 0) {
+        ++result_field;  // 128 bits: the top 64 are the significand
+      } else {
+        high = (high << 1) | (low >> 63);
+        low <<= 1;
+      }
+      high += (low > kIntegerBit || (low == kIntegerBit && (high & 1) != 0)) ? 1 : 0;
+      if (high == 0) {  // rounded up to the next power of two
+        high = kIntegerBit;
+        ++result_field;
+      }
+      if (result_field < kExponentMask) {
+        return FromBits(static_cast<std::uint16_t>(((a.sign_exponent_ ^ b.sign_exponent_) & kSignBit) |
+                                                   result_field),
+                        high);
+      }
+    }
+    return Multiply(a, b);
+  }
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);
   friend constexpr SoftExtended operator-(SoftExtended a) {
     return FromBits(a.sign_exponent_ ^ kSignBit, a.significand_);
@@ -112,6 +164,24 @@ class SoftExtended {
   SoftExtended Floor() const;
   SoftExtended Truncate() const;
   SoftExtended RoundToWhole() const;
+  // The same as a 64-bit integer, for |x| < 2^63.
+  constexpr std::int64_t NearestInt64() const {
+    const int field = sign_exponent_ & kExponentMask;
+    const int fraction_bits = kExponentBias + 63 - field;
+    std::uint64_t whole = 0;
+    if (fraction_bits == 64) {
+      whole = significand_ > kIntegerBit ? 1 : 0;  // [1/2, 1): 1/2 itself goes to 0
+    } else if (fraction_bits > 0 && fraction_bits < 64) {
+      whole = significand_ >> fraction_bits;
+      const std::uint64_t rest = significand_ & ((std::uint64_t{1} << fraction_bits) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (fraction_bits - 1);
+      whole += (rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0;
+    } else if (fraction_bits <= 0) {
+      whole = significand_ << -fraction_bits;  // 2^63 and beyond do not fit
+    }
+    return IsNegative() ? static_cast<std::int64_t>(std::uint64_t{0} - whole)
+                        : static_cast<std::int64_t>(whole);
+  }
   // x * 2^n, rounded once where the result is subnormal.
   SoftExtended ScaleByPowerOfTwo(int n) const;
   // log2 of a positive x (any finite, or +infinity) and 2^v for 0 <= v < 1/2,
@@ -127,6 +197,8 @@ class SoftExtended {
     return ea != eb ? ea < eb : significand_ < b.significand_;
   }
   std::uint64_t TruncatedMagnitude() const;
+  double NarrowToDouble() const;
+  static SoftExtended Multiply(SoftExtended a, SoftExtended b);
 
   static constexpr SoftExtended FromWhole(bool negative, std::uint64_t magnitude) {
     if (magnitude == 0) return FromBits(negative ? kSignBit : 0, 0);

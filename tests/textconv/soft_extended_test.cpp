@@ -65,6 +65,8 @@ TEST(SoftExtended, RoundsEveryOperationOnceToNearestWithTiesToEven) {
       {"tie in a product", 0x1.00000001p0L, '*', 0x1.00000001p0L, 0x1.00000002p0L},
       {"above the tie in a product", 0x1.00000001p0L, '*', 0x1.0000000100000002p0L,
        0x1.0000000200000004p0L},
+      {"a product rounding up to the next power of two", 0x1.0000000000000002p0L, '*',
+       0x1.fffffffffffffffcp0L, 0x1p1L},
       {"one third", 0x1p0L, '/', 0x1.8p1L, 0x1.5555555555555556p-2L},
       {"two thirds", 0x1p1L, '/', 0x1.8p1L, 0x1.5555555555555556p-1L},
       {"an exact quotient", 0x1.8p2L, '/', 0x1.8p1L, 0x1p1L},
@@ -195,6 +197,9 @@ TEST(SoftExtended, WholeNumbersTowardMinusInfinityTowardZeroAndToNearest) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Bits(row.x));
+    if (!row.x.IsInfinite() && row.nearest < SoftExtended(0x1p63L)) {
+      EXPECT_EQ(row.x.NearestInt64(), static_cast<std::int64_t>(row.nearest));
+    }
     EXPECT_EQ(Bits(row.x.Floor()), Bits(row.floor));
     EXPECT_EQ(Bits(row.x.Truncate()), Bits(row.truncate));
     EXPECT_EQ(Bits(row.x.RoundToWhole()), Bits(row.nearest));

@@ -281,6 +281,11 @@ TEST(SoftExtendedAgainstX87, WholeNumbersAndPowersOfTwo) {
         {"nearest", x.RoundToWhole(), std::rint(xx)},
         {"ldexp", x.ScaleByPowerOfTwo(n), std::ldexp(xx, n)},
     };
+    if (std::fabs(xx) < 0x1p63L && x.NearestInt64() != std::llrint(xx)) {
+      ++failures;
+      ADD_FAILURE() << "seed " << kSeed + 2 << " value " << i << ": nearest int64 of " << Bits(x)
+                    << " gives " << x.NearestInt64() << ", the x87 unit " << std::llrint(xx);
+    }
     for (const auto& result : results) {
       if (!Same(result.soft, Soft(result.x87))) {
         ++failures;
