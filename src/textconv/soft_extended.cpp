@@ -229,7 +229,7 @@ double SoftExtended::NarrowToDouble() const {
   return std::bit_cast<double>(sign | NarrowedBits<53, -1022, 1023>(*this));
 }
 
-SoftExtended::operator float() const {
+float SoftExtended::NarrowToSingle() const {
   const std::uint32_t sign = IsNegative() ? std::uint32_t{1} << 31 : 0;
   if (IsNaN()) {
     return std::bit_cast<float>(sign | (std::uint32_t{0xff} << 23) | (std::uint32_t{1} << 22) |
@@ -280,7 +280,9 @@ SoftExtended Whole(SoftExtended x, Direction direction) {
   }
   whole += up ? 1 : 0;
   if (whole == 0) return Zero(p.negative);
-  return Pack(p.negative, 0, whole, false);
+  // At most 2^63: exact, no rounding to do.
+  const SoftExtended magnitude(whole);
+  return p.negative ? -magnitude : magnitude;
 }
 
 }  // namespace

@@ -90,7 +90,27 @@ class SoftExtended {
     }
     return NarrowToDouble();
   }
-  explicit operator float() const;
+  explicit operator float() const {
+    // The single's normal range here, in the 40 lowest bits; the rest below.
+    const int exponent = (sign_exponent_ & kExponentMask) - kExponentBias;
+    if (exponent >= -126 && exponent <= 127 && (significand_ & kIntegerBit) != 0) {
+      std::uint64_t mantissa = significand_ >> 40;
+      const std::uint64_t rest = significand_ & ((std::uint64_t{1} << 40) - 1);
+      const std::uint64_t half = std::uint64_t{1} << 39;
+      mantissa += (rest > half || (rest == half && (mantissa & 1) != 0)) ? 1 : 0;
+      auto biased = static_cast<std::uint32_t>(exponent + 127);
+      if ((mantissa >> 24) != 0) {
+        mantissa >>= 1;
+        ++biased;
+      }
+      if (biased <= 254) {
+        const std::uint32_t sign = IsNegative() ? std::uint32_t{1} << 31 : 0;
+        return std::bit_cast<float>(sign | (biased << 23) |
+                                    (static_cast<std::uint32_t>(mantissa) & ((1U << 23) - 1)));
+      }
+    }
+    return NarrowToSingle();
+  }
   // Toward zero, as a C++ conversion; the value must fit the target.
   template <std::integral T>
   explicit operator T() const {
@@ -198,6 +218,7 @@ class SoftExtended {
   }
   std::uint64_t TruncatedMagnitude() const;
   double NarrowToDouble() const;
+  float NarrowToSingle() const;
   static SoftExtended Multiply(SoftExtended a, SoftExtended b);
 
   static constexpr SoftExtended FromWhole(bool negative, std::uint64_t magnitude) {
