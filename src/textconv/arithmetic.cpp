@@ -10,17 +10,13 @@
 
 std::int32_t RoundToInteger(Extended x, int width) {
   assert(width == 16 || width == 32);
-  const Extended limit = width == 16 ? 32768 : 2147483648;
-  const Extended half = 0.5;
-  // Beyond limit + 1/2 everything rounds out of range, and so does NaN (both
-  // comparisons fail); -32768.5 still rounds to even -32768. Inside, x -
-  // floor(x) is exact, so the tie test is exact and needs no rounding mode.
-  if (!(x >= -limit - half && x <= limit + half)) Raise(ErrorCode::kOverflow);
-  Extended whole = FloorNumber(x);
-  const Extended fraction = x - whole;
-  if (fraction > half || (fraction == half && static_cast<std::int64_t>(whole) % 2 != 0)) {
-    whole += 1;
-  }
+  const std::int64_t limit = width == 16 ? 32768 : 2147483648;
+  // From 2^32 on nothing is in range, and NaN fails the comparison too;
+  // below it the nearest whole number (ties to even, so -32768.5 gives
+  // -32768) is exact in 64 bits.
+  constexpr Extended kTwoTo32 = 0x1p32;
+  if (!(Magnitude(x) < kTwoTo32)) Raise(ErrorCode::kOverflow);
+  const std::int64_t whole = NearestInt64(x);
   if (whole < -limit || whole > limit - 1) Raise(ErrorCode::kOverflow);
   return static_cast<std::int32_t>(whole);
 }

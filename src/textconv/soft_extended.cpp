@@ -104,7 +104,7 @@ SoftExtended PropagateNaN(SoftExtended a, SoftExtended b) {
   return SoftExtended::FromBits(pick.SignExponent(), pick.Significand() | (kIntegerBit >> 1));
 }
 
-SoftExtended Add(SoftExtended a, SoftExtended b) {
+SoftExtended Sum(SoftExtended a, SoftExtended b) {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (a.IsInfinite()) {
     return b.IsInfinite() && b.IsNegative() != a.IsNegative() ? kIndefinite : a;
@@ -177,12 +177,12 @@ std::uint64_t NarrowedBits(SoftExtended x) {
 
 }  // namespace
 
-SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b); }
+SoftExtended SoftExtended::Add(SoftExtended a, SoftExtended b) { return Sum(a, b); }
 
-SoftExtended operator-(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::Subtract(SoftExtended a, SoftExtended b) {
   // A NaN comes out as it went in, its sign too.
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
-  return Add(a, -b);
+  return Sum(a, -b);
 }
 
 SoftExtended SoftExtended::Multiply(SoftExtended a, SoftExtended b) {

@@ -118,8 +118,14 @@ class SoftExtended {
     return IsNegative() ? static_cast<T>(std::uint64_t{0} - magnitude) : static_cast<T>(magnitude);
   }
 
-  friend SoftExtended operator+(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator-(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
+    SoftExtended sum;
+    return SumOfNormals(a, b, sum) ? sum : Add(a, b);
+  }
+  friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
+    SoftExtended difference;
+    return SumOfNormals(a, -b, difference) ? difference : Subtract(a, b);
+  }
   friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     // Two normal numbers with a normal product: one 64 x 64 product rounded
     // here; zeros, subnormals, infinities, NaNs and the range's ends in
@@ -217,6 +223,71 @@ class SoftExtended {
     return ea != eb ? ea < eb : significand_ < b.significand_;
   }
   std::uint64_t TruncatedMagnitude() const;
+  static SoftExtended Add(SoftExtended a, SoftExtended b);
+  static SoftExtended Subtract(SoftExtended a, SoftExtended b);
+  // a + b where both are normal, less than 2^63 apart in magnitude and the
+  // sum is normal: the aligned significands added exactly in 128 bits and
+  // rounded here. False for everything else, which Add takes.
+  static constexpr bool SumOfNormals(SoftExtended a, SoftExtended b, SoftExtended& sum) {
+    int ea = a.sign_exponent_ & kExponentMask;
+    int eb = b.sign_exponent_ & kExponentMask;
+    if (ea == 0 || eb == 0 || ea == kExponentMask || eb == kExponentMask) return false;
+    if (ea < eb || (ea == eb && a.significand_ < b.significand_)) {
+      const SoftExtended t = a;
+      a = b;
+      b = t;
+      const int e = ea;
+      ea = eb;
+      eb = e;
+    }
+    const int distance = ea - eb;
+    if (distance > 63) return false;
+    using Wide = unsigned __int128;
+    const Wide wide_a = Wide{a.significand_} << 63;
+    const Wide wide_b = Wide{b.significand_} << (63 - distance);
+    std::uint64_t high;
+    std::uint64_t low;  // the bits below the significand, as a fraction of its unit
+    int field;
+    if (a.IsNegative() == b.IsNegative()) {
+      const Wide total = wide_a + wide_b;  // its top bit at 126 or 127
+      if ((total >> 127) != 0) {
+        high = static_cast<std::uint64_t>(total >> 64);
+        low = static_cast<std::uint64_t>(total);
+        field = ea + 1;
+      } else {
+        high = static_cast<std::uint64_t>(total >> 63);
+        low = static_cast<std::uint64_t>(total << 1);
+        field = ea;
+      }
+    } else {
+      const Wide difference = wide_a - wide_b;
+      if (difference == 0) {
+        sum = SoftExtended();  // x - x is +0
+        return true;
+      }
+      const auto top = static_cast<std::uint64_t>(difference >> 64);
+      const int length = top != 0 ? 128 - std::countl_zero(top)
+                                  : 64 - std::countl_zero(static_cast<std::uint64_t>(difference));
+      const int shift = length - 64;
+      if (shift > 0) {
+        high = static_cast<std::uint64_t>(difference >> shift);
+        low = static_cast<std::uint64_t>(difference << (64 - shift));
+      } else {
+        high = static_cast<std::uint64_t>(difference << -shift);
+        low = 0;
+      }
+      field = ea + length - 127;
+      if (field < 1) return false;
+    }
+    high += (low > kIntegerBit || (low == kIntegerBit && (high & 1) != 0)) ? 1 : 0;
+    if (high == 0) {  // rounded up to the next power of two
+      high = kIntegerBit;
+      ++field;
+    }
+    if (field >= kExponentMask) return false;
+    sum = FromBits(static_cast<std::uint16_t>((a.sign_exponent_ & kSignBit) | field), high);
+    return true;
+  }
   double NarrowToDouble() const;
   float NarrowToSingle() const;
   static SoftExtended Multiply(SoftExtended a, SoftExtended b);
