@@ -96,6 +96,8 @@ TryEnd Transfer::Try(const std::string& start_url, const std::string& shown_url)
         retry.retry_after = asked.retry_after;
         return retry;
       }
+      case Next::kPostpone:
+        return Stopped(VerdictText(verdict, asked.details), kExitTryLater);
       case Next::kRefuse:
         if (verdict.why == Why::kDamaged) {
           setup_.state.part_url.clear();

@@ -69,6 +69,9 @@ Verdict JudgeTry(const TryFacts& facts) {
   if (facts.failure == HttpFailure::kCertificate) return Go(Next::kRefuse, Why::kCertificate);
   if (TransientTransport(facts)) return Go(Next::kRetry, Why::kTransport);
   if (PassingStatus(status)) return Go(Next::kRetry, Why::kServerBusy);
+  // A 501 or a 505 is the server's own fault: another try within minutes
+  // meets the same server, but its keepers may mend it by the next run.
+  if (status >= 500 && status < 600) return Go(Next::kPostpone, Why::kServerFault);
   if (status >= 300) return Go(Next::kRefuse, Why::kStatus);
   if (facts.failure != HttpFailure::kNone || (status != 200 && status != 206) ||
       !facts.body_started) {
@@ -108,6 +111,8 @@ std::string VerdictText(const Verdict& verdict, const TryDetails& details) {
       return url + ": " + details.said;
     case Why::kServerBusy:
       return url + ": " + status + " (the server's trouble, for now)";
+    case Why::kServerFault:
+      return url + ": " + status + " (the server's fault; not tried again before the next run)";
     case Why::kStatus:
       return url + ": " + status + (details.status == 404 ? " (no such file on the server)" : "");
     case Why::kNoAnswer:

@@ -40,6 +40,7 @@ enum class Next : std::uint8_t {
   kFollow,       // ask where the Location leads (url_check.h's rules)
   kRestart,      // begin the part again from byte 0, in this try
   kRetry,        // it may pass: another try after a wait, while tries are left
+  kPostpone,     // the server's fault, not one a few minutes mend: a later run (75)
   kRefuse,       // it will not change by itself (69)
   kFail,         // the part could not be written (74)
   kOutOfTime,    // --max-time passed (75, no retry)
@@ -62,7 +63,8 @@ enum class Why : std::uint8_t {
   kCertificate,
   kTransport,        // the connection failed for now: refused, reset, timed out
   kServerBusy,       // 408, 429, 500, 502, 503, 504
-  kStatus,           // any other 3xx, 4xx or 5xx
+  kServerFault,      // any other 5xx
+  kStatus,           // any other 3xx or 4xx
   kNoAnswer,         // no answer that carries the file, in any other way
   kEndedShort,
   kWrite,
@@ -85,7 +87,8 @@ struct Verdict {
 //   a 206 not the rest, a part not ours -> kRestart once, then kRetry;
 //   not gzip, above --max-size, a certificate -> kRefuse;
 //   no connection, a timeout, a reset during an answer -> kRetry;
-//   408, 429, 500, 502, 503, 504 -> kRetry; other statuses from 300 -> kRefuse;
+//   408, 429, 500, 502, 503, 504 -> kRetry; another 5xx -> kPostpone;
+//   other statuses from 300 -> kRefuse;
 //   the part not closed -> kFail; a body that ended short -> kRetry; else kCheck.
 //   A damaged file -> kRestart when it was appended to and not begun again yet,
 //   else kRefuse.
@@ -107,7 +110,7 @@ struct TryDetails {
   std::int64_t came = 0, end = 0;  // ended short: the bytes of the file, and its length
 };
 
-// The message of a verdict that ends a try (kRetry, kRefuse), after
+// The message of a verdict that ends a try (kRetry, kPostpone, kRefuse), after
 // "vantrel: ": "https://a.org/x.gz: HTTP 404 (no such file on the server)".
 // "" for the others, and for kDamaged, kWrite and kTimeUp, which the run
 // words with what it knows of itself.

@@ -79,16 +79,17 @@ TEST(JudgeTryTest, Rows) {
       {"a reset during a 404", {.status = 404, .failure = F::kTransfer}, {Next::kRefuse, Why::kStatus, false}},
       {"a reset during a 503", {.status = 503, .failure = F::kTransfer}, {Next::kRetry, Why::kServerBusy, false}},
       {"anything else the library says", {.failure = F::kOther}, {Next::kRefuse, Why::kNoAnswer, false}},
-      // Statuses: only what may pass is tried again.
+      // Statuses: only what may pass is tried again; any other 5xx waits
+      // for the next run (75), while a 4xx will not change by itself (69).
       {"408", {.status = 408, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"429", {.status = 429, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"500", {.status = 500, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"502", {.status = 502, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"503", {.status = 503, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
       {"504", {.status = 504, .body = B::kStatus}, {Next::kRetry, Why::kServerBusy, false}},
-      {"501", {.status = 501, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
-      {"505", {.status = 505, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
-      {"507", {.status = 507, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
+      {"501", {.status = 501, .body = B::kStatus}, {Next::kPostpone, Why::kServerFault, false}},
+      {"505", {.status = 505, .body = B::kStatus}, {Next::kPostpone, Why::kServerFault, false}},
+      {"507", {.status = 507, .body = B::kStatus}, {Next::kPostpone, Why::kServerFault, false}},
       {"400", {.status = 400, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
       {"403", {.status = 403, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
       {"404", {.status = 404, .body = B::kStatus}, {Next::kRefuse, Why::kStatus, false}},
@@ -127,7 +128,9 @@ TEST(VerdictTextTest, Words) {
   const std::string u = "https://a.org/x.gz: ";
   const Row rows[] = {
       {Next::kRefuse, Why::kStatus, 404, u + "HTTP 404 (no such file on the server)"},
-      {Next::kRefuse, Why::kStatus, 501, u + "HTTP 501"},
+      {Next::kRefuse, Why::kStatus, 410, u + "HTTP 410"},
+      {Next::kPostpone, Why::kServerFault, 501,
+       u + "HTTP 501 (the server's fault; not tried again before the next run)"},
       {Next::kRetry, Why::kServerBusy, 503, u + "HTTP 503 (the server's trouble, for now)"},
       {Next::kRetry, Why::kTransport, 0, u + "Couldn't connect to server"},
       {Next::kRefuse, Why::kNoAnswer, 0, u + "Couldn't connect to server"},

@@ -3,7 +3,8 @@
 # 429 with a Retry-After of seconds, of a date (counted from the answer's
 # own Date) and of a day (held to the longest wait, beyond --max-time
 # here), each read through the platform's client (libcurl, or WinHTTP
-# under Wine); and a 501, which no wait mends, asked once. Skipped without
+# under Wine); and a 501, which no wait mends, asked once and left to the
+# next run (75). Skipped without
 # nginx.
 # Usage: update_retry_test.sh <path-to-vantrel> <build-dir>
 set -euo pipefail
@@ -44,8 +45,8 @@ grep -qF "vantrel: $base/busy-long.gz: HTTP 429 (the server's trouble, for now);
 
 case="501"
 run_update --url "$base/not-implemented.gz" --retries 3 --retry-wait 0
-[[ $status == 69 ]] || fail "status $status: $(cat "$tmp/err")"
-grep -qF "vantrel: $base/not-implemented.gz: HTTP 501" "$tmp/err" || fail "message: $(cat "$tmp/err")"
+[[ $status == 75 ]] || fail "status $status: $(cat "$tmp/err")"
+grep -qF "vantrel: $base/not-implemented.gz: HTTP 501 (the server's fault; not tried again before the next run)" "$tmp/err" || fail "message: $(cat "$tmp/err")"
 [[ $(asked not-implemented.gz) == 1 ]] || fail "$(asked not-implemented.gz) requests"
 [[ ! -e $cache/astorb.dat.gz ]] || fail "a kept copy"
 echo PASS
