@@ -94,8 +94,11 @@ constexpr std::string_view kConvertFooter =
     "         between two files\n"
     "Files written before a stop stay; no file is ever left half-written.\n"
     "\n"
-    "Example (cron): vantrel convert --database astorb.dat.gz --output ~/elm \\\n"
-    "                                --prune --quiet\n";
+    "Example (cron, whose PATH has no /usr/local/bin: the program by its full\n"
+    "path, /usr/local/bin/vantrel after make install, /usr/bin/vantrel from\n"
+    "the .deb):\n"
+    "  /usr/local/bin/vantrel convert --database ~/astro/astorb.dat.gz \\\n"
+    "      --output ~/elm --prune --quiet\n";
 
 // The footer with the host's word on the ELM numbers' decimal separator.
 std::string ConvertFooter() {
@@ -143,7 +146,10 @@ constexpr std::string_view kUpdateFooter =
     "         running, or another run writing the ELM folder\n"
     "  128+n  stopped by signal n (130 SIGINT, 143 SIGTERM, 129 SIGHUP)\n"
     "\n"
-    "Example (cron): vantrel update --output ~/elm --mkdir --prune --quiet\n";
+    "Example (cron, whose PATH has no /usr/local/bin: the program by its full\n"
+    "path, /usr/local/bin/vantrel after make install, /usr/bin/vantrel from\n"
+    "the .deb):\n"
+    "  /usr/local/bin/vantrel update --output ~/elm --mkdir --prune --quiet\n";
 
 // Help rows: the option and its value name, then the description from this
 // column on; descriptions hold their own line breaks, so that every line
