@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -246,10 +248,16 @@ class HookedClock final : public Clock {
   CivilTime Now() override { return inner_.Now(); }
   void Sleep(int milliseconds) override {
     inner_.Sleep(milliseconds);
+    // The wait a run makes for the file system's clock to tick past its
+    // last change has to pass for real where a test changes the folder
+    // right after the run: a fake wait would let that change carry the
+    // very time the run recorded, on a kernel that stamps coarsely.
+    if (sleeps_for_real) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     if (const std::function<void()> hook = std::exchange(at_next_sleep, {})) hook();
   }
   std::int64_t Microseconds() override { return inner_.Microseconds(); }
   std::function<void()> at_next_sleep;
+  bool sleeps_for_real = false;
 
  private:
   FakeClock& inner_;
@@ -791,6 +799,7 @@ TEST_F(UpdateTest, ADamagedFileNeverReplacesTheKeptCopy) {
 // it still: the same folder, unchanged, with the same shape of files.
 // Each row runs after the rows above it.
 TEST_F(UpdateTest, NotModifiedConvertsOnlyWhereTheConversionNoLongerHolds) {
+  hooked_clock_.sleeps_for_real = true;
   ASSERT_EQ(Run({"--quiet"}).status, 0);
   const std::string elm = Elm();
   struct Row {

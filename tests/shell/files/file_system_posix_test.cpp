@@ -181,7 +181,14 @@ TEST(HostFileSystem, LocksAFolderAndAnOpenFile) {
   if (child == 0) {
     FileHandle held = kNoFile;
     ProcessNumber ignored = 0;
-    if (fs.LockFolder(folder.c_str(), &held, &ignored) != 0) ::_exit(1);
+    // The parent takes and lets go of the lock while it waits for this
+    // child to hold it: a try that meets the parent's hold tries again.
+    int taken = -1;
+    for (int tries = 0; tries < 2000 && (taken = fs.LockFolder(folder.c_str(), &held, &ignored)) != 0;
+         ++tries) {
+      ::usleep(1000);
+    }
+    if (taken != 0) ::_exit(1);
     ::pause();
     ::_exit(0);
   }
