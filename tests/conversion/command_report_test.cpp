@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "shell/files/file_system.h"
+#include "support/convert_seams.h"
 #include "support/fake_clock.h"
 
 namespace {
 
-// The seams' streams into strings; the rest unused.
+// The seams' streams into strings; standard output can be made to fail.
 struct Streams {
   std::string err, out;
   bool out_writes = true;
@@ -21,22 +22,15 @@ struct Streams {
   FakeClock clock;
   CountrySettings country;
   ConvertSeams Seams(bool smart) {
-    return ConvertSeams{.file_system = files,
-                        .drives = DriveMap::FromVariables({}),
-                        .clock = clock,
-                        .country = country,
-                        .standard_error = [this](std::string_view text) { err += text; },
-                        .standard_output =
-                            [this](std::string_view text) {
-                              if (!out_writes) errno = EPIPE;
-                              if (out_writes) out += text;
-                              return out_writes;
-                            },
-                        .error_is_smart_terminal = smart,
-                        .error_columns = 40,
-                        .current_directory = "",
-                        .pause = [](double) { return true; },
-                        .stop_signal = [] { return 0; }};
+    ConvertSeams seams = TestConvertSeams(files, clock, country, out, err, "");
+    seams.standard_output = [this](std::string_view text) {
+      if (!out_writes) errno = EPIPE;
+      if (out_writes) out += text;
+      return out_writes;
+    };
+    seams.error_is_smart_terminal = smart;
+    seams.error_columns = 40;
+    return seams;
   }
 };
 
