@@ -103,7 +103,7 @@ if mount_tmpfs "$room" size=256k,nr_inodes=10000,mode=0755; then
   run --database astorb.dat --output room --records 1-20
   [[ $status == 0 && $(ls "$room" | wc -l) == 20 ]] || fail "20 files: status $status: $(cat "$tmp/err")"
 else
-  echo "SKIP (one case): $mount_problem"
+  echo "SKIP: the no-room case: $mount_problem"
   ((failures == 0)) && exit 77
 fi
 
