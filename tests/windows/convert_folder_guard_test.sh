@@ -26,9 +26,9 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+FAIL_GOES_ON=1
 failures=0
 case=""
-fail() { echo "FAIL: $case: $*" >&2; failures=$((failures + 1)); }
 
 run() {  # run ARGS...: in $tmp; $status, $tmp/out, $tmp/err
   status=0
