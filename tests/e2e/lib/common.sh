@@ -44,9 +44,7 @@ link_built() {
 # emulated binary: that binary goes beside the copy).
 copy_program() {
   if [[ -n ${VANTREL_TEST_EMULATED-} ]]; then
-    cp "$VANTREL_TEST_EMULATED" "$1.bin"
-    printf '#!/bin/sh\nexec %s %q "$@"\n' "$VANTREL_TEST_EMULATOR" "$1.bin" >"$1"
-    chmod 0755 "$1.bin"
+    cp "$VANTREL_TEST_EMULATED" "$1.bin" && chmod 0755 "$1.bin" && link_built "$1.bin" "$1"
   else
     cp "$program" "$1"
   fi
