@@ -19,8 +19,6 @@ E2E_REAL_LINES="$E2E_ROOT/tests/data/astorb-real-lines.txt"
 # The demo ASTORB.DAT that `make run` starts with.
 E2E_DEMO_DATABASE="$E2E_ROOT/data/demo/astorb.dat"
 
-# published_record TEXT: the first published record that holds TEXT (a
-# fixed string; the number and name columns pick one).
 # Runs a program of this build that is not "$program" (a staged or packaged
 # copy): in a cross build through its emulator (VANTREL_TEST_EMULATOR).
 run_built() {
@@ -59,6 +57,8 @@ version_line() {
   echo "vantrel 3d ($version), $arithmetic extended arithmetic"
 }
 
+# published_record TEXT: the first published record that holds TEXT (a
+# fixed string; the number and name columns pick one).
 published_record() { grep -v '^#' "$E2E_REAL_LINES" | grep -m1 -F -- "$1"; }
 
 # Ceres in today's layout (267 characters).
