@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "textconv/date_time.h"
 #include "textconv/whole_number.h"
 
 namespace {
@@ -52,18 +53,6 @@ bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 40
 int DaysInMonth(int year, int month) {
   static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && LeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
-
-// Days from 1970-01-01 to the date (the proleptic Gregorian calendar),
-// counted in 400-year eras of 146097 days from 0000-03-01.
-std::int64_t DaysFromCivil(int year, int month, int day) {
-  const std::int64_t y = year - (month <= 2 ? 1 : 0);
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t year_of_era = y - era * 400;
-  const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const std::int64_t day_of_era =
-      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
 }
 
 std::vector<std::string_view> Words(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ std::size_t FormatDateTimeInto(char* out, DateSerial serial, std::string_view pi
 // The serial of a civil date and time (whole seconds; hundredths dropped).
 // Raises 5 for a year outside 1753-2078.
 DateSerial DateSerialOf(const CivilTime& time);
+
+// Days from 1970-01-01 to a proleptic Gregorian date, negative before it.
+std::int64_t DaysFromCivil(int year, int month, int day);
 
 // DateSerialOf(clock.Now()).
 DateSerial CurrentDateTime(Clock& clock);
