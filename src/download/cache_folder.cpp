@@ -2,9 +2,9 @@
 // program uses (file_operations.h).
 #include "download/cache_folder.h"
 
-#include <cerrno>
 #include <vector>
 
+#include "shell/files/directory_listings.h"
 #include "shell/files/file_operations.h"
 #include "shell/files/temporary_files.h"
 
@@ -13,23 +13,11 @@ namespace {
 // More than any state file holds (a few lines a folder).
 constexpr std::int64_t kMostReadBytes = std::int64_t{1} << 20;
 
-std::string Joined(const std::string& folder, std::string_view name) {
-  return folder + (folder.ends_with('/') ? "" : "/") + std::string(name);
-}
-
 }  // namespace
 
-std::string CacheFolder::Of(const char* name) const { return Joined(path_, name); }
+std::string CacheFolder::Of(const char* name) const { return JoinedPath(path_, name); }
 
-int CacheFolder::Make() {
-  int result = MakeFolders(fs_, path_);
-  if (result == 0) {
-    FileInfo info;
-    result = fs_.Info(path_.c_str(), &info);
-    if (result == 0 && info.kind != EntryKind::kDirectory) result = -ENOTDIR;
-  }
-  return result;
-}
+int CacheFolder::Make() { return MakeFolders(fs_, path_); }
 
 std::int64_t CacheFolder::RegularSize(const char* name) {
   FileInfo info;
@@ -47,7 +35,7 @@ std::optional<std::string> CacheFolder::Read(const char* name) {
 }
 
 int CacheFolder::WriteWhole(const char* name, std::string_view text) {
-  const std::string temporary = Joined(path_, TemporaryFileName(fs_.ProcessId(), ++temporaries_));
+  const std::string temporary = JoinedPath(path_, TemporaryFileName(fs_.ProcessId(), ++temporaries_));
   FileHandle file = kNoFile;
   int result = fs_.CreateNew(temporary.c_str(), 0666, &file);
   if (result < 0) return result;
@@ -65,5 +53,5 @@ void CacheFolder::RemoveLeftovers() {
     const ProcessNumber writer = TemporaryFileWriter(entry);
     if (writer != 0 && !fs_.ProcessIsRunning(writer)) gone.emplace_back(entry);
   });
-  for (const std::string& entry : gone) fs_.Remove(Joined(path_, entry).c_str());
+  for (const std::string& entry : gone) fs_.Remove(JoinedPath(path_, entry).c_str());
 }

@@ -21,7 +21,6 @@ inline constexpr const char* kLockName = "update.lock";
 class CacheFolder {
  public:
   CacheFolder(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
-  const std::string& Path() const { return path_; }
   // The host path of `name` in the folder.
   std::string Of(const char* name) const;
   FileSystem& System() { return fs_; }
