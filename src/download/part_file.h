@@ -1,7 +1,8 @@
 // The part of a download, astorb.dat.gz.part: what stands at its name,
 // where a resumed answer continues it, the body of one answer written into
-// it, and the check of the whole file in it. It writes no state: what the part holds is told to the caller
-// before its first byte, and the caller keeps it. The checks of a 206 are
+// it, and the check of the whole file in it. It writes no state: what the
+// part holds is told to the caller before its first byte, and the caller
+// keeps it. The checks of a 206 are
 // range_answer.h's; what the run does after an answer is
 // transfer_verdict.h's.
 #pragma once

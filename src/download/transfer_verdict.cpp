@@ -14,8 +14,7 @@ bool TransientTransport(const TryFacts& facts) {
          (facts.failure == HttpFailure::kTransfer && (answered || facts.status == 0));
 }
 
-}  // namespace
-
+// Whether an HTTP status may pass by itself: a retry may find it gone.
 bool PassingStatus(int status) {
   switch (status) {
     case 408:  // Request Timeout
@@ -29,6 +28,8 @@ bool PassingStatus(int status) {
       return false;
   }
 }
+
+}  // namespace
 
 Verdict JudgeTry(const TryFacts& facts) {
   if (facts.damaged) {

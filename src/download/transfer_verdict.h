@@ -1,7 +1,7 @@
 // What the download does after one request: a plain function of what the
 // request came to (the HTTP status, how the transfer and the body ended,
 // the resume state), apart from the transfer that gathers those facts
-// (update.cpp) and the part that holds the bytes (part_file.h). Pure; the
+// (transfer.h) and the part that holds the bytes (part_file.h). Pure; the
 // wait before a retry is retry_policy.h's.
 #pragma once
 
@@ -93,9 +93,6 @@ struct Verdict {
 //   A damaged file -> kRestart when it was appended to and not begun again yet,
 //   else kRefuse.
 Verdict JudgeTry(const TryFacts& facts);
-
-// Whether an HTTP status may pass by itself: 408, 429, 500, 502, 503, 504.
-bool PassingStatus(int status);
 
 // The details a verdict's words take, all as the program shows them.
 struct TryDetails {
