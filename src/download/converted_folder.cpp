@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "textconv/text_ops.h"
 #include "textconv/whole_number.h"
 
 namespace {
@@ -33,13 +34,6 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::optional<std::string> Unescaped(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -48,7 +42,7 @@ std::optional<std::string> Unescaped(std::string_view text) {
       continue;
     }
     if (i + 3 >= text.size() || text[i + 1] != 'x') return std::nullopt;
-    const int high = HexDigit(text[i + 2]), low = HexDigit(text[i + 3]);
+    const int high = HexDigitValue(text[i + 2]), low = HexDigitValue(text[i + 3]);
     if (high < 0 || low < 0) return std::nullopt;
     out += static_cast<char>(high * 16 + low);
     i += 3;

@@ -33,3 +33,6 @@ std::string ElideMiddle(std::string_view text, std::size_t width);
 // everything else as it is.
 //   c:\elm stays c:\elm; ESC [2J -> \x1B[2J; a line break -> \x0A
 std::string EscapedControlBytes(std::string_view text);
+
+// 0-15 for a hexadecimal digit in either case; -1 for any other byte.
+int HexDigitValue(char c);
