@@ -278,7 +278,7 @@ class Update {
     summary.elapsed_seconds = download.seconds;
     if (!options_.convert.quiet) {
       Say(shown_url_ + ": not modified" +
-          (UsableValidator(state_.last_modified) ? " since " + state_.last_modified : "") + "; " +
+          (last_modified_.empty() ? "" : " since " + last_modified_) + "; " +
           output_ + " holds it already, unchanged since it was converted (--force converts again)");
     }
     return Told(summary, download);
