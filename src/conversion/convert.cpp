@@ -56,11 +56,11 @@ class Run final : private RunReporter {
       // The folder's lock before the room in it is counted; a folder
       // --mkdir makes is locked as soon as it is there.
       if (!plan.make_output) TakeFolderLock(plan);
-      CheckRoomForNewFiles(plan, options_, seams_.file_system,
-                           MakeSelection(options_, plan.extra_names));
+      const RecordSelection selection = MakeSelection(options_, plan.extra_names);
+      CheckRoomForNewFiles(plan, options_, seams_.file_system, selection);
       MakeOutputs(plan, options_, seams_, files_, rejects_);
       TakeFolderLock(plan);
-      Convert(plan);
+      Convert(plan, selection);
       Prune(plan);
     } catch (const CommandStop& stop) {
       status = Report(stop);
@@ -122,11 +122,10 @@ class Run final : private RunReporter {
     return last >= first ? last - first + 1 : 0;
   }
 
-  // The pipeline over the plan's database; the summary's counts. Returns
-  // when the run got to its end or a signal stopped it; throws CommandStop
-  // for a failure.
-  void Convert(const ConvertPlan& plan) {
-    const RecordSelection selection = MakeSelection(options_, plan.extra_names);
+  // The pipeline over the plan's database for the records `selection`
+  // chooses; the summary's counts. Returns when the run got to its end or
+  // a signal stopped it; throws CommandStop for a failure.
+  void Convert(const ConvertPlan& plan, const RecordSelection& selection) {
     PipelineOptions pipeline;
     const NumberRange records = options_.records.value_or(NumberRange{1, 0xFFFFFFFFu});
     pipeline.start = static_cast<float>(records.first);
