@@ -5,7 +5,6 @@
 #include "conversion/convert_prune.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -67,8 +66,7 @@ void WrittenNumbers::Add(std::string_view file_name) {
 }
 
 void WrittenNumbers::AddNumber(float number) {
-  if (!(number >= 1 && number <= 9999999) || number != std::floor(number)) return;
-  Set(static_cast<std::uint64_t>(number));
+  if (const auto digits = DigitsFileNumber(number)) Set(*digits);
 }
 
 void WrittenNumbers::Set(std::uint64_t number) {

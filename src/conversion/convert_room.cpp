@@ -2,12 +2,12 @@
 // the files not there yet, counted from one listing and one more read.
 #include "conversion/convert_room.h"
 
-#include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "conversion/convert_messages.h"
 #include "conversion/convert_prune.h"
+#include "conversion/elm_line.h"
 #include "conversion/exit_status.h"
 #include "textconv/error_code.h"
 
@@ -73,13 +73,12 @@ std::uint64_t CountNewFiles(Database& database, std::uint32_t first, std::uint32
       ++count;
       continue;
     }
-    const bool digits = file >= 1 && file <= 9999999 && file == std::floor(file);
+    const std::optional<std::uint32_t> digits = DigitsFileNumber(file);
     if (!digits) {
       ++count;  // a name of its own: "1.5.elm", "-3.elm"
       continue;
     }
-    const auto n = static_cast<std::uint64_t>(file);
-    if (present.Contains(n) || counted.Contains(n)) continue;
+    if (present.Contains(*digits) || counted.Contains(*digits)) continue;
     counted.AddNumber(file);
     ++count;
   }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +79,14 @@ bool ReadsAsElmFile(std::string_view bytes);
 // The file name for a number: FormatNumber(number, "") + ".elm", so 433 ->
 // "433.elm" and a fractional record number 1.5 -> "1.5.elm".
 std::string ElmFileName(float number, const CountrySettings& country);
+
+// The number whose file name is its digits alone, without formatting: a
+// whole number from 1 to 9 999 999, the most a single prints in full.
+// Nothing for any other (0, negative, a fraction, larger).
+inline std::optional<std::uint32_t> DigitsFileNumber(float number) {
+  if (!(number >= 1 && number <= 9999999) || number != std::floor(number)) return std::nullopt;
+  return static_cast<std::uint32_t>(number);
+}
 
 // The message after a single conversion: an empty line first for a
 // numbered asteroid, then "File saved as " and the file name.

@@ -10,9 +10,6 @@
 
 namespace {
 
-// The largest number whose name is its digits: a single prints seven.
-constexpr float kMostWhole = 9999999;
-
 // Sets bit `n`; false when it was set already.
 bool SetBit(std::vector<std::uint64_t>& bits, std::uint32_t n) {
   const std::size_t word = n / 64;
@@ -33,9 +30,7 @@ std::optional<std::uint32_t> DigitsNumber(const std::string& name) {
 }  // namespace
 
 FileKey FileClaims::KeyOf(float file_number) const {
-  if (file_number >= 1 && file_number <= kMostWhole && file_number == std::floor(file_number)) {
-    return FileKey{.whole = static_cast<std::uint32_t>(file_number), .text = {}};
-  }
+  if (const auto digits = DigitsFileNumber(file_number)) return FileKey{.whole = *digits, .text = {}};
   // Formatted only here, for the few names that are not plain digits. A
   // fraction finer than seven digits prints as a whole number ("1" for
   // 1.0000001) and names that number's file.
