@@ -30,18 +30,6 @@ std::string SignalName(int signal_number) {
   }
 }
 
-// `value` with `decimals` places and a point, as printf's "%.*f" writes it
-// in the C locale. printf itself follows the locale the program takes its
-// decimal separator for the ELM numbers from: under de_DE it writes a
-// comma, and the JSON summary would be no JSON.
-std::string PointText(double value, int decimals) {
-  char text[512];  // the largest double, without an exponent
-  const auto [end, error] =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  if (error != std::errc()) return "0";
-  return std::string(text, end);
-}
-
 // The length of the UTF-8 sequence at `text[i]`, or 0 when it is not one
 // (a stray continuation byte, an overlong or cut sequence, a surrogate).
 std::size_t Utf8Length(std::string_view text, std::size_t i) {

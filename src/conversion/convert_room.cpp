@@ -2,13 +2,13 @@
 // the files not there yet, counted from one listing and one more read.
 #include "conversion/convert_room.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "conversion/convert_messages.h"
 #include "conversion/convert_prune.h"
 #include "conversion/elm_line.h"
 #include "conversion/exit_status.h"
+#include "conversion/run_figures.h"
 #include "textconv/error_code.h"
 
 namespace {
@@ -27,18 +27,11 @@ std::uint64_t Times(std::uint64_t a, std::uint64_t b) {
 }
 
 std::string BytesText(std::uint64_t bytes) {
-  char text[32];
   const auto value = static_cast<double>(bytes);
-  if (bytes >= 1000000000) {
-    std::snprintf(text, sizeof text, "%.1f GB", value / 1e9);
-  } else if (bytes >= 1000000) {
-    std::snprintf(text, sizeof text, "%.1f MB", value / 1e6);
-  } else if (bytes >= 1000) {
-    std::snprintf(text, sizeof text, "%.0f kB", value / 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-  }
-  return text;
+  if (bytes >= 1000000000) return PointText(value / 1e9, 1) + " GB";
+  if (bytes >= 1000000) return PointText(value / 1e6, 1) + " MB";
+  if (bytes >= 1000) return PointText(value / 1e3, 0) + " kB";
+  return std::to_string(bytes) + " bytes";
 }
 
 // The folder, or the nearest one above it that is there.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -108,20 +109,25 @@ std::string ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
   return text;
 }
 
+std::string PointText(double value, int decimals) {
+  char text[512];  // the largest double, without an exponent
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return "0";
+  return std::string(text, end);
+}
+
 std::string MegabytesText(double bytes) {
   const bool kilo = bytes < 1e6;
-  // to_chars, not printf's %f, which would take the locale's comma.
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, bytes / (kilo ? 1e3 : 1e6),
-                                 std::chars_format::fixed, 1)
-                       .ptr;
-  return std::string(text, end) + (kilo ? " kB" : " MB");
+  return PointText(bytes / (kilo ? 1e3 : 1e6), 1) + (kilo ? " kB" : " MB");
 }
 
 std::string SecondsText(double seconds) {
+  // printf's %g, but in the C locale whatever the program's is.
   char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
-  return std::string(text) + (seconds == 1 ? " second" : " seconds");
+  const auto end =
+      std::to_chars(text, text + sizeof text, seconds, std::chars_format::general, 6).ptr;
+  return std::string(text, end) + (seconds == 1 ? " second" : " seconds");
 }
 
 std::string TransferProgressLine(std::int64_t done, std::optional<std::int64_t> total,

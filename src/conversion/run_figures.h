@@ -44,13 +44,19 @@ std::string ProgressRow(std::int64_t done, std::int64_t total, std::int64_t file
 std::string ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
                          std::uint64_t files, double elapsed_seconds);
 
+// `value` with `decimals` places and a point, as printf's "%.*f" writes it
+// in the C locale: printf itself follows the locale the program takes the
+// ELM numbers' decimal separator from, and under de_DE writes a comma into
+// messages and the JSON summary. "0" for what has no such text.
+std::string PointText(double value, int decimals);
+
 // A size for people, with a point in every locale: "60.1 kB" below a
 // megabyte, "112.4 MB" from there on (decimal units, as rates of a
 // transfer are given).
 std::string MegabytesText(double bytes);
 
-// Seconds as an option gave them: 5 -> "5 seconds", 1 -> "1 second",
-// 90.5 -> "90.5 seconds".
+// Seconds as an option gave them, with a point in every locale: 5 -> "5
+// seconds", 1 -> "1 second", 90.5 -> "90.5 seconds".
 std::string SecondsText(double seconds);
 
 // A transfer's progress line: the bytes of the file there are, of its
