@@ -251,7 +251,7 @@ std::uint64_t SoftExtended::TruncatedMagnitude() const {
 
 namespace {
 
-enum class Direction { kFloor, kTruncate, kNearest };
+enum class Direction { kFloor, kTruncate };
 
 // A whole number near x by `direction`, its sign kept (-0.5 truncates to -0).
 SoftExtended Whole(SoftExtended x, Direction direction) {
@@ -262,21 +262,14 @@ SoftExtended Whole(SoftExtended x, Direction direction) {
   std::uint64_t whole;
   bool up;  // whether the magnitude goes to the next whole number
   if (fraction_bits >= 64) {
-    // |x| < 1 (2^63 * 2^-64 = 1/2 when fraction_bits is 64).
+    // |x| < 1.
     whole = 0;
-    const bool at_least_half = fraction_bits == 64 && p.significand >= kIntegerBit;
-    const bool above_half = at_least_half && p.significand > kIntegerBit;
-    up = direction == Direction::kFloor ? p.negative
-         : direction == Direction::kNearest ? above_half
-                                            : false;
+    up = direction == Direction::kFloor && p.negative;
   } else {
     const std::uint64_t unit = std::uint64_t{1} << fraction_bits;
     const std::uint64_t rest = p.significand & (unit - 1);
     whole = p.significand >> fraction_bits;
-    const std::uint64_t half = unit >> 1;
-    up = direction == Direction::kFloor     ? p.negative && rest != 0
-         : direction == Direction::kNearest ? rest > half || (rest == half && (whole & 1) != 0)
-                                            : false;
+    up = direction == Direction::kFloor && p.negative && rest != 0;
   }
   whole += up ? 1 : 0;
   if (whole == 0) return Zero(p.negative);
@@ -289,7 +282,6 @@ SoftExtended Whole(SoftExtended x, Direction direction) {
 
 SoftExtended SoftExtended::Floor() const { return Whole(*this, Direction::kFloor); }
 SoftExtended SoftExtended::Truncate() const { return Whole(*this, Direction::kTruncate); }
-SoftExtended SoftExtended::RoundToWhole() const { return Whole(*this, Direction::kNearest); }
 
 SoftExtended SoftExtended::ScaleByPowerOfTwo(int n) const {
   if (IsZero() || IsNaN() || IsInfinite()) return *this;

@@ -186,11 +186,11 @@ class SoftExtended {
   friend constexpr bool operator>=(SoftExtended a, SoftExtended b) { return b < a || a == b; }
 
   // Whole numbers, extended in and out, the sign of a zero kept: toward
-  // minus infinity, toward zero, and to nearest with ties to even.
+  // minus infinity and toward zero.
   SoftExtended Floor() const;
   SoftExtended Truncate() const;
-  SoftExtended RoundToWhole() const;
-  // The same as a 64-bit integer, for |x| < 2^63.
+  // The nearest whole number with ties to even, as a 64-bit integer, for
+  // |x| < 2^63.
   constexpr std::int64_t NearestInt64() const {
     const int field = sign_exponent_ & kExponentMask;
     const int fraction_bits = kExponentBias + 63 - field;

@@ -202,7 +202,6 @@ TEST(SoftExtended, WholeNumbersTowardMinusInfinityTowardZeroAndToNearest) {
     }
     EXPECT_EQ(Bits(row.x.Floor()), Bits(row.floor));
     EXPECT_EQ(Bits(row.x.Truncate()), Bits(row.truncate));
-    EXPECT_EQ(Bits(row.x.RoundToWhole()), Bits(row.nearest));
   }
 }
 

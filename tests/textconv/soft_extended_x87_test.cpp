@@ -278,7 +278,6 @@ TEST(SoftExtendedAgainstX87, WholeNumbersAndPowersOfTwo) {
     } results[] = {
         {"floor", x.Floor(), std::floor(xx)},
         {"trunc", x.Truncate(), std::trunc(xx)},
-        {"nearest", x.RoundToWhole(), std::rint(xx)},
         {"ldexp", x.ScaleByPowerOfTwo(n), std::ldexp(xx, n)},
     };
     if (std::fabs(xx) < 0x1p63L && x.NearestInt64() != std::llrint(xx)) {
