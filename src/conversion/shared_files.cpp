@@ -67,7 +67,7 @@ void SharedFileLog::Add(const FileKey& key, float file_number, float r) {
   ++counts_.records;
   const bool first_time = key.whole != 0
                               ? SetBit(shared_bits_, key.whole)
-                              : shared_texts_.emplace(key.text, 0).second;
+                              : shared_texts_.insert(key.text).second;
   if (first_time) {
     // The record that named it first counts too.
     ++counts_.records;

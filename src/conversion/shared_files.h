@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -82,5 +83,5 @@ class SharedFileLog {
   std::vector<Kept> kept_;
   // Whole numbers and texts of the files counted shared so far.
   std::vector<std::uint64_t> shared_bits_;
-  std::unordered_map<std::string, std::size_t> shared_texts_;
+  std::unordered_set<std::string> shared_texts_;
 };
